@@ -1,0 +1,19 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace vostrel::cli {
+
+// Exit statuses of vostrel-cli.
+enum Status : int {
+  kOk = 0,
+  kOutputFailed = 1,  // 800.fil not created or not written; an earlier one left as it was
+  kUsage = 2,
+  kSomeNotRead = 3,  // 800.fil written, but some file could not be read
+};
+
+// Runs the command line given without the program's name; arguments are UTF-8.
+int run(std::span<const std::string> args);
+
+}  // namespace vostrel::cli

@@ -1,0 +1,55 @@
+#include "conversion/ama_file_reader.h"
+
+#include <algorithm>
+
+namespace vostrel {
+
+AmaFileReader::AmaFileReader(std::size_t bufferSize)
+    : buffer_(std::max(bufferSize, kLeadingPartSize + 2 * kRecordSize)) {}
+
+bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults) {
+  close();
+  file_ = File::openForReading(path, error_, faults);
+  if (!file_.isOpen()) {
+    ended_ = RecordsEnd::readError;
+    return false;
+  }
+  toSkip_ = kLeadingPartSize;
+  ended_ = RecordsEnd::notYet;
+  return true;
+}
+
+void AmaFileReader::close() {
+  file_ = File();
+  pos_ = end_ = toSkip_ = 0;
+  records_ = 0;
+  ended_ = RecordsEnd::notYet;
+  error_.clear();
+}
+
+// Reads on, not seeking, so that a pipe serves as well as a file.
+bool AmaFileReader::refill() {
+  if (ended_ != RecordsEnd::notYet) return false;
+  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_),
+            buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+  end_ -= pos_;
+  pos_ = 0;
+  while (end_ - pos_ < kRecordSize) {
+    std::size_t got = file_.read(std::span(buffer_).subspan(end_), error_);
+    if (error_) {
+      ended_ = RecordsEnd::readError;
+      return false;
+    }
+    if (got == 0) {
+      ended_ = end_ == pos_ || toSkip_ > 0 ? RecordsEnd::endOfFile : RecordsEnd::shortTail;
+      return false;
+    }
+    end_ += got;
+    std::size_t skipped = std::min(toSkip_, end_ - pos_);
+    pos_ += skipped;
+    toSkip_ -= skipped;
+  }
+  return true;
+}
+
+}  // namespace vostrel

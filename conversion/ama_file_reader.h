@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "conversion/file.h"
+#include "conversion/format.h"
+
+namespace vostrel {
+
+// How the records of a source file came to an end.
+enum class RecordsEnd {
+  notYet,
+  endOfFile,  // the file ended at a record boundary (or inside its leading part)
+  shortTail,  // the file ended inside a record: tailSize() bytes dropped
+  endMark,    // a record began with the end mark
+  readError,  // reading failed part way: error() says why
+};
+
+// Reads the records of one AMA source file at a time through a buffer of its own,
+// which it keeps from one file to the next.
+class AmaFileReader {
+ public:
+  static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
+
+  explicit AmaFileReader(std::size_t bufferSize = kDefaultBufferSize);
+
+  // False when the file cannot be opened; error() says why.
+  bool open(const std::filesystem::path& path, IoFaults* faults = nullptr);
+  // The next record, valid until the next call; nothing once the records have ended.
+  std::optional<RecordView> readRecord() {
+    if (end_ - pos_ < kRecordSize && !refill()) return std::nullopt;
+    const std::uint8_t* record = buffer_.data() + pos_;
+    if (record[0] == kEndMark) {
+      ended_ = RecordsEnd::endMark;
+      return std::nullopt;
+    }
+    pos_ += kRecordSize;
+    ++records_;
+    return RecordView(record, kRecordSize);
+  }
+  void close();
+
+  std::optional<FileId> fileId() const { return file_.id(); }
+  std::error_code error() const { return error_; }
+  RecordsEnd recordsEnd() const { return ended_; }
+  std::int64_t recordCount() const { return records_; }
+  std::size_t tailSize() const { return ended_ == RecordsEnd::shortTail ? end_ - pos_ : 0; }
+
+ private:
+  bool refill();
+
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::size_t toSkip_ = 0;
+  std::int64_t records_ = 0;
+  RecordsEnd ended_ = RecordsEnd::notYet;
+  std::error_code error_;
+  File file_;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,97 @@
+#include "conversion/conversion_run.h"
+
+#include "conversion/ama_file_reader.h"
+#include "conversion/block_file_writer.h"
+#include "conversion/block_header.h"
+#include "conversion/run_error.h"
+
+namespace vostrel {
+namespace {
+
+// The state of one run: where the next record goes, and how many blocks there are.
+class Merge {
+ public:
+  Merge(BlockFileWriter& out, std::int64_t outputLimit)
+      : out_(out), maxBlocks_((outputLimit - 1) / static_cast<std::int64_t>(kBlockSize)) {}
+
+  bool begin() { return out_.writeHeader(header_); }
+
+  // Carries the file's records until they end; false when the output failed.
+  bool carry(AmaFileReader& source) {
+    while (auto record = source.readRecord()) {
+      if (nextSlot_ > kRecordsPerBlock && !beginBlock()) return false;
+      if (!out_.writeRecord(*record)) return false;
+      ++nextSlot_;
+    }
+    return true;
+  }
+
+  // A last block that holds 34 records ends without filler, so every block has a header.
+  bool finish() {
+    auto used = static_cast<std::size_t>(out_.bytesWritten() % kBlockSize);
+    return used == 0 || out_.writeFiller(kBlockSize - used);
+  }
+
+  bool tooLarge() const { return tooLarge_; }
+  std::int32_t blockCount() const { return blockCount_; }
+
+ private:
+  bool beginBlock() {
+    if (blockCount_ >= maxBlocks_) {
+      tooLarge_ = true;
+      return false;
+    }
+    header_.setNumber(blockCount_);
+    ++blockCount_;
+    nextSlot_ = 1;
+    return out_.writeHeader(header_);
+  }
+
+  BlockFileWriter& out_;
+  const std::int64_t maxBlocks_;
+  BlockHeader header_;
+  std::int32_t blockCount_ = 1;
+  int nextSlot_ = 1;
+  bool tooLarge_ = false;
+};
+
+RunResult failed(RunStatus status, std::error_code reason, std::vector<UnreadFile> unread) {
+  return {status, reason, 0, std::move(unread)};
+}
+
+}  // namespace
+
+RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileStarted) const {
+  BlockFileWriter out;
+  if (!out.create(options_.output, options_.faults)) {
+    return failed(RunStatus::outputNotCreated, out.error(), {});
+  }
+  Merge merge(out, options_.outputLimit);
+  std::vector<UnreadFile> unread;
+  bool ok = merge.begin();
+  AmaFileReader source;
+  for (auto path = paths.begin(); ok && path != paths.end(); ++path) {
+    if (onFileStarted) onFileStarted(*path);
+    if (!source.open(*path, options_.faults)) {
+      unread.push_back({*path, source.error()});
+      continue;
+    }
+    // Reading the output into itself would merge the old 800.fil into the new one.
+    if (auto id = source.fileId(); id && out.isOutput(*id)) {
+      unread.push_back({*path, RunError::sourceIsOutput});
+    } else {
+      ok = merge.carry(source);
+      if (source.recordsEnd() == RecordsEnd::readError) unread.push_back({*path, source.error()});
+    }
+    source.close();
+  }
+  if (merge.tooLarge()) {
+    return failed(RunStatus::outputTooLarge, RunError::outputTooLarge, std::move(unread));
+  }
+  if (!ok || !merge.finish() || !out.close()) {
+    return failed(RunStatus::outputFailed, out.error(), std::move(unread));
+  }
+  return {RunStatus::completed, {}, merge.blockCount(), std::move(unread)};
+}
+
+}  // namespace vostrel

@@ -1,0 +1,29 @@
+#include "conversion/run_error.h"
+
+#include <string>
+
+namespace vostrel {
+namespace {
+
+class RunErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vostrel"; }
+  // Front ends show their own texts; these are for logs and debugging.
+  std::string message(int value) const override {
+    switch (static_cast<RunError>(value)) {
+      case RunError::sourceIsOutput: return "source is the output file";
+      case RunError::outputTooLarge: return "output would reach its size limit";
+      case RunError::outputNotRegular: return "output exists and is not a regular file";
+    }
+    return "unknown error";
+  }
+};
+
+}  // namespace
+
+const std::error_category& runErrorCategory() {
+  static const RunErrorCategory category;
+  return category;
+}
+
+}  // namespace vostrel

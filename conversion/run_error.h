@@ -1,0 +1,23 @@
+#pragma once
+
+#include <system_error>
+
+namespace vostrel {
+
+// Reasons of our own, beside the system's, for a file not read or an output not written.
+enum class RunError {
+  sourceIsOutput = 1,  // the path names the 800.fil that the run replaces
+  outputTooLarge,      // the records would take the output to the size limit
+  outputNotRegular,    // an existing 800.fil is a device, pipe or the like
+};
+
+const std::error_category& runErrorCategory();
+
+inline std::error_code make_error_code(RunError e) {
+  return {static_cast<int>(e), runErrorCategory()};
+}
+
+}  // namespace vostrel
+
+template <>
+struct std::is_error_code_enum<vostrel::RunError> : std::true_type {};

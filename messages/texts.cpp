@@ -1,0 +1,54 @@
+#include "messages/texts.h"
+
+#include <array>
+#include <utility>
+
+#include "conversion/run_error.h"
+
+namespace vostrel::text {
+
+std::string resultLine(std::int32_t blockCount) {
+  return std::string(kBlocksDone) + std::to_string(blockCount);
+}
+
+std::string_view failureLine(RunStatus status) {
+  switch (status) {
+    case RunStatus::outputNotCreated: return "Не удалось создать файл 800.fil";
+    case RunStatus::outputFailed: return "Ошибка записи файла 800.fil";
+    case RunStatus::outputTooLarge: return "Слишком много данных для файла 800.fil";
+    case RunStatus::completed: break;
+  }
+  return {};
+}
+
+std::string reason(std::error_code ec) {
+  static const std::array<std::pair<std::error_condition, std::string_view>, 9> kReasons = {{
+      {std::errc::no_such_file_or_directory, "нет такого файла или папки"},
+      {std::errc::permission_denied, "доступ запрещён"},
+      {std::errc::operation_not_permitted, "доступ запрещён"},
+      {std::errc::is_a_directory, "это папка"},
+      {std::errc::no_space_on_device, "диск заполнен"},
+      {std::errc::read_only_file_system, "диск доступен только для чтения"},
+      {std::errc::io_error, "ошибка ввода-вывода"},
+      {std::errc::not_a_directory, "в пути есть файл вместо папки"},
+      {std::errc::filename_too_long, "слишком длинное имя"},
+  }};
+  for (const auto& [condition, text] : kReasons) {
+    if (ec == condition) return std::string(text);
+  }
+  if (ec == RunError::sourceIsOutput) return "это сам файл 800.fil, который записывается";
+  if (ec == RunError::outputTooLarge) return "файл 800.fil превысил бы 2 ГиБ";
+  if (ec == RunError::outputNotRegular) return "это не обычный файл";
+  return ec.message();
+}
+
+std::string utf8(const std::filesystem::path& path) {
+  auto text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+std::filesystem::path pathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace vostrel::text

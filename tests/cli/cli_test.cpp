@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+#include "support/process.h"
+
+namespace vostrel {
+namespace {
+
+using testing::amaFile;
+using testing::Bytes;
+using testing::expectedOutput;
+using testing::readFile;
+using testing::records;
+using testing::sameBytes;
+
+const std::filesystem::path kCli = VOSTREL_CLI_PATH;
+
+class cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::writeFile(dir / "a.fil", amaFile(records(20)));
+    testing::writeFile(dir / "b.fil", amaFile(records(20, 100)));
+  }
+  testing::ProcessResult vostrel(const std::vector<std::string>& args) {
+    return testing::runProgram(kCli, args, dir.path());
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(cli, merge_prints_each_path_then_the_block_count) {
+  auto r = vostrel({"merge", "b.fil", "a.fil", "b.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "b.fil\na.fil\nb.fil\nОбработано блоков: 2\n");
+  EXPECT_EQ(r.err, "");
+  auto expected = records(20, 100);
+  for (const auto& part : {records(20), records(20, 100)}) {
+    expected.insert(expected.end(), part.begin(), part.end());
+  }
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
+}
+
+TEST_F(cli, merge_names_files_not_read_and_exits_3) {
+  std::filesystem::create_directory(dir / "folder.fil");
+  testing::writeFile(dir / "800.fil", amaFile(records(5, 60)));
+  auto r = vostrel({"merge", "missing.fil", "a.fil", "folder.fil", "./800.fil"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "missing.fil\na.fil\nfolder.fil\n./800.fil\nОбработано блоков: 1\n");
+  EXPECT_EQ(r.err,
+            "Не прочитан: missing.fil: нет такого файла или папки\n"
+            "Не прочитан: folder.fil: это папка\n"
+            "Не прочитан: ./800.fil: это сам файл 800.fil, который записывается\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
+}
+
+TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
+  std::filesystem::create_directory(dir / "800.fil");
+  auto r = vostrel({"merge", "a.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Не удалось создать файл 800.fil: это папка\n");
+}
+
+TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
+  std::filesystem::create_directory(dir / "Папка");
+  testing::writeFile(dir / "Папка/Файл.fil", amaFile(records(3)));
+  auto r = vostrel({"merge", "-C", "Папка", "Файл.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Файл.fil\nОбработано блоков: 1\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "Папка/800.fil"), expectedOutput(records(3))));
+  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
+
+  auto missing = vostrel({"merge", "-C", "nowhere", "a.fil"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Не удалось перейти в папку nowhere: нет такого файла или папки\n");
+}
+
+TEST_F(cli, double_dash_ends_options) {
+  testing::writeFile(dir / "-x.fil", amaFile(records(1)));
+  auto r = vostrel({"merge", "--", "-x.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(1))));
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* problem;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class cli_usage : public cli, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
+  auto r = vostrel(GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with(std::string("vostrel-cli: ") + GetParam().problem + "\n")) << r.err;
+  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] ФАЙЛ..."), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, cli_usage,
+    ::testing::Values(UsageCase{"no_command", {}, "не задана команда"},
+                      UsageCase{"unknown_command", {"mege", "a.fil"}, "неизвестная команда: mege"},
+                      UsageCase{"no_file", {"merge"}, "не заданы файлы"},
+                      UsageCase{"only_folder", {"merge", "-C", "."}, "не заданы файлы"},
+                      UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "после -C нужна папка"},
+                      UsageCase{"unknown_option", {"merge", "-f", "a.fil"},
+                                "неизвестный параметр: -f"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(cli, help_and_version_exit_0) {
+  auto help = vostrel({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Использование:\n")) << help.out;
+  auto version = vostrel({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vostrel-cli " VOSTREL_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace vostrel

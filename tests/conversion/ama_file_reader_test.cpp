@@ -1,0 +1,128 @@
+#include "conversion/ama_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "support/files.h"
+
+namespace vostrel {
+namespace {
+
+using testing::Bytes;
+using testing::amaFile;
+using testing::records;
+
+struct ReadCase {
+  const char* name;
+  Bytes file;
+  std::vector<Bytes> expected;
+  RecordsEnd end;
+  std::size_t tail = 0;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Bytes> readAll(AmaFileReader& reader) {
+  std::vector<Bytes> got;
+  while (auto r = reader.readRecord()) got.emplace_back(r->begin(), r->end());
+  return got;
+}
+
+Bytes withEndMarkAt(int k, int total) {
+  auto list = records(total);
+  list[k][0] = 0x00;
+  return amaFile(list);
+}
+
+Bytes zerosBut(std::uint8_t first) {
+  Bytes r(62, 0x00);
+  r[0] = first;
+  return r;
+}
+
+std::vector<ReadCase> readCases() {
+  return {
+      {"empty", {}, {}, RecordsEnd::endOfFile},
+      {"inside_leading_part", Bytes(63, 0x41), {}, RecordsEnd::endOfFile},
+      {"leading_part_only", Bytes(64, 0x41), {}, RecordsEnd::endOfFile},
+      {"one_byte_short_of_a_record", Bytes(125, 0x41), {}, RecordsEnd::shortTail, 61},
+      {"exactly_one_record", amaFile(records(1)), records(1), RecordsEnd::endOfFile},
+      {"short_tail_dropped", amaFile(records(3), Bytes(61, 0x41)), records(3),
+       RecordsEnd::shortTail, 61},
+      {"one_byte_tail", amaFile(records(3), Bytes{0x41}), records(3), RecordsEnd::shortTail, 1},
+      {"end_mark_in_record_0", withEndMarkAt(0, 5), {}, RecordsEnd::endMark},
+      {"end_mark_in_record_3_hides_the_rest", withEndMarkAt(3, 10), records(3),
+       RecordsEnd::endMark},
+      {"only_byte_0_counts", amaFile({zerosBut(0x01)}), {zerosBut(0x01)}, RecordsEnd::endOfFile},
+      {"many_records", amaFile(records(5000)), records(5000), RecordsEnd::endOfFile},
+  };
+}
+
+// The smallest buffer makes records straddle every refill; the default one does not.
+class ama_file_reader
+    : public ::testing::TestWithParam<std::tuple<ReadCase, std::size_t>> {};
+
+TEST_P(ama_file_reader, reads_records_until_they_end) {
+  const auto& [c, bufferSize] = GetParam();
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", c.file);
+  AmaFileReader reader(bufferSize);
+  ASSERT_TRUE(reader.open(dir / "a.fil"));
+  EXPECT_EQ(readAll(reader), c.expected);
+  EXPECT_EQ(reader.recordsEnd(), c.end);
+  EXPECT_EQ(reader.tailSize(), c.tail);
+  EXPECT_FALSE(reader.readRecord()) << "records must stay ended";
+  EXPECT_FALSE(reader.error());
+}
+
+INSTANTIATE_TEST_SUITE_P(table, ama_file_reader,
+                         ::testing::Combine(::testing::ValuesIn(readCases()),
+                                            ::testing::Values(std::size_t{0},
+                                                              std::size_t{1000},
+                                                              AmaFileReader::kDefaultBufferSize)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(ama_file_reader_open, refuses_what_is_not_a_readable_file) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir / "folder.fil");
+  AmaFileReader reader;
+  EXPECT_FALSE(reader.open(dir / "missing.fil"));
+  EXPECT_EQ(reader.error(), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(reader.open(dir / "folder.fil"));
+  EXPECT_EQ(reader.error(), std::errc::is_a_directory);
+  EXPECT_FALSE(reader.open(""));
+  EXPECT_TRUE(reader.error());
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.fil")) << "open must never create";
+}
+
+TEST(ama_file_reader_open, reads_a_pipe_without_seeking) {
+  testing::TempDir dir;
+  auto fifo = dir / "pipe.fil";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { testing::writeFile(fifo, amaFile(records(100), Bytes(7, 1))); });
+  AmaFileReader reader(200);
+  ASSERT_TRUE(reader.open(fifo));
+  EXPECT_EQ(readAll(reader), records(100));
+  EXPECT_EQ(reader.tailSize(), 7u);
+  writer.join();
+}
+
+TEST(ama_file_reader_open, serves_one_file_after_another) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(2), Bytes(5, 1)));
+  testing::writeFile(dir / "b.fil", amaFile(records(3, 10)));
+  AmaFileReader reader(300);
+  ASSERT_TRUE(reader.open(dir / "a.fil"));
+  EXPECT_EQ(readAll(reader).size(), 2u);
+  ASSERT_TRUE(reader.open(dir / "b.fil"));
+  EXPECT_EQ(readAll(reader), records(3, 10)) << "nothing of the first file may carry over";
+  EXPECT_EQ(reader.recordsEnd(), RecordsEnd::endOfFile);
+}
+
+}  // namespace
+}  // namespace vostrel

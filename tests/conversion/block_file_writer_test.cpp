@@ -1,0 +1,135 @@
+#include "conversion/block_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/faults.h"
+#include "support/files.h"
+
+namespace vostrel {
+namespace {
+
+using testing::Bytes;
+using testing::readFile;
+using testing::sameBytes;
+
+const Bytes kOld = {'o', 'l', 'd'};
+
+RecordView view(const Bytes& record) { return RecordView(record.data(), kRecordSize); }
+
+TEST(block_file_writer, appends_header_record_bytes_and_filler) {
+  testing::TempDir dir;
+  BlockFileWriter out(kBlockSize);
+  ASSERT_TRUE(out.create(dir / "800.fil"));
+  Bytes record = testing::record(7);
+  ASSERT_TRUE(out.writeHeader(BlockHeader()));
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(out.writeRecord(view(record)));
+  ASSERT_TRUE(out.writeFiller(3000));
+  EXPECT_EQ(out.bytesWritten(), 8 + 40 * 60 + 3000);
+  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil")) << "nothing shows before close";
+  ASSERT_TRUE(out.close());
+
+  Bytes expected(kInitialHeader.begin(), kInitialHeader.end());
+  for (int i = 0; i < 40; ++i) expected.insert(expected.end(), record.begin(), record.begin() + 60);
+  expected.resize(expected.size() + 3000, kFiller);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expected));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
+}
+
+TEST(block_file_writer, replaces_earlier_output_only_on_close) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "800.fil", kOld);
+  {
+    BlockFileWriter out;
+    ASSERT_TRUE(out.create(dir / "800.fil"));
+    ASSERT_TRUE(out.writeHeader(BlockHeader()));
+    EXPECT_EQ(readFile(dir / "800.fil"), kOld);
+  }  // destroyed without close: given up
+  EXPECT_EQ(readFile(dir / "800.fil"), kOld);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
+
+  BlockFileWriter out;
+  ASSERT_TRUE(out.create(dir / "800.fil"));
+  ASSERT_TRUE(out.close());
+  EXPECT_TRUE(readFile(dir / "800.fil").empty()) << "the old contents are gone";
+}
+
+struct FaultCase {
+  const char* name;
+  IoOp op;
+  int n;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class block_file_writer_fault : public ::testing::TestWithParam<FaultCase> {};
+
+// A full disk at the first or a later write, or at close, or a failed final move.
+TEST_P(block_file_writer_fault, leaves_earlier_output_and_no_temporary_file) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "800.fil", kOld);
+  testing::FailNth faults(GetParam().op, GetParam().n,
+                          std::make_error_code(std::errc::no_space_on_device));
+  BlockFileWriter out(kBlockSize);
+  ASSERT_TRUE(out.create(dir / "800.fil", &faults));
+  Bytes record = testing::record(1);
+  bool ok = out.writeHeader(BlockHeader());
+  for (int i = 0; ok && i < 200; ++i) ok = out.writeRecord(view(record));
+  ok = ok && out.close();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(out.error(), std::errc::no_space_on_device);
+  EXPECT_FALSE(out.writeRecord(view(record))) << "a failed writer stays failed";
+  EXPECT_EQ(readFile(dir / "800.fil"), kOld);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
+}
+
+INSTANTIATE_TEST_SUITE_P(table, block_file_writer_fault,
+                         ::testing::Values(FaultCase{"first_write", IoOp::write, 1},
+                                           FaultCase{"third_write", IoOp::write, 3},
+                                           FaultCase{"last_write", IoOp::write, 6},
+                                           FaultCase{"close", IoOp::close, 1},
+                                           FaultCase{"replace", IoOp::replace, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(block_file_writer, refuses_output_that_is_a_folder) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir / "800.fil");
+  BlockFileWriter out;
+  EXPECT_FALSE(out.create(dir / "800.fil"));
+  EXPECT_EQ(out.error(), std::errc::is_a_directory);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
+}
+
+TEST(block_file_writer, refuses_read_only_output_and_folder) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir / "locked");
+  std::filesystem::create_directory(dir / "open");
+  testing::writeFile(dir / "open/800.fil", kOld);
+  ::chmod((dir / "open/800.fil").c_str(), 0444);
+  ::chmod((dir / "open").c_str(), 0777);
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
+    BlockFileWriter out;
+    if (out.create(dir / "locked/800.fil")) return "created in a folder it may not write";
+    if (out.error() != std::errc::permission_denied) return "folder: " + out.error().message();
+    if (out.create(dir / "open/800.fil")) return "replaced a read-only 800.fil";
+    if (out.error() != std::errc::permission_denied) return "file: " + out.error().message();
+    return {};
+  }));
+  EXPECT_EQ(readFile(dir / "open/800.fil"), kOld);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+}
+
+// The open dialog offers "*.fil": a temporary file must never look like an AMA file.
+TEST(block_file_writer, temporary_name_never_matches_fil) {
+  for (std::uint32_t tag : {0u, 0xffffffffu, 0x0f11u}) {
+    auto name = temporaryNameFor("dir/800.fil", tag);
+    EXPECT_EQ(name.parent_path(), "dir");
+    std::string lower = name.filename().string();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(lower.ends_with(".fil")) << lower;
+  }
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,239 @@
+#include "conversion/conversion_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "conversion/run_error.h"
+#include "support/faults.h"
+#include "support/files.h"
+
+namespace vostrel {
+namespace {
+
+using testing::amaFile;
+using testing::Bytes;
+using testing::expectedOutput;
+using testing::readFile;
+using testing::records;
+using testing::sameBytes;
+
+std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct Source {
+  const char* name;  // a file name in the folder, or one that is not there
+  Bytes bytes;
+  bool exists = true;
+};
+
+struct LayoutCase {
+  const char* name;
+  std::vector<Source> sources;
+  std::vector<Bytes> expected;  // the records that must come out, in order
+  int blocks;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes withEndMarkAt(std::vector<Bytes> list, int k) {
+  list[k][0] = 0x00;
+  return amaFile(list);
+}
+
+std::vector<LayoutCase> layoutCases() {
+  return {
+      {"empty_list", {}, {}, 1},
+      {"nothing_opens", {{"a.fil", {}, false}, {"b.fil", {}, false}}, {}, 1},
+      {"one_record", {{"a.fil", amaFile(records(1))}}, records(1), 1},
+      {"33_records", {{"a.fil", amaFile(records(33))}}, records(33), 1},
+      {"exactly_full_block_ends_without_filler", {{"a.fil", amaFile(records(34))}}, records(34), 1},
+      {"35_records", {{"a.fil", amaFile(records(35))}}, records(35), 2},
+      {"68_records", {{"a.fil", amaFile(records(68))}}, records(68), 2},
+      {"eleven_blocks", {{"a.fil", amaFile(records(350))}}, records(350), 11},
+      {"two_files_share_a_block",
+       {{"a.fil", amaFile(records(20))}, {"b.fil", amaFile(records(20, 100))}},
+       concat(records(20), records(20, 100)), 2},
+      {"two_files_other_order",
+       {{"b.fil", amaFile(records(20, 100))}, {"a.fil", amaFile(records(20))}},
+       concat(records(20, 100), records(20)), 2},
+      {"end_mark_then_next_file",
+       {{"a.fil", withEndMarkAt(records(10), 5)}, {"b.fil", amaFile(records(3, 50))}},
+       concat(records(5), records(3, 50)), 1},
+      {"short_tail_then_next_file",
+       {{"a.fil", amaFile(records(2), Bytes(30, 7))}, {"b.fil", amaFile(records(3, 50))}},
+       concat(records(2), records(3, 50)), 1},
+      {"missing_file_leaves_no_gap",
+       {{"a.fil", amaFile(records(4))}, {"gone.fil", {}, false}, {"c.fil", amaFile(records(4, 9))}},
+       concat(records(4), records(4, 9)), 1},
+      {"same_path_twice_read_twice",
+       {{"a.fil", amaFile(records(30))}, {"a.fil", amaFile(records(30))}},
+       concat(records(30), records(30)), 2},
+  };
+}
+
+class conversion_run_layout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(conversion_run_layout, writes_records_in_blocks) {
+  const LayoutCase& c = GetParam();
+  testing::TempDir dir;
+  PathList paths;
+  for (const auto& source : c.sources) {
+    if (source.exists) testing::writeFile(dir / source.name, source.bytes);
+    paths.push_back(dir / source.name);
+  }
+  std::vector<std::filesystem::path> started;
+  auto result = ConversionRun({.output = dir / "800.fil"})
+                    .run(paths, [&](const std::filesystem::path& p) { started.push_back(p); });
+  ASSERT_EQ(result.status, RunStatus::completed);
+  EXPECT_EQ(result.count(), c.blocks);
+  EXPECT_EQ(started, paths);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(c.expected)));
+  EXPECT_EQ(std::filesystem::file_size(dir / "800.fil"), 2048u * c.blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, conversion_run_layout, ::testing::ValuesIn(layoutCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(conversion_run, reports_each_file_before_opening_it) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(2)));
+  std::vector<bool> existedAtCallback;
+  ConversionRun({.output = dir / "800.fil"})
+      .run({dir / "a.fil", dir / "b.fil"}, [&](const std::filesystem::path& p) {
+        existedAtCallback.push_back(std::filesystem::exists(p));
+        // The next file may still appear: the run has not looked at it yet.
+        testing::writeFile(dir / "b.fil", amaFile(records(1, 5)));
+      });
+  EXPECT_EQ(existedAtCallback, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(2), records(1, 5)))));
+}
+
+TEST(conversion_run, names_files_not_read_with_reasons) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  std::filesystem::create_directory(dir / "folder.fil");
+  auto result = ConversionRun({.output = dir / "800.fil"})
+                    .run({dir / "missing.fil", dir / "a.fil", dir / "folder.fil"});
+  ASSERT_EQ(result.count(), 1);
+  ASSERT_EQ(result.unread.size(), 2u);
+  EXPECT_EQ(result.unread[0].path, dir / "missing.fil");
+  EXPECT_EQ(result.unread[0].reason, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(result.unread[1].path, dir / "folder.fil");
+  EXPECT_EQ(result.unread[1].reason, std::errc::is_a_directory);
+}
+
+// However the path is spelled, the 800.fil being replaced is never merged into itself.
+TEST(conversion_run, never_reads_the_output_itself) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  testing::writeFile(dir / "800.fil", amaFile(records(40, 500)));
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_symlink(dir / "800.fil", dir / "link.fil");
+  std::filesystem::create_hard_link(dir / "800.fil", dir / "hard.fil");
+  PathList spellings = {dir / "800.fil", dir / "sub/../800.fil", dir / "link.fil",
+                        dir / "hard.fil", dir / "a.fil"};
+  auto result = ConversionRun({.output = dir / "800.fil"}).run(spellings);
+  ASSERT_EQ(result.count(), 1);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
+  ASSERT_EQ(result.unread.size(), 4u);
+  for (const auto& file : result.unread) {
+    EXPECT_EQ(file.reason, RunError::sourceIsOutput) << file.path;
+  }
+}
+
+TEST(conversion_run, replaces_earlier_output_even_with_no_records) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "800.fil", Bytes(5000, 0x11));
+  auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "missing.fil"});
+  ASSERT_EQ(result.count(), 1);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput({})));
+}
+
+TEST(conversion_run, output_not_created_reports_no_file_and_writes_nothing) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  std::filesystem::create_directory(dir / "800.fil");
+  int started = 0;
+  auto result = ConversionRun({.output = dir / "800.fil"})
+                    .run({dir / "a.fil"}, [&](const std::filesystem::path&) { ++started; });
+  EXPECT_EQ(result.status, RunStatus::outputNotCreated);
+  EXPECT_EQ(result.reason, std::errc::is_a_directory);
+  EXPECT_FALSE(result.count());
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+TEST(conversion_run, read_failure_keeps_earlier_records_and_names_the_file) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  // The first read of a file fills the buffer; the second, which would see the end, fails.
+  testing::FailNth faults(IoOp::read, 2, std::make_error_code(std::errc::io_error));
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults})
+                    .run({dir / "a.fil", dir / "a.fil"});
+  ASSERT_EQ(result.count(), 1);
+  ASSERT_EQ(result.unread.size(), 1u);
+  EXPECT_EQ(result.unread[0].reason, std::errc::io_error);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(3), records(3)))));
+}
+
+TEST(conversion_run, full_disk_fails_and_keeps_earlier_output) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(100'000)));
+  testing::writeFile(dir / "800.fil", Bytes{1, 2, 3});
+  testing::FailNth faults(IoOp::write, 2, std::make_error_code(std::errc::no_space_on_device));
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::outputFailed);
+  EXPECT_EQ(result.reason, std::errc::no_space_on_device);
+  EXPECT_EQ(faults.seen(), 2) << "the run must stop at the first failed write";
+  EXPECT_EQ(readFile(dir / "800.fil"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+TEST(conversion_run, output_folder_not_writable) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  ::chmod(dir.path().c_str(), 0555);
+  EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
+    auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil"});
+    if (result.status != RunStatus::outputNotCreated) return "not refused";
+    if (result.reason != std::errc::permission_denied) return result.reason.message();
+    return {};
+  }));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
+}
+
+struct LimitCase {
+  int records;
+  bool fits;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.records << " records"; }
+
+class conversion_run_limit : public ::testing::TestWithParam<LimitCase> {};
+
+// With room for three blocks, the record that would begin a fourth fails the run.
+TEST_P(conversion_run_limit, output_stays_below_the_limit) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.fil", amaFile(records(GetParam().records)));
+  testing::writeFile(dir / "800.fil", Bytes{9});
+  auto result = ConversionRun({.output = dir / "800.fil", .outputLimit = 3 * 2048 + 1})
+                    .run({dir / "a.fil"});
+  if (GetParam().fits) {
+    EXPECT_EQ(result.count(), 3);
+    EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(GetParam().records))));
+  } else {
+    EXPECT_EQ(result.status, RunStatus::outputTooLarge);
+    EXPECT_EQ(result.reason, RunError::outputTooLarge);
+    EXPECT_EQ(readFile(dir / "800.fil"), Bytes{9});
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, conversion_run_limit,
+                         ::testing::Values(LimitCase{69, true}, LimitCase{102, true},
+                                           LimitCase{103, false}, LimitCase{1000, false}));
+
+}  // namespace
+}  // namespace vostrel
