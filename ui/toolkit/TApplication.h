@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/toolkit/TForm.h"
+
+class QApplication;
+
+// The application object: it initialises the toolkit, owns the forms, runs the message
+// loop, and shows what a handler throws in its exception box.
+class TApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  void Initialize();
+  // Creates a form; the first one created becomes the main form.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>();
+    reference = form.get();
+    forms_.push_back(std::move(form));
+  }
+  // Shows the main form and handles messages until it is closed.
+  void Run();
+  // Runs the start-up steps; a failure among them is shown, and the exit status is 1.
+  int Start(const std::function<void()>& createForms);
+
+  // Formed from the executable's file name.
+  QString Title() const;
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+  // Shows the exception box for anything but EAbort.
+  void HandleException(std::exception_ptr exception) const;
+
+ private:
+  std::unique_ptr<QApplication> app_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication* Application;
+
+// Runs the body of a handler. Qt's libraries do not unwind, so what the body throws is
+// caught here and shown in the exception box.
+template <class Body>
+void guarded(Body&& body) {
+  try {
+    body();
+  } catch (...) {
+    Application->HandleException(std::current_exception());
+  }
+}
