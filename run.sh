@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release configuration into build/ and starts the program.
+# Builds the release configuration into build/ and starts the window.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -8,6 +8,8 @@ install_missing "${BUILD_PACKAGES[@]}"
 cmake --preset release >/dev/null
 cmake --build --preset release
 
-build/cli/vostrel-cli --help
-echo
-echo "To merge AMA files: build/cli/vostrel-cli merge -C FOLDER FILE.fil..."
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display to open the window on. For batch use: build/cli/vostrel-cli --help" >&2
+  exit 1
+fi
+exec build/ui/vostrel

@@ -1,7 +1,8 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 
-# Packages that building the program needs.
-BUILD_PACKAGES=(g++ cmake ninja-build)
+# Packages that building the program needs: the window's font stands in for the
+# classic Windows dialog font.
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation)
 # And those that the test suite needs beside them.
 TEST_PACKAGES=(googletest libgtest-dev)
 
