@@ -102,6 +102,7 @@ class MainWindowTest : public QObject {
   void wholeRun();
   void listGrowsBeforeEachFile();
   void dismissingChangesNothing();
+  void typedNameTakesDefaultExtension();
   void secondOpeningStartsAtFirstPath();
   void outputNotCreated();
   void unreadPathMarked();
@@ -347,6 +348,12 @@ void MainWindowTest::dismissingChangesNothing() {
   selectFiles(dismiss());
   QCOMPARE(listLines(), lines);
   QCOMPARE(child<TLabel>("lblRezult")->text(), QString("Обработано блоков: 1"));
+}
+
+void MainWindowTest::typedNameTakesDefaultExtension() {
+  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"a"}));
+  QCOMPARE(listLines(), QStringList({QDir::toNativeSeparators(qstr(*dir / "a.fil"))}));
 }
 
 void MainWindowTest::secondOpeningStartsAtFirstPath() {
