@@ -21,7 +21,8 @@ namespace {
 
 void writeAmaFile(const fs::path& path, std::size_t recordCount, unsigned seed) {
   std::vector<std::uint8_t> bytes(64 + 62 * recordCount);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
   for (std::size_t r = 0; r < recordCount; ++r) bytes[64 + 62 * r] = 0x30 + r % 10;
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -63,7 +64,8 @@ double bestSeconds(const fs::path& output, F&& f, int rounds = 5) {
     ::sync();
     auto start = std::chrono::steady_clock::now();
     f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }

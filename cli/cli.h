@@ -11,6 +11,7 @@ enum Status : int {
   kOutputFailed = 1,  // 800.fil not created or not written; an earlier one left as it was
   kUsage = 2,
   kSomeNotRead = 3,  // 800.fil written, but some file could not be read
+  kFound = 1,        // check and inspect: a defect, or a file that could not be read
 };
 
 // Runs the command line given without the program's name; arguments are UTF-8.

@@ -27,6 +27,19 @@ void AmaFileReader::close() {
   error_.clear();
 }
 
+std::optional<std::uint64_t> AmaFileReader::countRemaining() {
+  std::uint64_t count = end_ - pos_;
+  if (ended_ == RecordsEnd::endMark) {
+    std::error_code ec;
+    while (std::size_t got = file_.read(buffer_, ec)) count += got;
+    if (ec) {
+      error_ = ec;
+      return std::nullopt;
+    }
+  }
+  return count;
+}
+
 // Reads on, not seeking, so that a pipe serves as well as a file.
 bool AmaFileReader::refill() {
   if (ended_ != RecordsEnd::notYet) return false;
@@ -41,7 +54,9 @@ bool AmaFileReader::refill() {
       return false;
     }
     if (got == 0) {
-      ended_ = end_ == pos_ || toSkip_ > 0 ? RecordsEnd::endOfFile : RecordsEnd::shortTail;
+      ended_ = toSkip_ > 0    ? RecordsEnd::shortLeadingPart
+               : end_ == pos_ ? RecordsEnd::endOfFile
+                              : RecordsEnd::shortTail;
       return false;
     }
     end_ += got;

@@ -15,10 +15,11 @@ namespace vostrel {
 // How the records of a source file came to an end.
 enum class RecordsEnd {
   notYet,
-  endOfFile,  // the file ended at a record boundary (or inside its leading part)
-  shortTail,  // the file ended inside a record: tailSize() bytes dropped
-  endMark,    // a record began with the end mark
-  readError,  // reading failed part way: error() says why
+  shortLeadingPart,  // the file ended inside its leading part
+  endOfFile,         // the file ended at a record boundary
+  shortTail,         // the file ended inside a record: tailSize() bytes dropped
+  endMark,           // a record began with the end mark
+  readError,         // reading failed part way: error() says why
 };
 
 // Reads the records of one AMA source file at a time through a buffer of its own,
@@ -44,6 +45,9 @@ class AmaFileReader {
     return RecordView(record, kRecordSize);
   }
   void close();
+  // Reads on to the end of the file: the bytes from where the records ended (the
+  // marked record included, after an end mark). Nothing when reading fails.
+  std::optional<std::uint64_t> countRemaining();
 
   std::optional<FileId> fileId() const { return file_.id(); }
   std::error_code error() const { return error_; }

@@ -30,9 +30,7 @@ class BlockFileWriter {
   bool create(const std::filesystem::path& output, IoFaults* faults = nullptr);
 
   // The appending operations give false once a write has failed; error() says why.
-  bool writeHeader(const BlockHeader& header) {
-    return append(header.bytes().data(), kHeaderSize);
-  }
+  bool writeHeader(const BlockHeader& header) { return append(header.bytes().data(), kHeaderSize); }
   bool writeRecord(RecordView record) { return append(record.data(), kCarriedSize); }
   bool writeFiller(std::size_t count);
   std::int64_t bytesWritten() const { return written_; }

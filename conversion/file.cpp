@@ -42,9 +42,7 @@ int sysOpen(const std::filesystem::path& path, int flags, int mode = 0) {
   return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
 long long sysRead(int fd, void* into, std::size_t size) { return ::read(fd, into, size); }
-long long sysWrite(int fd, const void* from, std::size_t size) {
-  return ::write(fd, from, size);
-}
+long long sysWrite(int fd, const void* from, std::size_t size) { return ::write(fd, from, size); }
 int sysClose(int fd) { return ::close(fd); }
 using StatBuf = struct stat;
 int sysFstat(int fd, StatBuf* st) { return ::fstat(fd, st); }

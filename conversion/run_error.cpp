@@ -11,9 +11,12 @@ class RunErrorCategory final : public std::error_category {
   // Front ends show their own texts; these are for logs and debugging.
   std::string message(int value) const override {
     switch (static_cast<RunError>(value)) {
-      case RunError::sourceIsOutput: return "source is the output file";
-      case RunError::outputTooLarge: return "output would reach its size limit";
-      case RunError::outputNotRegular: return "output exists and is not a regular file";
+      case RunError::sourceIsOutput:
+        return "source is the output file";
+      case RunError::outputTooLarge:
+        return "output would reach its size limit";
+      case RunError::outputNotRegular:
+        return "output exists and is not a regular file";
     }
     return "unknown error";
   }

@@ -13,10 +13,14 @@ std::string resultLine(std::int32_t blockCount) {
 
 std::string_view failureLine(RunStatus status) {
   switch (status) {
-    case RunStatus::outputNotCreated: return "Не удалось создать файл 800.fil";
-    case RunStatus::outputFailed: return "Ошибка записи файла 800.fil";
-    case RunStatus::outputTooLarge: return "Слишком много данных для файла 800.fil";
-    case RunStatus::completed: break;
+    case RunStatus::outputNotCreated:
+      return "Не удалось создать файл 800.fil";
+    case RunStatus::outputFailed:
+      return "Ошибка записи файла 800.fil";
+    case RunStatus::outputTooLarge:
+      return "Слишком много данных для файла 800.fil";
+    case RunStatus::completed:
+      break;
   }
   return {};
 }

@@ -47,9 +47,9 @@ void TfrmMain::showCredits() {
     const char* prefix;
     const char* value;
   };
-  for (auto [label, prefix, value] : {Credit{ui->Label2, "Автор: ", kCreditAuthor},
-                                      Credit{ui->Label3, "E-Mail: ", kCreditEmail},
-                                      Credit{ui->Label4, "", kCreditWeb}}) {
+  for (auto [label, prefix, value] :
+       {Credit{ui->Label2, "Автор: ", kCreditAuthor}, Credit{ui->Label3, "E-Mail: ", kCreditEmail},
+        Credit{ui->Label4, "", kCreditWeb}}) {
     label->setCaption(QString::fromUtf8(prefix) + QString::fromUtf8(value));
     label->setVisible(*value != '\0');
   }

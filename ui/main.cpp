@@ -1,4 +1,5 @@
 #include "ui/Main.h"
+
 #include "ui/toolkit/TApplication.h"
 
 int main(int argc, char* argv[]) {

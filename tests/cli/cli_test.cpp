@@ -102,13 +102,19 @@ TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     table, cli_usage,
-    ::testing::Values(UsageCase{"no_command", {}, "не задана команда"},
-                      UsageCase{"unknown_command", {"mege", "a.fil"}, "неизвестная команда: mege"},
-                      UsageCase{"no_file", {"merge"}, "не заданы файлы"},
-                      UsageCase{"only_folder", {"merge", "-C", "."}, "не заданы файлы"},
-                      UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "после -C нужна папка"},
-                      UsageCase{"unknown_option", {"merge", "-f", "a.fil"},
-                                "неизвестный параметр: -f"}),
+    ::testing::Values(
+        UsageCase{"no_command", {}, "не задана команда"},
+        UsageCase{"unknown_command", {"mege", "a.fil"}, "неизвестная команда: mege"},
+        UsageCase{"no_file", {"merge"}, "не заданы файлы"},
+        UsageCase{"only_folder", {"merge", "-C", "."}, "не заданы файлы"},
+        UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "после -C нужна папка"},
+        UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "неизвестный параметр: -f"},
+        UsageCase{"check_without_file", {"check"}, "не заданы файлы"},
+        UsageCase{
+            "check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "неизвестный параметр: -C"},
+        UsageCase{"records_only_for_inspect",
+                  {"merge", "--records", "a.fil"},
+                  "неизвестный параметр: --records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(cli, help_and_version_exit_0) {
@@ -118,6 +124,65 @@ TEST_F(cli, help_and_version_exit_0) {
   auto version = vostrel({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vostrel-cli " VOSTREL_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+TEST_F(cli, check_passes_merge_output_and_lists_defects) {
+  ASSERT_EQ(vostrel({"merge", "a.fil", "b.fil"}).status, 0);
+  auto good = vostrel({"check", "800.fil"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out, "800.fil: Блоков: 2, записей: 40\n");
+
+  Bytes bad = readFile(dir / "800.fil");
+  bad[2048 + 7] = 0xF7;
+  bad[8] = 0x00;
+  bad.resize(bad.size() + 10, 0xC6);
+  testing::writeFile(dir / "bad.fil", bad);
+  auto r = vostrel({"check", "800.fil", "bad.fil", "missing.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "800.fil: Блоков: 2, записей: 40\n"
+            "bad.fil: дефектов: 3\n"
+            "  блок 0, смещение 8: запись начинается с 0x00, ожидался другой первый байт\n"
+            "  блок 1, смещение 2048: заголовок F0 F2 F0 F0 F0 F0 F0 F7, ожидался "
+            "F0 F2 F0 F0 F0 F0 F0 F1\n"
+            "  смещение 4096: неполный блок в конце файла, ожидалась длина, кратная 2048\n");
+  EXPECT_EQ(r.err, "Не прочитан: missing.fil: нет такого файла или папки\n");
+}
+
+TEST_F(cli, inspect_tells_how_records_end) {
+  auto marked = records(6);
+  marked[4][0] = 0x00;
+  testing::writeFile(dir / "mark.fil", amaFile(marked, Bytes(5, 1)));
+  testing::writeFile(dir / "tail.fil", amaFile(records(2), Bytes(17, 1)));
+  testing::writeFile(dir / "tiny.fil", Bytes(30, 1));
+  auto r = vostrel({"inspect", "a.fil", "mark.fil", "tail.fil", "tiny.fil", "missing.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "a.fil: записей: 20; записи кончаются в конце файла\n"
+            "mark.fil: записей: 4; метка конца 0x00 в записи 4, за ней ещё 67 байт не берутся\n"
+            "tail.fil: записей: 2; неполный хвост из 17 байт отброшен\n"
+            "tiny.fil: записей: 0; файл короче 64 байт, записей нет\n");
+  EXPECT_EQ(r.err, "Не прочитан: missing.fil: нет такого файла или папки\n");
+}
+
+TEST_F(cli, inspect_lists_records_with_offsets) {
+  Bytes record(62, 0xAB);
+  record[0] = 0x0D;
+  record[59] = 0x1A;
+  testing::writeFile(dir / "one.fil", amaFile({record, record}));
+  auto r = vostrel({"inspect", "--records", "one.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string hex = "0D";
+  for (int i = 1; i < 59; ++i) hex += " AB";
+  hex += " 1A";
+  EXPECT_EQ(r.out, "one.fil:\n  64: " + hex + "\n  126: " + hex +
+                       "\none.fil: записей: 2; записи кончаются в конце файла\n");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace vostrel {
 namespace {
 
-using testing::Bytes;
 using testing::amaFile;
+using testing::Bytes;
 using testing::records;
 
 struct ReadCase {
@@ -44,8 +44,8 @@ Bytes zerosBut(std::uint8_t first) {
 
 std::vector<ReadCase> readCases() {
   return {
-      {"empty", {}, {}, RecordsEnd::endOfFile},
-      {"inside_leading_part", Bytes(63, 0x41), {}, RecordsEnd::endOfFile},
+      {"empty", {}, {}, RecordsEnd::shortLeadingPart},
+      {"inside_leading_part", Bytes(63, 0x41), {}, RecordsEnd::shortLeadingPart},
       {"leading_part_only", Bytes(64, 0x41), {}, RecordsEnd::endOfFile},
       {"one_byte_short_of_a_record", Bytes(125, 0x41), {}, RecordsEnd::shortTail, 61},
       {"exactly_one_record", amaFile(records(1)), records(1), RecordsEnd::endOfFile},
@@ -61,8 +61,7 @@ std::vector<ReadCase> readCases() {
 }
 
 // The smallest buffer makes records straddle every refill; the default one does not.
-class ama_file_reader
-    : public ::testing::TestWithParam<std::tuple<ReadCase, std::size_t>> {};
+class ama_file_reader : public ::testing::TestWithParam<std::tuple<ReadCase, std::size_t>> {};
 
 TEST_P(ama_file_reader, reads_records_until_they_end) {
   const auto& [c, bufferSize] = GetParam();
@@ -79,8 +78,7 @@ TEST_P(ama_file_reader, reads_records_until_they_end) {
 
 INSTANTIATE_TEST_SUITE_P(table, ama_file_reader,
                          ::testing::Combine(::testing::ValuesIn(readCases()),
-                                            ::testing::Values(std::size_t{0},
-                                                              std::size_t{1000},
+                                            ::testing::Values(std::size_t{0}, std::size_t{1000},
                                                               AmaFileReader::kDefaultBufferSize)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +

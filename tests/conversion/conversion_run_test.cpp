@@ -54,22 +54,28 @@ std::vector<LayoutCase> layoutCases() {
       {"eleven_blocks", {{"a.fil", amaFile(records(350))}}, records(350), 11},
       {"two_files_share_a_block",
        {{"a.fil", amaFile(records(20))}, {"b.fil", amaFile(records(20, 100))}},
-       concat(records(20), records(20, 100)), 2},
+       concat(records(20), records(20, 100)),
+       2},
       {"two_files_other_order",
        {{"b.fil", amaFile(records(20, 100))}, {"a.fil", amaFile(records(20))}},
-       concat(records(20, 100), records(20)), 2},
+       concat(records(20, 100), records(20)),
+       2},
       {"end_mark_then_next_file",
        {{"a.fil", withEndMarkAt(records(10), 5)}, {"b.fil", amaFile(records(3, 50))}},
-       concat(records(5), records(3, 50)), 1},
+       concat(records(5), records(3, 50)),
+       1},
       {"short_tail_then_next_file",
        {{"a.fil", amaFile(records(2), Bytes(30, 7))}, {"b.fil", amaFile(records(3, 50))}},
-       concat(records(2), records(3, 50)), 1},
+       concat(records(2), records(3, 50)),
+       1},
       {"missing_file_leaves_no_gap",
        {{"a.fil", amaFile(records(4))}, {"gone.fil", {}, false}, {"c.fil", amaFile(records(4, 9))}},
-       concat(records(4), records(4, 9)), 1},
+       concat(records(4), records(4, 9)),
+       1},
       {"same_path_twice_read_twice",
        {{"a.fil", amaFile(records(30))}, {"a.fil", amaFile(records(30))}},
-       concat(records(30), records(30)), 2},
+       concat(records(30), records(30)),
+       2},
   };
 }
 
@@ -84,8 +90,10 @@ TEST_P(conversion_run_layout, writes_records_in_blocks) {
     paths.push_back(dir / source.name);
   }
   std::vector<std::filesystem::path> started;
-  auto result = ConversionRun({.output = dir / "800.fil"})
-                    .run(paths, [&](const std::filesystem::path& p) { started.push_back(p); });
+  auto result =
+      ConversionRun({.output = dir / "800.fil"}).run(paths, [&](const std::filesystem::path& p) {
+        started.push_back(p);
+      });
   ASSERT_EQ(result.status, RunStatus::completed);
   EXPECT_EQ(result.count(), c.blocks);
   EXPECT_EQ(started, paths);
@@ -107,7 +115,8 @@ TEST(conversion_run, reports_each_file_before_opening_it) {
         testing::writeFile(dir / "b.fil", amaFile(records(1, 5)));
       });
   EXPECT_EQ(existedAtCallback, (std::vector<bool>{true, true}));
-  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(2), records(1, 5)))));
+  EXPECT_TRUE(
+      sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(2), records(1, 5)))));
 }
 
 TEST(conversion_run, names_files_not_read_with_reasons) {
@@ -132,8 +141,8 @@ TEST(conversion_run, never_reads_the_output_itself) {
   std::filesystem::create_directory(dir / "sub");
   std::filesystem::create_symlink(dir / "800.fil", dir / "link.fil");
   std::filesystem::create_hard_link(dir / "800.fil", dir / "hard.fil");
-  PathList spellings = {dir / "800.fil", dir / "sub/../800.fil", dir / "link.fil",
-                        dir / "hard.fil", dir / "a.fil"};
+  PathList spellings = {dir / "800.fil", dir / "sub/../800.fil", dir / "link.fil", dir / "hard.fil",
+                        dir / "a.fil"};
   auto result = ConversionRun({.output = dir / "800.fil"}).run(spellings);
   ASSERT_EQ(result.count(), 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
@@ -218,8 +227,8 @@ TEST_P(conversion_run_limit, output_stays_below_the_limit) {
   testing::TempDir dir;
   testing::writeFile(dir / "a.fil", amaFile(records(GetParam().records)));
   testing::writeFile(dir / "800.fil", Bytes{9});
-  auto result = ConversionRun({.output = dir / "800.fil", .outputLimit = 3 * 2048 + 1})
-                    .run({dir / "a.fil"});
+  auto result =
+      ConversionRun({.output = dir / "800.fil", .outputLimit = 3 * 2048 + 1}).run({dir / "a.fil"});
   if (GetParam().fits) {
     EXPECT_EQ(result.count(), 3);
     EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(GetParam().records))));

@@ -81,7 +81,8 @@ Bytes expectedOutput(const std::vector<Bytes>& records) {
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes readFile(const std::filesystem::path& path) {
@@ -94,8 +95,9 @@ Bytes readFile(const std::filesystem::path& path) {
   if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
   auto offset = a - actual.begin();
   auto result = ::testing::AssertionFailure();
-  result << "lengths " << actual.size() << " and " << expected.size() << "; first difference at offset "
-         << offset << " (block " << offset / 2048 << ", byte " << offset % 2048 << ")";
+  result << "lengths " << actual.size() << " and " << expected.size()
+         << "; first difference at offset " << offset << " (block " << offset / 2048 << ", byte "
+         << offset % 2048 << ")";
   if (a != actual.end() && e != expected.end()) {
     char detail[64];
     std::snprintf(detail, sizeof detail, ": 0x%02X, expected 0x%02X", *a, *e);
@@ -106,7 +108,8 @@ Bytes readFile(const std::filesystem::path& path) {
 
 ::testing::AssertionResult asUnprivileged(const std::function<std::string()>& check) {
   auto verdict = [](const std::string& problem) {
-    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
+    return problem.empty() ? ::testing::AssertionSuccess()
+                           : ::testing::AssertionFailure() << problem;
   };
   if (::geteuid() != 0) return verdict(check());
   int channel[2];
@@ -115,18 +118,21 @@ Bytes readFile(const std::filesystem::path& path) {
   if (child == 0) {
     ::close(channel[0]);
     constexpr uid_t kNobody = 65534;
-    std::string problem = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? check() : "setuid failed";
+    std::string problem =
+        ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? check() : "setuid failed";
     if (::write(channel[1], problem.data(), problem.size()) < 0) ::_exit(2);
     ::_exit(0);
   }
   ::close(channel[1]);
   std::string problem;
   char buffer[256];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) problem.append(buffer, got);
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    problem.append(buffer, got);
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "child failed";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return ::testing::AssertionFailure() << "child failed";
   return verdict(problem);
 }
 

@@ -1,5 +1,5 @@
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -46,7 +46,8 @@ class ModalAnswer {
     watchdog_.setSingleShot(true);
     QObject::connect(&watchdog_, &QTimer::timeout, [this] {
       timedOut_ = true;
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
     });
     watchdog_.start(5000);
   }
@@ -215,12 +216,11 @@ void MainWindowTest::texts() {
                         "нужно сформировать файл 800. ", "Процесс обработки будет отобра-",
                         "жаться в окне \"Обработанные ", "файлы\".", " ", " "}));
   QStringList memo2 = child<TMemo>("Memo2")->lines();
-  QCOMPARE(memo2, QStringList({"Программа помогает восстановить ",
-                               "тарификационные данные S-12, если",
-                               "оператор в процессе снятия тарифи-",
-                               "кационных данных ошибся и два ра-",
-                               "за подряд дал команду \u0421RN:164 c",
-                               "опцией ACTIVATE. Подробнее см.", "файл README.TXT", " "}));
+  QCOMPARE(memo2,
+           QStringList({"Программа помогает восстановить ", "тарификационные данные S-12, если",
+                        "оператор в процессе снятия тарифи-", "кационных данных ошибся и два ра-",
+                        "за подряд дал команду \u0421RN:164 c", "опцией ACTIVATE. Подробнее см.",
+                        "файл README.TXT", " "}));
   QCOMPARE(memo2[4].back(), QChar(u'c'));  // Latin, as the command is spelt
   QCOMPARE(child<TMemo>("Memo1")->palette().color(QPalette::Base), systemColor(clScrollBar));
   QCOMPARE(child<TMemo>("Memo2")->palette().color(QPalette::Base), systemColor(clActiveBorder));
@@ -388,8 +388,8 @@ void MainWindowTest::unreadPathMarked() {
   vostrel::testing::writeFile(*dir / "800.fil", amaFile(records(40)));
   selectFiles(choose(qstr(dir->path()), {"800.fil", "a.fil"}));
   QString output = QDir::toNativeSeparators(qstr(*dir / "800.fil"));
-  QCOMPARE(listLines(), QStringList({"Не прочитан: " + output,
-                                     QDir::toNativeSeparators(qstr(*dir / "a.fil"))}));
+  QCOMPARE(listLines(),
+           QStringList({"Не прочитан: " + output, QDir::toNativeSeparators(qstr(*dir / "a.fil"))}));
   QCOMPARE(child<TListBox>("lbFileNames")->item(0)->toolTip(),
            QString("это сам файл 800.fil, который записывается"));
   QCOMPARE(child<TLabel>("lblRezult")->text(), QString("Обработано блоков: 1"));
@@ -407,7 +407,8 @@ void MainWindowTest::manyPathsGetScrollBar() {
   QCOMPARE(list->count(), 30);
   QVERIFY(list->verticalScrollBar()->isVisible());
   QCOMPARE(list->verticalScrollBar()->value(), 0);  // does not follow the new lines
-  QCOMPARE(list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top(), 13);
+  QCOMPARE(list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top(),
+           13);
 }
 
 void MainWindowTest::exceptionBox_data() {

@@ -10,9 +10,12 @@
 QColor systemColor(TColor color) {
   const QPalette palette = QApplication::palette();
   switch (color) {
-    case clBtnFace: return palette.color(QPalette::Window);
-    case clWindow: return palette.color(QPalette::Base);
-    case clWindowText: return palette.color(QPalette::WindowText);
+    case clBtnFace:
+      return palette.color(QPalette::Window);
+    case clWindow:
+      return palette.color(QPalette::Base);
+    case clWindowText:
+      return palette.color(QPalette::WindowText);
 #ifdef _WIN32
     case clScrollBar: {
       COLORREF c = ::GetSysColor(COLOR_SCROLLBAR);
@@ -23,8 +26,10 @@ QColor systemColor(TColor color) {
       return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
     }
 #else
-    case clScrollBar: return QColor(0xC8, 0xC8, 0xC8);
-    case clActiveBorder: return QColor(0xB4, 0xB4, 0xB4);
+    case clScrollBar:
+      return QColor(0xC8, 0xC8, 0xC8);
+    case clActiveBorder:
+      return QColor(0xB4, 0xB4, 0xB4);
 #endif
   }
   return {};

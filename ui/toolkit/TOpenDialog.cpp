@@ -13,11 +13,13 @@ bool TOpenDialog::Execute() {
   if (options_ & ofAllowMultiSelect) {
     dialog.setFileMode(QFileDialog::ExistingFiles);
   } else {
-    dialog.setFileMode(options_ & ofFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(options_ & ofFileMustExist ? QFileDialog::ExistingFile
+                                                  : QFileDialog::AnyFile);
   }
   QStringList filters = filter_.split(QLatin1Char('|'), Qt::SkipEmptyParts);
   dialog.setNameFilters(filters);
-  if (filterIndex_ > 0 && filterIndex_ <= filters.size()) dialog.selectNameFilter(filters[filterIndex_ - 1]);
+  if (filterIndex_ > 0 && filterIndex_ <= filters.size())
+    dialog.selectNameFilter(filters[filterIndex_ - 1]);
   dialog.setDefaultSuffix(defaultExt_);
   dialog.setSizeGripEnabled(options_ & ofEnableSizing);
   dialog.setWindowModality(Qt::ApplicationModal);

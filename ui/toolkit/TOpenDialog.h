@@ -14,7 +14,12 @@ class TOpenDialog : public QWidget {
   Q_PROPERTY(QString fileName READ fileName WRITE setFileName)
 
  public:
-  enum Option { ofAllowMultiSelect = 1, ofFileMustExist = 2, ofEnableSizing = 4, ofNoChangeDir = 8 };
+  enum Option {
+    ofAllowMultiSelect = 1,
+    ofFileMustExist = 2,
+    ofEnableSizing = 4,
+    ofNoChangeDir = 8
+  };
   Q_DECLARE_FLAGS(Options, Option)
   Q_FLAG(Options)
 

@@ -1,0 +1,61 @@
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "cli/console.h"
+#include "conversion/block_file_checker.h"
+#include "messages/texts.h"
+
+namespace vostrel::cli {
+namespace {
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, text.empty() ? "%02X" : " %02X", b);
+    text += digits;
+  }
+  return text;
+}
+
+std::string describe(const Defect& d) {
+  std::string where =
+      "блок " + std::to_string(d.block) + ", смещение " + std::to_string(d.offset) + ": ";
+  switch (d.kind) {
+    case DefectKind::noBlocks:
+      return "файл пуст, ожидался хотя бы один блок";
+    case DefectKind::partialBlock:
+      return "смещение " + std::to_string(d.offset) +
+             ": неполный блок в конце файла, ожидалась длина, кратная 2048";
+    case DefectKind::wrongHeader:
+      return where + "заголовок " + hex(d.found) + ", ожидался " + hex(d.expected);
+    case DefectKind::recordEndMark:
+      return where + "запись начинается с 0x00, ожидался другой первый байт";
+  }
+  return where;
+}
+
+}  // namespace
+
+int check(const Arguments& args) {
+  int status = kOk;
+  for (const auto& file : args.files) {
+    CheckResult result = checkBlockFile(text::pathFromUtf8(file));
+    if (result.error) {
+      printLine(stderr, std::string(text::kNotRead) + file + ": " + text::reason(result.error));
+      status = kFound;
+    } else if (result.wellFormed()) {
+      printLine(stdout, file + ": Блоков: " + std::to_string(result.blocks) +
+                            ", записей: " + std::to_string(result.records));
+    } else {
+      printLine(stdout, file + ": дефектов: " + std::to_string(result.defectCount));
+      for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect));
+      auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
+      if (unlisted > 0) printLine(stdout, "  ... и ещё " + std::to_string(unlisted));
+      status = kFound;
+    }
+  }
+  return status;
+}
+
+}  // namespace vostrel::cli

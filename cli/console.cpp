@@ -1,0 +1,88 @@
+#include "cli/console.h"
+
+#include <algorithm>
+
+#include "cli/cli.h"
+
+namespace vostrel::cli {
+namespace {
+
+constexpr std::string_view kUsageText =
+    "Использование:\n"
+    "  vostrel-cli merge [-C ПАПКА] ФАЙЛ...\n"
+    "      Собирает записи АМА-файлов в один файл 800.fil в текущей папке,\n"
+    "      файлы берутся в заданном порядке, повторы тоже. С -C программа\n"
+    "      работает из ПАПКИ: 800.fil ложится туда, и относительные пути ФАЙЛОВ\n"
+    "      отсчитываются от неё. Перед каждым файлом печатает его путь, в конце -\n"
+    "      число записанных блоков.\n"
+    "  vostrel-cli check ФАЙЛ...\n"
+    "      Проверяет, что каждый ФАЙЛ - правильный файл 800: длина кратна 2048,\n"
+    "      заголовки блоков идут по порядку, в каждом блоке, кроме последнего,\n"
+    "      34 записи, в последнем 1-34 записи и заполнитель 0xC6, ни одна запись\n"
+    "      не начинается с 0x00. Запись может сама состоять из 0xC6, поэтому\n"
+    "      заполнителем считаются только ячейки целиком из 0xC6 в конце последнего\n"
+    "      блока, и последний блок после первого сохраняет одну запись; в\n"
+    "      остальных блоках любая ячейка - запись. Печатает число блоков и\n"
+    "      записей или найденные дефекты.\n"
+    "  vostrel-cli inspect [--records] ФАЙЛ...\n"
+    "      Показывает для каждого АМА-файла, сколько записей взяла бы из него\n"
+    "      сборка и чем они кончаются. С --records печатает и сами записи:\n"
+    "      смещение в файле и 60 переносимых байт в шестнадцатеричном виде.\n"
+    "  vostrel-cli --help       эта справка\n"
+    "  vostrel-cli --version    версия программы\n"
+    "\n"
+    "Коды завершения merge:\n"
+    "  0  800.fil записан, все файлы прочитаны\n"
+    "  1  800.fil не создан или не записан (прежний 800.fil не тронут)\n"
+    "  2  ошибка в командной строке, ничего не записано\n"
+    "  3  800.fil записан, но какие-то файлы не прочитаны\n"
+    "Коды завершения check и inspect: 0 - все файлы в порядке и прочитаны;\n"
+    "  1 - есть дефекты или непрочитанные файлы; 2 - ошибка в командной строке.\n";
+
+}  // namespace
+
+void print(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void printLine(std::FILE* stream, std::string_view text) {
+  print(stream, text);
+  std::fputc('\n', stream);
+}
+
+void printUsage(std::FILE* stream) { print(stream, kUsageText); }
+
+int usageError(std::string_view problem) {
+  print(stderr, "vostrel-cli: ");
+  printLine(stderr, problem);
+  printUsage(stderr);
+  return kUsage;
+}
+
+std::optional<Arguments> parseArguments(std::span<const std::string> args,
+                                        std::initializer_list<Accepts> accepted) {
+  auto accepts = [&](Accepts a) {
+    return std::find(accepted.begin(), accepted.end(), a) != accepted.end();
+  };
+  Arguments parsed;
+  bool options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "-C" && accepts(Accepts::directory)) {
+      if (++i == args.size()) return usageError("после -C нужна папка"), std::nullopt;
+      parsed.directory = args[i];
+    } else if (options && arg == "--records" && accepts(Accepts::records)) {
+      parsed.records = true;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      return usageError("неизвестный параметр: " + arg), std::nullopt;
+    } else {
+      parsed.files.push_back(arg);
+    }
+  }
+  if (parsed.files.empty()) return usageError("не заданы файлы"), std::nullopt;
+  return parsed;
+}
+
+}  // namespace vostrel::cli

@@ -1,0 +1,35 @@
+// What the commands share: printing, the usage, and the parsing of their arguments.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrel::cli {
+
+void print(std::FILE* stream, std::string_view text);
+void printLine(std::FILE* stream, std::string_view text);
+void printUsage(std::FILE* stream);
+// Reports a usage error with the usage; gives the exit status for it.
+int usageError(std::string_view problem);
+
+struct Arguments {
+  std::optional<std::string> directory;  // -C
+  bool records = false;                  // --records
+  std::vector<std::string> files;
+};
+
+enum class Accepts { directory, records };
+
+// Options, then files ("--" ends the options); nullopt once a usage error is reported.
+std::optional<Arguments> parseArguments(std::span<const std::string> args,
+                                        std::initializer_list<Accepts> accepted);
+
+int merge(const Arguments& args);
+int check(const Arguments& args);
+int inspect(const Arguments& args);
+
+}  // namespace vostrel::cli

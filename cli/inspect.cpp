@@ -1,0 +1,61 @@
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "cli/console.h"
+#include "conversion/ama_inspect.h"
+#include "messages/texts.h"
+
+namespace vostrel::cli {
+namespace {
+
+void printRecord(std::int64_t offset, RecordView record) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string line = "  " + std::to_string(offset) + ":";
+  for (std::size_t i = 0; i < kCarriedSize; ++i) {
+    line += ' ';
+    line += kDigits[record[i] >> 4];
+    line += kDigits[record[i] & 0x0F];
+  }
+  printLine(stdout, line);
+}
+
+std::string ending(const AmaSummary& s) {
+  switch (s.end) {
+    case RecordsEnd::shortLeadingPart:
+      return "файл короче 64 байт, записей нет";
+    case RecordsEnd::endOfFile:
+      return "записи кончаются в конце файла";
+    case RecordsEnd::shortTail:
+      return "неполный хвост из " + std::to_string(s.tail) + " байт отброшен";
+    case RecordsEnd::endMark:
+      return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) + ", за ней ещё " +
+             std::to_string(s.afterEndMark) + " байт не берутся";
+    case RecordsEnd::readError:
+      return "чтение оборвалось: " + text::reason(s.error);
+    case RecordsEnd::notYet:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+int inspect(const Arguments& args) {
+  int status = kOk;
+  for (const auto& file : args.files) {
+    if (args.records) printLine(stdout, file + ":");
+    AmaSummary summary = inspectAmaFile(
+        text::pathFromUtf8(file), args.records ? RecordVisitor(printRecord) : RecordVisitor());
+    if (!summary.opened) {
+      printLine(stderr, std::string(text::kNotRead) + file + ": " + text::reason(summary.error));
+      status = kFound;
+      continue;
+    }
+    printLine(stdout,
+              file + ": записей: " + std::to_string(summary.records) + "; " + ending(summary));
+    if (summary.end == RecordsEnd::readError) status = kFound;
+  }
+  return status;
+}
+
+}  // namespace vostrel::cli

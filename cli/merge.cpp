@@ -1,0 +1,43 @@
+#include "cli/cli.h"
+#include "cli/console.h"
+#include "conversion/conversion_run.h"
+#include "messages/texts.h"
+
+namespace vostrel::cli {
+namespace {
+
+int report(const RunResult& result) {
+  for (const auto& file : result.unread) {
+    printLine(stderr, std::string(text::kNotRead) + text::utf8(file.path) + ": " +
+                          text::reason(file.reason));
+  }
+  if (!result.count()) {
+    printLine(stderr,
+              std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
+    return kOutputFailed;
+  }
+  printLine(stdout, text::resultLine(result.blockCount));
+  return result.unread.empty() ? kOk : kSomeNotRead;
+}
+
+}  // namespace
+
+int merge(const Arguments& args) {
+  if (args.directory) {
+    std::error_code ec;
+    std::filesystem::current_path(text::pathFromUtf8(*args.directory), ec);
+    if (ec) {
+      printLine(stderr, "Не удалось перейти в папку " + *args.directory + ": " + text::reason(ec));
+      return kOutputFailed;
+    }
+  }
+  PathList paths;
+  paths.reserve(args.files.size());
+  for (const auto& file : args.files) paths.push_back(text::pathFromUtf8(file));
+  auto result = ConversionRun().run(
+      paths, [](const std::filesystem::path& path) { printLine(stdout, text::utf8(path)); });
+  std::fflush(stdout);
+  return report(result);
+}
+
+}  // namespace vostrel::cli

@@ -1,0 +1,34 @@
+#include "conversion/ama_inspect.h"
+
+namespace vostrel {
+
+AmaSummary inspectAmaFile(const std::filesystem::path& path, const RecordVisitor& onRecord) {
+  AmaSummary summary;
+  AmaFileReader reader;
+  summary.opened = reader.open(path);
+  if (!summary.opened) {
+    summary.error = reader.error();
+    return summary;
+  }
+  while (auto record = reader.readRecord()) {
+    if (onRecord) {
+      onRecord(static_cast<std::int64_t>(kLeadingPartSize + kRecordSize * summary.records),
+               *record);
+    }
+    ++summary.records;
+  }
+  summary.end = reader.recordsEnd();
+  summary.tail = reader.tailSize();
+  if (summary.end == RecordsEnd::endMark) {
+    summary.endMarkRecord = summary.records;
+    if (auto rest = reader.countRemaining()) {
+      summary.afterEndMark = *rest - kRecordSize;
+    } else {
+      summary.end = RecordsEnd::readError;
+    }
+  }
+  summary.error = reader.error();
+  return summary;
+}
+
+}  // namespace vostrel
