@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QTimer>
 
 #include "ui/toolkit/TButton.h"
 
@@ -51,13 +50,18 @@ void TForm::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   if (!focusWidget()) focusNextChild();
-  // The frame is known only once a window manager has framed the window.
-  QTimer::singleShot(0, this, &TForm::fitOuterSize);
+}
+
+// The frame is known only once a window manager has framed the window, which moves it.
+void TForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  fitOuterSize();
 }
 
 void TForm::fitOuterSize() {
   QSize frame = frameGeometry().size() - geometry().size();
-  if (frame.isNull() || designedSize_.isEmpty()) return;
+  if (fitted_ || !shown_ || frame.isNull() || designedSize_.isEmpty()) return;
+  fitted_ = true;
   resize(designedSize_ - frame);
   move(left_, top_);
 }

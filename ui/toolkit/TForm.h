@@ -40,6 +40,7 @@ class TForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -52,6 +53,7 @@ class TForm : public QWidget {
   BorderIcons borderIcons_ = {biSystemMenu, biMinimize, biMaximize};
   QSize designedSize_;
   bool shown_ = false;
+  bool fitted_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::BorderIcons)
