@@ -50,9 +50,11 @@ void TForm::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   if (!focusWidget()) focusNextChild();
+  fitOuterSize();
 }
 
-// The frame is known only once a window manager has framed the window, which moves it.
+// With a window manager the frame is known only once it has framed the window, which
+// moves it.
 void TForm::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   fitOuterSize();
