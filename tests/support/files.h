@@ -1,18 +1,16 @@
-// Fixtures for the tests: temporary folders, AMA files built from records, an
-// independent model of the 800 block file, and a byte comparison that says where.
+// Fixtures for the tests: temporary folders, files, and a byte comparison that says where.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace vostrel::testing {
+#include "support/model.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace vostrel::testing {
 
 class TempDir {
  public:
@@ -28,16 +26,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-// A 62-byte record numbered i: byte 0 never the end mark, the rest full of 0x0A, 0x0D, 0x1A.
-Bytes record(int i);
-std::vector<Bytes> records(int count, int first = 0);
-// An AMA file: a leading part, the records, then tail as it stands.
-Bytes amaFile(const std::vector<Bytes>& records, const Bytes& tail = {});
-// The 800 file that the records must give, built without the code under test.
-Bytes expectedOutput(const std::vector<Bytes>& records);
-// "02000000" with its last digits replaced by those of n, in EBCDIC.
-Bytes expectedHeader(std::int64_t n);
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes readFile(const std::filesystem::path& path);
