@@ -34,9 +34,11 @@ int merge(const Arguments& args) {
   PathList paths;
   paths.reserve(args.files.size());
   for (const auto& file : args.files) paths.push_back(text::pathFromUtf8(file));
-  auto result = ConversionRun().run(
-      paths, [](const std::filesystem::path& path) { printLine(stdout, text::utf8(path)); });
-  std::fflush(stdout);
+  // Each path goes out at once, so that a script reading the output sees the progress.
+  auto result = ConversionRun().run(paths, [](const std::filesystem::path& path) {
+    printLine(stdout, text::utf8(path));
+    std::fflush(stdout);
+  });
   return report(result);
 }
 

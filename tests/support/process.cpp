@@ -18,7 +18,30 @@ std::string slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+[[noreturn]] void exec(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 }  // namespace
+
+RunningProgram startProgram(const std::filesystem::path& program,
+                            const std::vector<std::string>& args, const std::filesystem::path& dir) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (::dup2(out[1], 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::close(out[0]);
+    exec(program, args);
+  }
+  ::close(out[1]);
+  return {child, out[0]};
+}
 
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::filesystem::path& dir) {
@@ -33,11 +56,7 @@ ProcessResult runProgram(const std::filesystem::path& program, const std::vector
         ::chdir(dir.c_str()) != 0) {
       ::_exit(127);
     }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    exec(program, args);
   }
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -12,6 +12,14 @@ struct ProcessResult {
   std::string err;
 };
 
+// A program started with its standard output on a pipe, its standard error discarded.
+struct RunningProgram {
+  int pid = -1;
+  int out = -1;  // the read end of its standard output
+};
+RunningProgram startProgram(const std::filesystem::path& program,
+                            const std::vector<std::string>& args, const std::filesystem::path& dir);
+
 // Runs program with args in folder dir and waits for it, capturing both streams.
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::filesystem::path& dir);
