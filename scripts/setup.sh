@@ -3,8 +3,8 @@
 # Packages that building the program needs: the window's font stands in for the
 # classic Windows dialog font.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation)
-# And those that the test suite needs beside them.
-TEST_PACKAGES=(googletest libgtest-dev)
+# And those that the test suite needs beside them: clang's runtime brings libFuzzer.
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=() package
