@@ -81,28 +81,50 @@ void compare(const char* what, const PathList& paths, const fs::path& dir, doubl
               merge / copy, allowed);
 }
 
-long peakKiB(const fs::path& cli, const fs::path& dir, const PathList& paths) {
+// The peak of a child counts the pages of the process it was forked from, so the CLI is
+// started from a fresh copy of this program, which is small, and not from this one.
+long peakKiB(const fs::path& self, const fs::path& cli, const fs::path& dir, const PathList& paths) {
+  std::vector<std::string> args = {self.string(), "--measure", cli.string(), "merge", "-C", dir.string()};
+  for (const auto& p : paths) args.push_back(p.string());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  pid_t launcher = ::fork();
+  if (launcher == 0) {
+    ::dup2(out[1], 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  char text[32] = {};
+  ssize_t got = ::read(out[0], text, sizeof text - 1);
+  ::close(out[0]);
+  ::waitpid(launcher, nullptr, 0);
+  return got > 0 ? std::atol(text) : -1;
+}
+
+// In the fresh copy: runs the command and prints its peak resident memory in KiB.
+int measure(char** command) {
   pid_t child = ::fork();
   if (child == 0) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    std::vector<std::string> args = {cli.string(), "merge", "-C", dir.string()};
-    for (const auto& p : paths) args.push_back(p.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execv(command[0], command);
     ::_exit(127);
   }
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
-  return usage.ru_maxrss;
+  std::printf("%ld\n", usage.ru_maxrss);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--measure") return measure(argv + 2);
   if (argc < 2) {
     std::fprintf(stderr, "usage: merge_bench PATH-TO-vostrel-cli [WORK-DIR]\n");
     return 2;
@@ -119,8 +141,8 @@ int main(int argc, char** argv) {
   compare("20,000 files of 10 records", small, work, 1.5);
 
   auto medium = makeFiles(work / "medium", 1, (std::size_t{64} << 20) / 62);
-  long at64 = peakKiB(cli, work, medium);
-  long at1024 = peakKiB(cli, work, large);
+  long at64 = peakKiB(argv[0], cli, work, medium);
+  long at1024 = peakKiB(argv[0], cli, work, large);
   std::printf("vostrel-cli peak resident memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB (+%ld KiB)\n",
               at64, at1024, at1024 - at64);
   fs::remove_all(work);
