@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them all,
-# then gives each fuzz target a short run.
+# gives each fuzz target a short run, and proves the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -13,3 +13,5 @@ ctest --preset sanitize -j "$(nproc)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 ctest --preset fuzz -j 2
+
+scripts/wine_check.sh build-sanitize/cli/vostrel-cli

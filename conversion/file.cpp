@@ -105,6 +105,13 @@ File File::openForReading(const std::filesystem::path& path, std::error_code& ec
   int fd = sysOpen(path, O_RDONLY | kBinary);
   if (fd < 0) {
     ec = lastError();
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file with "access denied"; say what it is.
+    std::error_code ignored;
+    if (ec == std::errc::permission_denied && std::filesystem::is_directory(path, ignored)) {
+      ec = std::make_error_code(std::errc::is_a_directory);
+    }
+#endif
     return {};
   }
   File file(fd, faults);

@@ -3,8 +3,9 @@
 # Packages that building the program needs: the window's font stands in for the
 # classic Windows dialog font.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation)
-# And those that the test suite needs beside them: clang's runtime brings libFuzzer.
-TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev)
+# And those that the test suite needs beside them: clang's runtime brings libFuzzer;
+# mingw-w64 and Wine build and run the Windows programs.
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev mingw-w64 wine wine64)
 
 install_missing() {
   local missing=() package

@@ -1,7 +1,10 @@
 #include "conversion/ama_file_reader.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <thread>
 
@@ -98,6 +101,7 @@ TEST(ama_file_reader_open, refuses_what_is_not_a_readable_file) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.fil")) << "open must never create";
 }
 
+#ifndef _WIN32  // named pipes are a POSIX matter
 TEST(ama_file_reader_open, reads_a_pipe_without_seeking) {
   testing::TempDir dir;
   auto fifo = dir / "pipe.fil";
@@ -109,6 +113,7 @@ TEST(ama_file_reader_open, reads_a_pipe_without_seeking) {
   EXPECT_EQ(reader.tailSize(), 7u);
   writer.join();
 }
+#endif
 
 TEST(ama_file_reader_open, serves_one_file_after_another) {
   testing::TempDir dir;

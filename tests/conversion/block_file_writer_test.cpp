@@ -1,7 +1,6 @@
 #include "conversion/block_file_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "support/faults.h"
 #include "support/files.h"
@@ -100,23 +99,48 @@ TEST(block_file_writer, refuses_output_that_is_a_folder) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
 }
 
-TEST(block_file_writer, refuses_read_only_output_and_folder) {
+// Renaming over a read-only 800.fil would succeed; it is refused, as replacing it in
+// place would be.
+TEST(block_file_writer, refuses_read_only_output) {
+#ifdef _WIN32
+  // Wine keeps the read-only attribute as a POSIX mode, which does not hold for root.
+  GTEST_SKIP() << "not testable under Wine run as root";
+#endif
+  testing::TempDir dir;
+  testing::writeFile(dir / "800.fil", kOld);
+  using std::filesystem::perms;
+  std::filesystem::permissions(dir / "800.fil",
+                               perms::owner_read | perms::group_read | perms::others_read);
+  std::filesystem::permissions(dir.path(), perms::all);
+  EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
+    BlockFileWriter out;
+    if (out.create(dir / "800.fil")) return "replaced a read-only 800.fil";
+    if (out.error() != std::errc::permission_denied) return out.error().message();
+    return {};
+  }));
+  EXPECT_EQ(readFile(dir / "800.fil"), kOld);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
+}
+
+TEST(block_file_writer, refuses_folder_it_may_not_write) {
+#ifdef _WIN32
+  GTEST_SKIP() << "folder permissions are POSIX modes";
+#endif
   testing::TempDir dir;
   std::filesystem::create_directory(dir / "locked");
-  std::filesystem::create_directory(dir / "open");
-  testing::writeFile(dir / "open/800.fil", kOld);
-  ::chmod((dir / "open/800.fil").c_str(), 0444);
-  ::chmod((dir / "open").c_str(), 0777);
-  ::chmod(dir.path().c_str(), 0755);
+  using std::filesystem::perms;
+  std::filesystem::permissions(dir / "locked", perms::owner_all | perms::group_read |
+                                                   perms::group_exec | perms::others_read |
+                                                   perms::others_exec);
+  std::filesystem::permissions(dir.path(), perms::owner_all | perms::group_read |
+                                               perms::group_exec | perms::others_read |
+                                               perms::others_exec);
   EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
     BlockFileWriter out;
     if (out.create(dir / "locked/800.fil")) return "created in a folder it may not write";
-    if (out.error() != std::errc::permission_denied) return "folder: " + out.error().message();
-    if (out.create(dir / "open/800.fil")) return "replaced a read-only 800.fil";
-    if (out.error() != std::errc::permission_denied) return "file: " + out.error().message();
+    if (out.error() != std::errc::permission_denied) return out.error().message();
     return {};
   }));
-  EXPECT_EQ(readFile(dir / "open/800.fil"), kOld);
   EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
 }
 

@@ -1,7 +1,6 @@
 #include "conversion/conversion_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "conversion/run_error.h"
 #include "support/faults.h"
@@ -139,14 +138,20 @@ TEST(conversion_run, never_reads_the_output_itself) {
   testing::writeFile(dir / "a.fil", amaFile(records(3)));
   testing::writeFile(dir / "800.fil", amaFile(records(40, 500)));
   std::filesystem::create_directory(dir / "sub");
-  std::filesystem::create_symlink(dir / "800.fil", dir / "link.fil");
+  PathList spellings = {dir / "800.fil", dir / "sub/../800.fil"};
+#ifdef _WIN32  // names differing in case only are the same file
+  spellings.push_back(dir / "800.FIL");
+#else
   std::filesystem::create_hard_link(dir / "800.fil", dir / "hard.fil");
-  PathList spellings = {dir / "800.fil", dir / "sub/../800.fil", dir / "link.fil", dir / "hard.fil",
-                        dir / "a.fil"};
+  std::filesystem::create_symlink(dir / "800.fil", dir / "link.fil");
+  spellings.push_back(dir / "hard.fil");
+  spellings.push_back(dir / "link.fil");
+#endif
+  spellings.push_back(dir / "a.fil");
   auto result = ConversionRun({.output = dir / "800.fil"}).run(spellings);
   ASSERT_EQ(result.count(), 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
-  ASSERT_EQ(result.unread.size(), 4u);
+  ASSERT_EQ(result.unread.size(), spellings.size() - 1);
   for (const auto& file : result.unread) {
     EXPECT_EQ(file.reason, RunError::sourceIsOutput) << file.path;
   }
@@ -201,9 +206,15 @@ TEST(conversion_run, full_disk_fails_and_keeps_earlier_output) {
 }
 
 TEST(conversion_run, output_folder_not_writable) {
+#ifdef _WIN32
+  GTEST_SKIP() << "folder permissions are POSIX modes";
+#endif
   testing::TempDir dir;
   testing::writeFile(dir / "a.fil", amaFile(records(3)));
-  ::chmod(dir.path().c_str(), 0555);
+  using std::filesystem::perms;
+  std::filesystem::permissions(dir.path(), perms::owner_read | perms::owner_exec |
+                                               perms::group_read | perms::group_exec |
+                                               perms::others_read | perms::others_exec);
   EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
     auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil"});
     if (result.status != RunStatus::outputNotCreated) return "not refused";

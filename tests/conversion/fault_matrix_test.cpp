@@ -48,15 +48,20 @@ class FailAt final : public IoFaults {
 
 std::error_code errorFor(IoOp op) {
   switch (op) {
-    case IoOp::open: return std::make_error_code(std::errc::permission_denied);
-    case IoOp::write: return std::make_error_code(std::errc::no_space_on_device);
-    default: return std::make_error_code(std::errc::io_error);
+    case IoOp::open:
+      return std::make_error_code(std::errc::permission_denied);
+    case IoOp::write:
+      return std::make_error_code(std::errc::no_space_on_device);
+    default:
+      return std::make_error_code(std::errc::io_error);
   }
 }
 
 const char* name(IoOp op) {
-  static const std::map<IoOp, const char*> kNames = {{IoOp::open, "open"},   {IoOp::read, "read"},
-                                                     {IoOp::write, "write"}, {IoOp::close, "close"},
+  static const std::map<IoOp, const char*> kNames = {{IoOp::open, "open"},
+                                                     {IoOp::read, "read"},
+                                                     {IoOp::write, "write"},
+                                                     {IoOp::close, "close"},
                                                      {IoOp::replace, "replace"}};
   return kNames.at(op);
 }
@@ -112,18 +117,19 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
   for (std::size_t at = 0; at < ops.size(); ++at) {
     const Op op = ops[at];
     const bool lastReadOfFile =
-        op.op == IoOp::read && std::none_of(ops.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                                            ops.end(), [&](const Op& later) {
-                                              return later.op == IoOp::read && later.file == op.file;
-                                            });
-    SCOPED_TRACE(std::string("operation ") + std::to_string(at) + ": " + name(op.op) +
-                 " of file " + std::to_string(op.file));
+        op.op == IoOp::read &&
+        std::none_of(
+            ops.begin() + static_cast<std::ptrdiff_t>(at) + 1, ops.end(),
+            [&](const Op& later) { return later.op == IoOp::read && later.file == op.file; });
+    SCOPED_TRACE(std::string("operation ") + std::to_string(at) + ": " + name(op.op) + " of file " +
+                 std::to_string(op.file));
     testing::writeFile(dir_ / "800.fil", kOld);
     FailAt faults(at, errorFor(op.op));
     RunResult result = run(faults);
 
     if (op.file < 0 || op.op == IoOp::write || op.op == IoOp::close || op.op == IoOp::replace) {
-      EXPECT_EQ(result.status, op.op == IoOp::open ? RunStatus::outputNotCreated : RunStatus::outputFailed);
+      EXPECT_EQ(result.status,
+                op.op == IoOp::open ? RunStatus::outputNotCreated : RunStatus::outputFailed);
       EXPECT_EQ(result.reason, errorFor(op.op));
       EXPECT_FALSE(result.count());
       EXPECT_EQ(readFile(dir_ / "800.fil"), kOld);

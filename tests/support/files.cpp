@@ -1,20 +1,26 @@
 #include "support/files.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace vostrel::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  path_ = pattern;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = std::filesystem::temp_directory_path() / ("vostrel-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  std::abort();
 }
 
 TempDir::~TempDir() {
@@ -65,6 +71,9 @@ Bytes readFile(const std::filesystem::path& path) {
     return problem.empty() ? ::testing::AssertionSuccess()
                            : ::testing::AssertionFailure() << problem;
   };
+#ifdef _WIN32
+  return verdict(check());
+#else
   if (::geteuid() != 0) return verdict(check());
   int channel[2];
   if (::pipe(channel) != 0) return ::testing::AssertionFailure() << "pipe failed";
@@ -88,6 +97,7 @@ Bytes readFile(const std::filesystem::path& path) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return ::testing::AssertionFailure() << "child failed";
   return verdict(problem);
+#endif
 }
 
 }  // namespace vostrel::testing
