@@ -22,7 +22,6 @@ bool BlockFileWriter::create(const std::filesystem::path& output, IoFaults* faul
   discard();
   faults_ = faults;
   error_.clear();
-  fill_ = 0;
   written_ = 0;
   output_ = output;
   if (!checkReplaceable(output, error_)) return false;
@@ -33,6 +32,7 @@ bool BlockFileWriter::create(const std::filesystem::path& output, IoFaults* faul
     file_ = File::createNew(tempPath_, error_, faults_);
     if (file_.isOpen()) {
       tempId_ = file_.id();
+      fill_ = 0;
       return true;
     }
     if (error_ != std::errc::file_exists) break;
