@@ -65,20 +65,25 @@ int verify(const char* path, const std::vector<std::pair<std::uint64_t, std::uin
       const std::uint8_t* at = block + 8 + 60 * slot;
       if (written == total) {
         for (int k = 0; k < 60; ++k) {
-          if (at[k] != 0xC6) return std::printf("block %llu: bad filler\n", static_cast<unsigned long long>(blocks)), 1;
+          if (at[k] != 0xC6)
+            return std::printf("block %llu: bad filler\n", static_cast<unsigned long long>(blocks)),
+                   1;
         }
         continue;
       }
       while (inInput == inputs[input].first) ++input, inInput = 0;
       makeRecord(inputs[input].second, inInput++, expected);
       if (std::memcmp(at, expected, 60) != 0) {
-        return std::printf("block %llu slot %d: wrong record\n", static_cast<unsigned long long>(blocks), slot), 1;
+        return std::printf("block %llu slot %d: wrong record\n",
+                           static_cast<unsigned long long>(blocks), slot),
+               1;
       }
       ++written;
     }
     ++blocks;
   }
-  bool whole = std::feof(f) && std::ftell(f) == static_cast<long>(blocks * 2048) && written == total;
+  bool whole =
+      std::feof(f) && std::ftell(f) == static_cast<long>(blocks * 2048) && written == total;
   std::fclose(f);
   std::printf("%llu blocks, %llu records checked: %s\n", static_cast<unsigned long long>(blocks),
               static_cast<unsigned long long>(written), whole ? "all correct" : "INCOMPLETE");
@@ -92,7 +97,8 @@ int main(int argc, char** argv) {
   if (mode == "generate" && argc == 4) return generate(std::stoull(argv[2]), std::stoull(argv[3]));
   if (mode == "verify" && argc >= 5 && argc % 2 == 1) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> inputs;
-    for (int i = 3; i + 1 < argc; i += 2) inputs.emplace_back(std::stoull(argv[i]), std::stoull(argv[i + 1]));
+    for (int i = 3; i + 1 < argc; i += 2)
+      inputs.emplace_back(std::stoull(argv[i]), std::stoull(argv[i + 1]));
     return verify(argv[2], inputs);
   }
   std::fprintf(stderr, "usage: large_run generate RECORDS SEED | verify 800.fil RECORDS SEED...\n");

@@ -83,8 +83,10 @@ void compare(const char* what, const PathList& paths, const fs::path& dir, doubl
 
 // The peak of a child counts the pages of the process it was forked from, so the CLI is
 // started from a fresh copy of this program, which is small, and not from this one.
-long peakKiB(const fs::path& self, const fs::path& cli, const fs::path& dir, const PathList& paths) {
-  std::vector<std::string> args = {self.string(), "--measure", cli.string(), "merge", "-C", dir.string()};
+long peakKiB(const fs::path& self, const fs::path& cli, const fs::path& dir,
+             const PathList& paths) {
+  std::vector<std::string> args = {self.string(), "--measure", cli.string(),
+                                   "merge",       "-C",        dir.string()};
   for (const auto& p : paths) args.push_back(p.string());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

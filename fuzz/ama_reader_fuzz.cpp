@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case RecordsEnd::endMark:
       if (after < 62 || file[64 + 62 * n] != 0x00) fuzz::fail("end mark");
       break;
-    default: fuzz::fail("how the records ended");
+    default:
+      fuzz::fail("how the records ended");
   }
   return 0;
 }

@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t started = 0;
   RunResult result = ConversionRun({.output = dir / "800.fil", .outputLimit = limit})
                          .run(paths, [&](const std::filesystem::path& p) {
-                           if (started >= paths.size() || p != paths[started]) fuzz::fail("callback order");
+                           if (started >= paths.size() || p != paths[started])
+                             fuzz::fail("callback order");
                            ++started;
                          });
   const std::int64_t blocks = expected.records.empty() ? 1 : (expected.records.size() + 33) / 34;
