@@ -35,10 +35,11 @@ class Checker {
     result_.records += records;
   }
 
-  void end(std::size_t partial, std::int64_t length) {
-    if (partial > 0)
-      add({DefectKind::partialBlock, result_.blocks, length - static_cast<std::int64_t>(partial)});
-    if (length == 0) add({DefectKind::noBlocks, 0, 0});
+  // partial: the bytes after the last whole block.
+  void end(std::size_t partial) {
+    const std::int64_t at = result_.blocks * static_cast<std::int64_t>(kBlockSize);
+    if (partial > 0) add({DefectKind::partialBlock, result_.blocks, at});
+    if (at == 0 && partial == 0) add({DefectKind::noBlocks, 0, 0});
   }
 
   CheckResult take() { return std::move(result_); }
@@ -90,12 +91,9 @@ CheckResult checkBlockFile(const std::filesystem::path& path, std::size_t maxDef
   Checker checker(maxDefects);
   std::vector<std::uint8_t> buffer(512 * kBlockSize);
   std::size_t size = 0;
-  std::int64_t length = 0;
   bool atEnd = false;
   while (!atEnd) {
-    std::size_t before = size;
     if (!fill(file, buffer, size, atEnd, failed.error)) return failed;
-    length += static_cast<std::int64_t>(size - before);
     std::size_t blocks = size / kBlockSize;
     // The last whole block is known to be the file's last only at its end.
     std::size_t done = atEnd ? blocks : blocks - 1;
@@ -106,7 +104,7 @@ CheckResult checkBlockFile(const std::filesystem::path& path, std::size_t maxDef
     std::memmove(buffer.data(), buffer.data() + done * kBlockSize, size - done * kBlockSize);
     size -= done * kBlockSize;
   }
-  checker.end(size, length);
+  checker.end(size);
   return checker.take();
 }
 
