@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "cli/cli.h"
 #include "cli/console.h"
 #include "conversion/block_file_checker.h"
@@ -7,16 +5,6 @@
 
 namespace vostrel::cli {
 namespace {
-
-std::string hex(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, text.empty() ? "%02X" : " %02X", b);
-    text += digits;
-  }
-  return text;
-}
 
 std::string describe(const Defect& d) {
   std::string where =
@@ -42,7 +30,7 @@ int check(const Arguments& args) {
   for (const auto& file : args.files) {
     CheckResult result = checkBlockFile(text::pathFromUtf8(file));
     if (result.error) {
-      printLine(stderr, std::string(text::kNotRead) + file + ": " + text::reason(result.error));
+      printNotRead(file, result.error);
       status = kFound;
     } else if (result.wellFormed()) {
       printLine(stdout, file + ": Блоков: " + std::to_string(result.blocks) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli.h"
+#include "messages/texts.h"
 
 namespace vostrel::cli {
 namespace {
@@ -51,6 +52,21 @@ void printLine(std::FILE* stream, std::string_view text) {
 }
 
 void printUsage(std::FILE* stream) { print(stream, kUsageText); }
+
+void printNotRead(std::string_view path, std::error_code reason) {
+  printLine(stderr, std::string(text::kNotRead) + std::string(path) + ": " + text::reason(reason));
+}
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
+}
 
 int usageError(std::string_view problem) {
   print(stderr, "vostrel-cli: ");

@@ -1,11 +1,13 @@
 // What the commands share: printing, the usage, and the parsing of their arguments.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vostrel::cli {
@@ -13,6 +15,10 @@ namespace vostrel::cli {
 void print(std::FILE* stream, std::string_view text);
 void printLine(std::FILE* stream, std::string_view text);
 void printUsage(std::FILE* stream);
+// "Не прочитан: PATH: REASON" on standard error.
+void printNotRead(std::string_view path, std::error_code reason);
+// The bytes as upper-case hex pairs, separated by spaces.
+std::string hex(std::span<const std::uint8_t> bytes);
 // Reports a usage error with the usage; gives the exit status for it.
 int usageError(std::string_view problem);
 

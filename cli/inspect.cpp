@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "cli/cli.h"
 #include "cli/console.h"
 #include "conversion/ama_inspect.h"
@@ -9,14 +7,7 @@ namespace vostrel::cli {
 namespace {
 
 void printRecord(std::int64_t offset, RecordView record) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string line = "  " + std::to_string(offset) + ":";
-  for (std::size_t i = 0; i < kCarriedSize; ++i) {
-    line += ' ';
-    line += kDigits[record[i] >> 4];
-    line += kDigits[record[i] & 0x0F];
-  }
-  printLine(stdout, line);
+  printLine(stdout, "  " + std::to_string(offset) + ": " + hex(record.first<kCarriedSize>()));
 }
 
 std::string ending(const AmaSummary& s) {
@@ -47,7 +38,7 @@ int inspect(const Arguments& args) {
     AmaSummary summary = inspectAmaFile(
         text::pathFromUtf8(file), args.records ? RecordVisitor(printRecord) : RecordVisitor());
     if (!summary.opened) {
-      printLine(stderr, std::string(text::kNotRead) + file + ": " + text::reason(summary.error));
+      printNotRead(file, summary.error);
       status = kFound;
       continue;
     }

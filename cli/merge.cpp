@@ -8,8 +8,7 @@ namespace {
 
 int report(const RunResult& result) {
   for (const auto& file : result.unread) {
-    printLine(stderr, std::string(text::kNotRead) + text::utf8(file.path) + ": " +
-                          text::reason(file.reason));
+    printNotRead(text::utf8(file.path), file.reason);
   }
   if (!result.count()) {
     printLine(stderr,
