@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   AmaFileReader reader(bufferSize);
   if (!reader.open(path)) fuzz::fail("open");
-  const auto expected = testing::recordsOf(file);
+  const auto expected = test::recordsOf(file);
   std::size_t n = 0;
   while (auto record = reader.readRecord()) {
     if (n == expected.size() || !std::equal(record->begin(), record->end(), expected[n].begin())) {

@@ -14,7 +14,7 @@
 
 namespace vostrel::fuzz {
 
-using testing::Bytes;
+using test::Bytes;
 
 // A folder for this process, emptied on each call and removed at exit.
 inline const std::filesystem::path& scratch() {
@@ -65,7 +65,7 @@ inline void checkOutput(const Bytes& out, const std::vector<Bytes>& records, std
   std::size_t next = 0;
   for (std::int64_t n = 0; n < count; ++n) {
     std::size_t at = static_cast<std::size_t>(n) * 2048;
-    if (!std::equal(out.begin() + at, out.begin() + at + 8, testing::expectedHeader(n).begin())) {
+    if (!std::equal(out.begin() + at, out.begin() + at + 8, test::expectedHeader(n).begin())) {
       fail("header");
     }
     at += 8;

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t length = in.byte() | (std::size_t{in.byte()} << 8);
         fuzz::Bytes content = in.bytes(length);
         fuzz::put(name, content);
-        taken = testing::recordsOf(content);
+        taken = test::recordsOf(content);
         paths.push_back(name);
         break;
       }

@@ -6,25 +6,25 @@
 namespace vostrel {
 namespace {
 
-using testing::amaFile;
-using testing::Bytes;
-using testing::expectedOutput;
-using testing::readFile;
-using testing::records;
-using testing::sameBytes;
+using test::amaFile;
+using test::Bytes;
+using test::expectedOutput;
+using test::readFile;
+using test::records;
+using test::sameBytes;
 
 const std::filesystem::path kCli = VOSTREL_CLI_PATH;
 
 class cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::writeFile(dir / "a.fil", amaFile(records(20)));
-    testing::writeFile(dir / "b.fil", amaFile(records(20, 100)));
+    test::writeFile(dir / "a.fil", amaFile(records(20)));
+    test::writeFile(dir / "b.fil", amaFile(records(20, 100)));
   }
-  testing::ProcessResult vostrel(const std::vector<std::string>& args) {
-    return testing::runProgram(kCli, args, dir.path());
+  test::ProcessResult vostrel(const std::vector<std::string>& args) {
+    return test::runProgram(kCli, args, dir.path());
   }
-  testing::TempDir dir;
+  test::TempDir dir;
 };
 
 TEST_F(cli, merge_prints_each_path_then_the_block_count) {
@@ -41,7 +41,7 @@ TEST_F(cli, merge_prints_each_path_then_the_block_count) {
 
 TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   std::filesystem::create_directory(dir / "folder.fil");
-  testing::writeFile(dir / "800.fil", amaFile(records(5, 60)));
+  test::writeFile(dir / "800.fil", amaFile(records(5, 60)));
   auto r = vostrel({"merge", "missing.fil", "a.fil", "folder.fil", "./800.fil"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "missing.fil\na.fil\nfolder.fil\n./800.fil\nОбработано блоков: 1\n");
@@ -62,7 +62,7 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
 
 TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
   std::filesystem::create_directory(dir / "Папка");
-  testing::writeFile(dir / "Папка/Файл.fil", amaFile(records(3)));
+  test::writeFile(dir / "Папка/Файл.fil", amaFile(records(3)));
   auto r = vostrel({"merge", "-C", "Папка", "Файл.fil"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Файл.fil\nОбработано блоков: 1\n");
@@ -75,7 +75,7 @@ TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
 }
 
 TEST_F(cli, double_dash_ends_options) {
-  testing::writeFile(dir / "-x.fil", amaFile(records(1)));
+  test::writeFile(dir / "-x.fil", amaFile(records(1)));
   auto r = vostrel({"merge", "--", "-x.fil"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(1))));
@@ -142,7 +142,7 @@ TEST_F(cli, check_passes_merge_output_and_lists_defects) {
   bad[2048 + 7] = 0xF7;
   bad[8] = 0x00;
   bad.resize(bad.size() + 10, 0xC6);
-  testing::writeFile(dir / "bad.fil", bad);
+  test::writeFile(dir / "bad.fil", bad);
   auto r = vostrel({"check", "800.fil", "bad.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
@@ -158,9 +158,9 @@ TEST_F(cli, check_passes_merge_output_and_lists_defects) {
 TEST_F(cli, inspect_tells_how_records_end) {
   auto marked = records(6);
   marked[4][0] = 0x00;
-  testing::writeFile(dir / "mark.fil", amaFile(marked, Bytes(5, 1)));
-  testing::writeFile(dir / "tail.fil", amaFile(records(2), Bytes(17, 1)));
-  testing::writeFile(dir / "tiny.fil", Bytes(30, 1));
+  test::writeFile(dir / "mark.fil", amaFile(marked, Bytes(5, 1)));
+  test::writeFile(dir / "tail.fil", amaFile(records(2), Bytes(17, 1)));
+  test::writeFile(dir / "tiny.fil", Bytes(30, 1));
   auto r = vostrel({"inspect", "a.fil", "mark.fil", "tail.fil", "tiny.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
@@ -175,7 +175,7 @@ TEST_F(cli, inspect_lists_records_with_offsets) {
   Bytes record(62, 0xAB);
   record[0] = 0x0D;
   record[59] = 0x1A;
-  testing::writeFile(dir / "one.fil", amaFile({record, record}));
+  test::writeFile(dir / "one.fil", amaFile({record, record}));
   auto r = vostrel({"inspect", "--records", "one.fil"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::string hex = "0D";

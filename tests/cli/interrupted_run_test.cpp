@@ -14,7 +14,7 @@
 namespace vostrel {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 const std::filesystem::path kCli = VOSTREL_CLI_PATH;
 
@@ -34,23 +34,23 @@ bool looksLikeAmaFile(const std::string& name) {
 }
 
 TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
-  testing::TempDir dir;
+  test::TempDir dir;
   std::vector<std::string> args = {"merge"};
   std::vector<Bytes> all;
   for (int k = 0; k < 4; ++k) {
-    auto list = testing::records(100'000, k * 100'000);
+    auto list = test::records(100'000, k * 100'000);
     all.insert(all.end(), list.begin(), list.end());
     std::string name = "f" + std::to_string(k) + ".fil";
-    testing::writeFile(dir / name, testing::amaFile(list));
+    test::writeFile(dir / name, test::amaFile(list));
     args.push_back(name);
   }
   const Bytes old = {'o', 'l', 'd'};
-  const Bytes complete = testing::expectedOutput(all);
+  const Bytes complete = test::expectedOutput(all);
 
   for (int lines = 0; lines <= 4; ++lines) {
     SCOPED_TRACE("killed after " + std::to_string(lines) + " paths");
-    testing::writeFile(dir / "800.fil", old);
-    auto child = testing::startProgram(kCli, args, dir.path());
+    test::writeFile(dir / "800.fil", old);
+    auto child = test::startProgram(kCli, args, dir.path());
     ASSERT_GT(child.pid, 0);
     awaitLines(child.out, lines);
     ::kill(child.pid, SIGKILL);
@@ -58,7 +58,7 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
     ::waitpid(child.pid, &status, 0);
     ::close(child.out);
 
-    Bytes now = testing::readFile(dir / "800.fil");
+    Bytes now = test::readFile(dir / "800.fil");
     EXPECT_TRUE(now == old || now == complete) << "800.fil is " << now.size() << " bytes";
     for (const auto& name : dir.names()) {
       bool ours = name == "800.fil" || (name.size() == 6 && name[0] == 'f');
@@ -70,9 +70,9 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
   EXPECT_TRUE(std::any_of(names.begin(), names.end(),
                           [](const std::string& n) { return n.starts_with(".vostrel-800-"); }));
   // What killed runs leave behind does not hinder the next one.
-  auto r = testing::runProgram(kCli, args, dir.path());
+  auto r = test::runProgram(kCli, args, dir.path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(testing::sameBytes(testing::readFile(dir / "800.fil"), complete));
+  EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), complete));
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 namespace vostrel {
 namespace {
 
-using testing::amaFile;
-using testing::Bytes;
-using testing::records;
+using test::amaFile;
+using test::Bytes;
+using test::records;
 
 struct ReadCase {
   const char* name;
@@ -68,8 +68,8 @@ class ama_file_reader : public ::testing::TestWithParam<std::tuple<ReadCase, std
 
 TEST_P(ama_file_reader, reads_records_until_they_end) {
   const auto& [c, bufferSize] = GetParam();
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", c.file);
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", c.file);
   AmaFileReader reader(bufferSize);
   ASSERT_TRUE(reader.open(dir / "a.fil"));
   EXPECT_EQ(readAll(reader), c.expected);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(table, ama_file_reader,
                          });
 
 TEST(ama_file_reader_open, refuses_what_is_not_a_readable_file) {
-  testing::TempDir dir;
+  test::TempDir dir;
   std::filesystem::create_directory(dir / "folder.fil");
   AmaFileReader reader;
   EXPECT_FALSE(reader.open(dir / "missing.fil"));
@@ -103,10 +103,10 @@ TEST(ama_file_reader_open, refuses_what_is_not_a_readable_file) {
 
 #ifndef _WIN32  // named pipes are a POSIX matter
 TEST(ama_file_reader_open, reads_a_pipe_without_seeking) {
-  testing::TempDir dir;
+  test::TempDir dir;
   auto fifo = dir / "pipe.fil";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] { testing::writeFile(fifo, amaFile(records(100), Bytes(7, 1))); });
+  std::thread writer([&] { test::writeFile(fifo, amaFile(records(100), Bytes(7, 1))); });
   AmaFileReader reader(200);
   ASSERT_TRUE(reader.open(fifo));
   EXPECT_EQ(readAll(reader), records(100));
@@ -116,9 +116,9 @@ TEST(ama_file_reader_open, reads_a_pipe_without_seeking) {
 #endif
 
 TEST(ama_file_reader_open, serves_one_file_after_another) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(2), Bytes(5, 1)));
-  testing::writeFile(dir / "b.fil", amaFile(records(3, 10)));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(2), Bytes(5, 1)));
+  test::writeFile(dir / "b.fil", amaFile(records(3, 10)));
   AmaFileReader reader(300);
   ASSERT_TRUE(reader.open(dir / "a.fil"));
   EXPECT_EQ(readAll(reader).size(), 2u);

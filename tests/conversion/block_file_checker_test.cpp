@@ -8,10 +8,10 @@
 namespace vostrel {
 namespace {
 
-using testing::amaFile;
-using testing::Bytes;
-using testing::expectedOutput;
-using testing::records;
+using test::amaFile;
+using test::Bytes;
+using test::expectedOutput;
+using test::records;
 
 std::vector<Bytes> withFillerRecords(int count, std::vector<int> fillerAt) {
   auto list = records(count);
@@ -33,8 +33,8 @@ class block_file_checker_good : public ::testing::TestWithParam<GoodCase> {};
 // Every output of merge passes, the ambiguous all-0xC6 records included.
 TEST_P(block_file_checker_good, passes_what_merge_writes) {
   const GoodCase& c = GetParam();
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(c.records));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(c.records));
   ASSERT_TRUE(ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil"}).count());
   CheckResult result = checkBlockFile(dir / "800.fil");
   EXPECT_TRUE(result.wellFormed()) << result.defectCount << " defects";
@@ -71,8 +71,8 @@ TEST_P(block_file_checker_defect, names_block_offset_and_kind) {
   const DefectCase& c = GetParam();
   Bytes file = expectedOutput(records(40));
   c.damage(file);
-  testing::TempDir dir;
-  testing::writeFile(dir / "800.fil", file);
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", file);
   CheckResult result = checkBlockFile(dir / "800.fil");
   ASSERT_EQ(result.defectCount, 1);
   EXPECT_EQ(result.defects[0].kind, c.kind);
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(block_file_checker, lists_defects_up_to_the_cap_and_counts_all) {
   auto list = records(68);
   for (int i = 0; i < 50; ++i) list[i][0] = 0x00;
-  testing::TempDir dir;
-  testing::writeFile(dir / "800.fil", expectedOutput(list));
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", expectedOutput(list));
   CheckResult result = checkBlockFile(dir / "800.fil", 20);
   EXPECT_EQ(result.defectCount, 50);
   EXPECT_EQ(result.defects.size(), 20u);
@@ -106,7 +106,7 @@ TEST(block_file_checker, lists_defects_up_to_the_cap_and_counts_all) {
 }
 
 TEST(block_file_checker, unreadable_file_is_an_error_not_a_defect) {
-  testing::TempDir dir;
+  test::TempDir dir;
   CheckResult result = checkBlockFile(dir / "missing.fil");
   EXPECT_EQ(result.error, std::errc::no_such_file_or_directory);
   EXPECT_FALSE(result.wellFormed());

@@ -8,19 +8,19 @@
 namespace vostrel {
 namespace {
 
-using testing::Bytes;
-using testing::readFile;
-using testing::sameBytes;
+using test::Bytes;
+using test::readFile;
+using test::sameBytes;
 
 const Bytes kOld = {'o', 'l', 'd'};
 
 RecordView view(const Bytes& record) { return RecordView(record.data(), kRecordSize); }
 
 TEST(block_file_writer, appends_header_record_bytes_and_filler) {
-  testing::TempDir dir;
+  test::TempDir dir;
   BlockFileWriter out(kBlockSize);
   ASSERT_TRUE(out.create(dir / "800.fil"));
-  Bytes record = testing::record(7);
+  Bytes record = test::record(7);
   ASSERT_TRUE(out.writeHeader(BlockHeader()));
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(out.writeRecord(view(record)));
   ASSERT_TRUE(out.writeFiller(3000));
@@ -36,8 +36,8 @@ TEST(block_file_writer, appends_header_record_bytes_and_filler) {
 }
 
 TEST(block_file_writer, replaces_earlier_output_only_on_close) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "800.fil", kOld);
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", kOld);
   {
     BlockFileWriter out;
     ASSERT_TRUE(out.create(dir / "800.fil"));
@@ -65,13 +65,13 @@ class block_file_writer_fault : public ::testing::TestWithParam<FaultCase> {};
 
 // A full disk at the first or a later write, or at close, or a failed final move.
 TEST_P(block_file_writer_fault, leaves_earlier_output_and_no_temporary_file) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "800.fil", kOld);
-  testing::FailNth faults(GetParam().op, GetParam().n,
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", kOld);
+  test::FailNth faults(GetParam().op, GetParam().n,
                           std::make_error_code(std::errc::no_space_on_device));
   BlockFileWriter out(kBlockSize);
   ASSERT_TRUE(out.create(dir / "800.fil", &faults));
-  Bytes record = testing::record(1);
+  Bytes record = test::record(1);
   bool ok = out.writeHeader(BlockHeader());
   for (int i = 0; ok && i < 200; ++i) ok = out.writeRecord(view(record));
   ok = ok && out.close();
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(table, block_file_writer_fault,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(block_file_writer, refuses_output_that_is_a_folder) {
-  testing::TempDir dir;
+  test::TempDir dir;
   std::filesystem::create_directory(dir / "800.fil");
   BlockFileWriter out;
   EXPECT_FALSE(out.create(dir / "800.fil"));
@@ -106,13 +106,13 @@ TEST(block_file_writer, refuses_read_only_output) {
   // Wine keeps the read-only attribute as a POSIX mode, which does not hold for root.
   GTEST_SKIP() << "not testable under Wine run as root";
 #endif
-  testing::TempDir dir;
-  testing::writeFile(dir / "800.fil", kOld);
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", kOld);
   using std::filesystem::perms;
   std::filesystem::permissions(dir / "800.fil",
                                perms::owner_read | perms::group_read | perms::others_read);
   std::filesystem::permissions(dir.path(), perms::all);
-  EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
+  EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
     BlockFileWriter out;
     if (out.create(dir / "800.fil")) return "replaced a read-only 800.fil";
     if (out.error() != std::errc::permission_denied) return out.error().message();
@@ -126,7 +126,7 @@ TEST(block_file_writer, refuses_folder_it_may_not_write) {
 #ifdef _WIN32
   GTEST_SKIP() << "folder permissions are POSIX modes";
 #endif
-  testing::TempDir dir;
+  test::TempDir dir;
   std::filesystem::create_directory(dir / "locked");
   using std::filesystem::perms;
   std::filesystem::permissions(dir / "locked", perms::owner_all | perms::group_read |
@@ -135,7 +135,7 @@ TEST(block_file_writer, refuses_folder_it_may_not_write) {
   std::filesystem::permissions(dir.path(), perms::owner_all | perms::group_read |
                                                perms::group_exec | perms::others_read |
                                                perms::others_exec);
-  EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
+  EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
     BlockFileWriter out;
     if (out.create(dir / "locked/800.fil")) return "created in a folder it may not write";
     if (out.error() != std::errc::permission_denied) return out.error().message();

@@ -7,8 +7,8 @@
 namespace vostrel {
 namespace {
 
-using testing::Bytes;
-using testing::expectedHeader;
+using test::Bytes;
+using test::expectedHeader;
 
 Bytes bytesOf(const BlockHeader& header) { return {header.bytes().begin(), header.bytes().end()}; }
 

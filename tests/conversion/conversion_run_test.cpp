@@ -9,12 +9,12 @@
 namespace vostrel {
 namespace {
 
-using testing::amaFile;
-using testing::Bytes;
-using testing::expectedOutput;
-using testing::readFile;
-using testing::records;
-using testing::sameBytes;
+using test::amaFile;
+using test::Bytes;
+using test::expectedOutput;
+using test::readFile;
+using test::records;
+using test::sameBytes;
 
 std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -82,10 +82,10 @@ class conversion_run_layout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(conversion_run_layout, writes_records_in_blocks) {
   const LayoutCase& c = GetParam();
-  testing::TempDir dir;
+  test::TempDir dir;
   PathList paths;
   for (const auto& source : c.sources) {
-    if (source.exists) testing::writeFile(dir / source.name, source.bytes);
+    if (source.exists) test::writeFile(dir / source.name, source.bytes);
     paths.push_back(dir / source.name);
   }
   std::vector<std::filesystem::path> started;
@@ -104,14 +104,14 @@ INSTANTIATE_TEST_SUITE_P(table, conversion_run_layout, ::testing::ValuesIn(layou
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(conversion_run, reports_each_file_before_opening_it) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(2)));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(2)));
   std::vector<bool> existedAtCallback;
   ConversionRun({.output = dir / "800.fil"})
       .run({dir / "a.fil", dir / "b.fil"}, [&](const std::filesystem::path& p) {
         existedAtCallback.push_back(std::filesystem::exists(p));
         // The next file may still appear: the run has not looked at it yet.
-        testing::writeFile(dir / "b.fil", amaFile(records(1, 5)));
+        test::writeFile(dir / "b.fil", amaFile(records(1, 5)));
       });
   EXPECT_EQ(existedAtCallback, (std::vector<bool>{true, true}));
   EXPECT_TRUE(
@@ -119,8 +119,8 @@ TEST(conversion_run, reports_each_file_before_opening_it) {
 }
 
 TEST(conversion_run, names_files_not_read_with_reasons) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
   std::filesystem::create_directory(dir / "folder.fil");
   auto result = ConversionRun({.output = dir / "800.fil"})
                     .run({dir / "missing.fil", dir / "a.fil", dir / "folder.fil"});
@@ -134,9 +134,9 @@ TEST(conversion_run, names_files_not_read_with_reasons) {
 
 // However the path is spelled, the 800.fil being replaced is never merged into itself.
 TEST(conversion_run, never_reads_the_output_itself) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(3)));
-  testing::writeFile(dir / "800.fil", amaFile(records(40, 500)));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::writeFile(dir / "800.fil", amaFile(records(40, 500)));
   std::filesystem::create_directory(dir / "sub");
   PathList spellings = {dir / "800.fil", dir / "sub/../800.fil"};
 #ifdef _WIN32  // names differing in case only are the same file
@@ -158,16 +158,16 @@ TEST(conversion_run, never_reads_the_output_itself) {
 }
 
 TEST(conversion_run, replaces_earlier_output_even_with_no_records) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "800.fil", Bytes(5000, 0x11));
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", Bytes(5000, 0x11));
   auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "missing.fil"});
   ASSERT_EQ(result.count(), 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput({})));
 }
 
 TEST(conversion_run, output_not_created_reports_no_file_and_writes_nothing) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
   std::filesystem::create_directory(dir / "800.fil");
   int started = 0;
   auto result = ConversionRun({.output = dir / "800.fil"})
@@ -180,10 +180,10 @@ TEST(conversion_run, output_not_created_reports_no_file_and_writes_nothing) {
 }
 
 TEST(conversion_run, read_failure_keeps_earlier_records_and_names_the_file) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
   // The first read of a file fills the buffer; the second, which would see the end, fails.
-  testing::FailNth faults(IoOp::read, 2, std::make_error_code(std::errc::io_error));
+  test::FailNth faults(IoOp::read, 2, std::make_error_code(std::errc::io_error));
   auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults})
                     .run({dir / "a.fil", dir / "a.fil"});
   ASSERT_EQ(result.count(), 1);
@@ -193,10 +193,10 @@ TEST(conversion_run, read_failure_keeps_earlier_records_and_names_the_file) {
 }
 
 TEST(conversion_run, full_disk_fails_and_keeps_earlier_output) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(100'000)));
-  testing::writeFile(dir / "800.fil", Bytes{1, 2, 3});
-  testing::FailNth faults(IoOp::write, 2, std::make_error_code(std::errc::no_space_on_device));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(100'000)));
+  test::writeFile(dir / "800.fil", Bytes{1, 2, 3});
+  test::FailNth faults(IoOp::write, 2, std::make_error_code(std::errc::no_space_on_device));
   auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
   EXPECT_EQ(result.status, RunStatus::outputFailed);
   EXPECT_EQ(result.reason, std::errc::no_space_on_device);
@@ -209,13 +209,13 @@ TEST(conversion_run, output_folder_not_writable) {
 #ifdef _WIN32
   GTEST_SKIP() << "folder permissions are POSIX modes";
 #endif
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
   using std::filesystem::perms;
   std::filesystem::permissions(dir.path(), perms::owner_read | perms::owner_exec |
                                                perms::group_read | perms::group_exec |
                                                perms::others_read | perms::others_exec);
-  EXPECT_TRUE(testing::asUnprivileged([&]() -> std::string {
+  EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
     auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil"});
     if (result.status != RunStatus::outputNotCreated) return "not refused";
     if (result.reason != std::errc::permission_denied) return result.reason.message();
@@ -235,9 +235,9 @@ class conversion_run_limit : public ::testing::TestWithParam<LimitCase> {};
 
 // With room for three blocks, the record that would begin a fourth fails the run.
 TEST_P(conversion_run_limit, output_stays_below_the_limit) {
-  testing::TempDir dir;
-  testing::writeFile(dir / "a.fil", amaFile(records(GetParam().records)));
-  testing::writeFile(dir / "800.fil", Bytes{9});
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(GetParam().records)));
+  test::writeFile(dir / "800.fil", Bytes{9});
   auto result =
       ConversionRun({.output = dir / "800.fil", .outputLimit = 3 * 2048 + 1}).run({dir / "a.fil"});
   if (GetParam().fits) {

@@ -12,11 +12,11 @@
 namespace vostrel {
 namespace {
 
-using testing::amaFile;
-using testing::Bytes;
-using testing::expectedOutput;
-using testing::readFile;
-using testing::records;
+using test::amaFile;
+using test::Bytes;
+using test::expectedOutput;
+using test::readFile;
+using test::records;
 
 struct Op {
   IoOp op;
@@ -75,9 +75,9 @@ class fault_matrix : public ::testing::Test {
     for (std::size_t k = 0; k < sizes_.size(); ++k) {
       sources_.push_back(records(sizes_[k], static_cast<int>(k) * 50000));
       paths_.push_back(dir_ / ("f" + std::to_string(k) + ".fil"));
-      testing::writeFile(paths_[k], amaFile(sources_[k], Bytes(7, 0x33)));
+      test::writeFile(paths_[k], amaFile(sources_[k], Bytes(7, 0x33)));
     }
-    testing::writeFile(dir_ / "800.fil", kOld);
+    test::writeFile(dir_ / "800.fil", kOld);
   }
 
   RunResult run(IoFaults& faults) {
@@ -95,7 +95,7 @@ class fault_matrix : public ::testing::Test {
   }
 
   const Bytes kOld = {'o', 'l', 'd', 0x0D, 0x0A};
-  testing::TempDir dir_;
+  test::TempDir dir_;
   std::vector<int> sizes_;
   std::vector<std::vector<Bytes>> sources_;
   PathList paths_;
@@ -123,7 +123,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
             [&](const Op& later) { return later.op == IoOp::read && later.file == op.file; });
     SCOPED_TRACE(std::string("operation ") + std::to_string(at) + ": " + name(op.op) + " of file " +
                  std::to_string(op.file));
-    testing::writeFile(dir_ / "800.fil", kOld);
+    test::writeFile(dir_ / "800.fil", kOld);
     FailAt faults(at, errorFor(op.op));
     RunResult result = run(faults);
 
@@ -146,7 +146,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
         if (static_cast<int>(f) != op.file) others += sizes_[f];
       }
       int kept = static_cast<int>(check.records) - others;
-      EXPECT_TRUE(testing::sameBytes(readFile(dir_ / "800.fil"), expectedWith(op.file, kept)));
+      EXPECT_TRUE(test::sameBytes(readFile(dir_ / "800.fil"), expectedWith(op.file, kept)));
       EXPECT_EQ(kept == sizes_[op.file], lastReadOfFile) << kept << " records kept";
       if (op.op == IoOp::open) {
         EXPECT_EQ(kept, 0);

@@ -2,7 +2,7 @@
 
 #include "conversion/file.h"
 
-namespace vostrel::testing {
+namespace vostrel::test {
 
 // Fails the n-th operation of one kind (counting from 1) with the given error.
 class FailNth final : public IoFaults {
@@ -21,4 +21,4 @@ class FailNth final : public IoFaults {
   int seen_ = 0;
 };
 
-}  // namespace vostrel::testing
+}  // namespace vostrel::test

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace vostrel::testing {
+namespace vostrel::test {
 
 TempDir::TempDir() {
   std::random_device random;
@@ -100,4 +100,4 @@ Bytes readFile(const std::filesystem::path& path) {
 #endif
 }
 
-}  // namespace vostrel::testing
+}  // namespace vostrel::test

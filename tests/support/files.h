@@ -10,7 +10,7 @@
 
 #include "support/model.h"
 
-namespace vostrel::testing {
+namespace vostrel::test {
 
 class TempDir {
  public:
@@ -37,4 +37,4 @@ Bytes readFile(const std::filesystem::path& path);
 // file permissions hold; check returns an empty text when all is well.
 ::testing::AssertionResult asUnprivileged(const std::function<std::string()>& check);
 
-}  // namespace vostrel::testing
+}  // namespace vostrel::test

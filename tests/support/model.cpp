@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace vostrel::testing {
+namespace vostrel::test {
 
 Bytes record(int i) {
   static constexpr std::uint8_t kAwkward[] = {0x0A, 0x0D, 0x1A, 0x00, 0xFF, 0xC6};
@@ -60,4 +60,4 @@ std::vector<Bytes> recordsOf(const Bytes& amaFile) {
   return list;
 }
 
-}  // namespace vostrel::testing
+}  // namespace vostrel::test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vostrel::testing {
+namespace vostrel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -22,4 +22,4 @@ Bytes expectedHeader(std::int64_t n);
 // up to a short tail or a record that begins with 0x00.
 std::vector<Bytes> recordsOf(const Bytes& amaFile);
 
-}  // namespace vostrel::testing
+}  // namespace vostrel::test

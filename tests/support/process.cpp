@@ -10,7 +10,7 @@
 
 #include "support/files.h"
 
-namespace vostrel::testing {
+namespace vostrel::test {
 namespace {
 
 std::string slurp(const std::filesystem::path& path) {
@@ -64,4 +64,4 @@ ProcessResult runProgram(const std::filesystem::path& program, const std::vector
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};
 }
 
-}  // namespace vostrel::testing
+}  // namespace vostrel::test

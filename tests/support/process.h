@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vostrel::testing {
+namespace vostrel::test {
 
 struct ProcessResult {
   int status = -1;  // the exit status, or -1 when the program did not exit by itself
@@ -24,4 +24,4 @@ RunningProgram startProgram(const std::filesystem::path& program,
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::filesystem::path& dir);
 
-}  // namespace vostrel::testing
+}  // namespace vostrel::test

@@ -23,9 +23,9 @@
 #include "ui/toolkit/TListBox.h"
 #include "ui/toolkit/TMemo.h"
 
-using vostrel::testing::amaFile;
-using vostrel::testing::Bytes;
-using vostrel::testing::records;
+using vostrel::test::amaFile;
+using vostrel::test::Bytes;
+using vostrel::test::records;
 
 namespace {
 
@@ -123,13 +123,13 @@ class MainWindowTest : public QObject {
   QStringList listLines();
 
   std::unique_ptr<TfrmMain> form;
-  std::unique_ptr<vostrel::testing::TempDir> dir;
+  std::unique_ptr<vostrel::test::TempDir> dir;
   QString startDir;
 };
 
 void MainWindowTest::init() {
   startDir = QDir::currentPath();
-  dir = std::make_unique<vostrel::testing::TempDir>();
+  dir = std::make_unique<vostrel::test::TempDir>();
   form = std::make_unique<TfrmMain>();
   form->Show();
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -279,8 +279,8 @@ void MainWindowTest::escape() {
 }
 
 void MainWindowTest::wholeRun() {
-  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(20)));
-  vostrel::testing::writeFile(*dir / "b.fil", amaFile(records(20, 100)));
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(20)));
+  vostrel::test::writeFile(*dir / "b.fil", amaFile(records(20, 100)));
   selectFiles(choose(qstr(dir->path()), {"b.fil", "a.fil"}));
 
   QCOMPARE(listLines(), QStringList({QDir::toNativeSeparators(qstr(*dir / "b.fil")),
@@ -290,8 +290,8 @@ void MainWindowTest::wholeRun() {
   auto expected = records(20, 100);
   auto more = records(20);
   expected.insert(expected.end(), more.begin(), more.end());
-  QVERIFY(vostrel::testing::sameBytes(vostrel::testing::readFile(*dir / "800.fil"),
-                                      vostrel::testing::expectedOutput(expected)));
+  QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
+                                      vostrel::test::expectedOutput(expected)));
   QCOMPARE(child<TLabel>("lblRezult")->width(),
            child<TLabel>("lblRezult")->fontMetrics().horizontalAdvance("Обработано блоков: 2"));
 
@@ -304,8 +304,8 @@ void MainWindowTest::wholeRun() {
 // before the file is taken up. A pipe among the files holds the run in open() until a
 // second thread writes it; meanwhile that thread reads what the list last painted.
 void MainWindowTest::listGrowsBeforeEachFile() {
-  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(2)));
-  vostrel::testing::writeFile(*dir / "c.fil", amaFile(records(2)));
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(2)));
+  vostrel::test::writeFile(*dir / "c.fil", amaFile(records(2)));
   auto pipe = *dir / "b.fil";
   QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
 
@@ -342,7 +342,7 @@ void MainWindowTest::listGrowsBeforeEachFile() {
 }
 
 void MainWindowTest::dismissingChangesNothing() {
-  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
   selectFiles(choose(qstr(dir->path()), {"a.fil"}));
   QStringList lines = listLines();
   selectFiles(dismiss());
@@ -351,14 +351,14 @@ void MainWindowTest::dismissingChangesNothing() {
 }
 
 void MainWindowTest::typedNameTakesDefaultExtension() {
-  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
   selectFiles(choose(qstr(dir->path()), {"a"}));
   QCOMPARE(listLines(), QStringList({QDir::toNativeSeparators(qstr(*dir / "a.fil"))}));
 }
 
 void MainWindowTest::secondOpeningStartsAtFirstPath() {
-  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(3)));
-  vostrel::testing::writeFile(*dir / "b.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "b.fil", amaFile(records(3)));
   selectFiles(choose(qstr(dir->path()), {"b.fil", "a.fil"}));
   QString initialName;
   QString initialDir;
@@ -373,7 +373,7 @@ void MainWindowTest::secondOpeningStartsAtFirstPath() {
 }
 
 void MainWindowTest::outputNotCreated() {
-  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
   selectFiles(choose(qstr(dir->path()), {"a.fil"}));
   std::filesystem::remove(*dir / "800.fil");
   std::filesystem::create_directory(*dir / "800.fil");
@@ -384,8 +384,8 @@ void MainWindowTest::outputNotCreated() {
 }
 
 void MainWindowTest::unreadPathMarked() {
-  vostrel::testing::writeFile(*dir / "a.fil", amaFile(records(3)));
-  vostrel::testing::writeFile(*dir / "800.fil", amaFile(records(40)));
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "800.fil", amaFile(records(40)));
   selectFiles(choose(qstr(dir->path()), {"800.fil", "a.fil"}));
   QString output = QDir::toNativeSeparators(qstr(*dir / "800.fil"));
   QCOMPARE(listLines(),
@@ -399,7 +399,7 @@ void MainWindowTest::manyPathsGetScrollBar() {
   QStringList names;
   for (int i = 0; i < 30; ++i) {
     QString name = QString("f%1.fil").arg(i, 2, 10, QChar('0'));
-    vostrel::testing::writeFile(*dir / name.toStdString(), amaFile(records(1, i)));
+    vostrel::test::writeFile(*dir / name.toStdString(), amaFile(records(1, i)));
     names << name;
   }
   selectFiles(choose(qstr(dir->path()), names));
