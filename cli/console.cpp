@@ -91,6 +91,10 @@ std::optional<Arguments> parseArguments(std::span<const std::string> args,
       parsed.directory = args[i];
     } else if (options && arg == "--records" && accepts(Accepts::records)) {
       parsed.records = true;
+    } else if (options && arg == "--duplicates" && accepts(Accepts::duplicates)) {
+      parsed.duplicates = true;
+    } else if (options && arg == "--report-duplicates" && accepts(Accepts::reportDuplicates)) {
+      parsed.reportDuplicates = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       return usageError("неизвестный параметр: " + arg), std::nullopt;
     } else {

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/repeats.h"
 #include "conversion/conversion_run.h"
 #include "messages/texts.h"
 
@@ -38,7 +41,16 @@ int merge(const Arguments& args) {
     printLine(stdout, text::utf8(path));
     std::fflush(stdout);
   });
-  return report(result);
+  int status = report(result);
+  if (args.reportDuplicates && result.count()) {
+    // The files that merge could not take, already named, are left out of the report.
+    std::erase_if(paths, [&](const std::filesystem::path& path) {
+      return std::any_of(result.unread.begin(), result.unread.end(),
+                         [&](const UnreadFile& file) { return file.path == path; });
+    });
+    showAmaRepeats(paths);
+  }
+  return status;
 }
 
 }  // namespace vostrel::cli

@@ -43,6 +43,8 @@ std::string reason(std::error_code ec) {
   if (ec == RunError::sourceIsOutput) return "это сам файл 800.fil, который записывается";
   if (ec == RunError::outputTooLarge) return "файл 800.fil превысил бы 2 ГиБ";
   if (ec == RunError::outputNotRegular) return "это не обычный файл";
+  if (ec == RunError::sourceNotRereadable) return "это не обычный файл, его нельзя перечитать";
+  if (ec == RunError::sourceChanged) return "файл изменился во время чтения";
   return ec.message();
 }
 
