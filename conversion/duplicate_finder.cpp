@@ -11,6 +11,10 @@
 #include "conversion/file.h"
 #include "conversion/run_error.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace vostrel {
 namespace {
 
@@ -26,6 +30,18 @@ std::uint64_t mulHigh(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t lo = aLo * bLo, mid1 = aHi * bLo, mid2 = aLo * bHi;
   const std::uint64_t carry = ((lo >> 32) + (mid1 & 0xFFFFFFFF) + (mid2 & 0xFFFFFFFF)) >> 32;
   return aHi * bHi + (mid1 >> 32) + (mid2 >> 32) + carry;
+}
+
+// The table is read at random: with 2 MiB pages the processor finds its pages without
+// walking the page tables for almost every record. Only a hint; the kernel may say no.
+void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (start + size) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 // Reads until the span is full or the file ends; the bytes read.
@@ -54,7 +70,15 @@ class RecordTable {
     if (capacity_ > std::numeric_limits<std::size_t>::max() / sizeof(std::uint64_t)) return false;
     // calloc: the zeros come from the system, untouched pages cost nothing.
     entries_.reset(static_cast<std::uint64_t*>(std::calloc(capacity_, sizeof(std::uint64_t))));
-    return entries_ != nullptr;
+    if (!entries_) return false;
+    adviseLargePages(entries_.get(), capacity_ * sizeof(std::uint64_t));
+    return true;
+  }
+
+  void prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(&entries_[mulHigh(hash, capacity_)]);
+#endif
   }
 
   // The ordinal of an earlier record that sameAs confirms; or nothing, this one added.
@@ -196,17 +220,17 @@ class Search {
 
   void beginFile() { starts_.push_back(report_.records); }
 
+  // The record is looked up some records later, once its slot of the table, fetched
+  // meanwhile, is in the cache: the table is far larger than the cache, and waiting for
+  // each slot in turn would take most of the search's time.
   void add(CarriedView bytes) {
-    const std::int64_t ordinal = report_.records++;
-    const RecordPlace at{starts_.size() - 1, ordinal - starts_.back()};
-    auto earlier = table_.findOrAdd(hash_(bytes), ordinal,
-                                    [&](std::int64_t e) { return sameAs(placeOf(e), bytes); });
-    if (earlier) {
-      ++report_.repeated;
-      grouper_.repeat(at, placeOf(*earlier), bytes);
-    } else {
-      grouper_.flush();
-    }
+    if (waiting_ == kAhead) lookUpNext();
+    Pending& p = pending_[(next_ + waiting_++) % kAhead];
+    p.hash = hash_(bytes);
+    p.ordinal = report_.records++;
+    p.at = {starts_.size() - 1, p.ordinal - starts_.back()};
+    std::copy(bytes.begin(), bytes.end(), p.bytes.begin());
+    table_.prefetch(p.hash);
   }
 
   // The first reason counts for each file.
@@ -216,6 +240,7 @@ class Search {
   std::size_t currentFile() const { return starts_.size() - 1; }
 
   DuplicateReport finish() {
+    while (waiting_ > 0) lookUpNext();
     grouper_.flush();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       if (errors_[i]) report_.unread.push_back({paths_[i], errors_[i]});
@@ -224,6 +249,28 @@ class Search {
   }
 
  private:
+  static constexpr std::size_t kAhead = 16;
+  struct Pending {
+    std::uint64_t hash = 0;
+    std::int64_t ordinal = 0;
+    RecordPlace at;
+    std::array<std::uint8_t, kCarriedSize> bytes;
+  };
+
+  void lookUpNext() {
+    const Pending& p = pending_[next_];
+    next_ = (next_ + 1) % kAhead;
+    --waiting_;
+    auto earlier = table_.findOrAdd(p.hash, p.ordinal,
+                                    [&](std::int64_t e) { return sameAs(placeOf(e), p.bytes); });
+    if (earlier) {
+      ++report_.repeated;
+      grouper_.repeat(p.at, placeOf(*earlier), p.bytes);
+    } else {
+      grouper_.flush();
+    }
+  }
+
   bool sameAs(RecordPlace earlier, CarriedView bytes) {
     std::array<std::uint8_t, kCarriedSize> back;
     std::error_code ec;
@@ -246,6 +293,9 @@ class Search {
   Rereader rereader_;
   RunGrouper grouper_;
   std::vector<std::int64_t> starts_;  // each file's first ordinal
+  std::array<Pending, kAhead> pending_;
+  std::size_t next_ = 0;
+  std::size_t waiting_ = 0;
   std::vector<std::error_code> errors_;
   DuplicateReport report_;
 };
@@ -307,12 +357,22 @@ std::int64_t slotOffset(std::int64_t record) { return blockSlotOf(record).offset
 }  // namespace
 
 std::uint64_t hashCarried(CarriedView bytes) {
+  static_assert(kCarriedSize == 60, "seven words and a half");
   constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
-  std::uint64_t h = kCarriedSize;
-  std::size_t i = 0;
-  for (; i + 8 <= kCarriedSize; i += 8) h = std::rotl((h ^ load64(&bytes[i])) * kOdd, 29);
-  for (; i < kCarriedSize; ++i) h = (h ^ bytes[i]) * kOdd;
+  constexpr std::uint64_t kOther = 0xD6E8FEB86659FD93;
+  auto step = [](std::uint64_t h, std::uint64_t word, std::uint64_t odd) {
+    return std::rotl((h ^ word) * odd, 29);
+  };
+  // Two lanes of words, so that the multiplications of one overlap those of the other.
+  std::uint64_t a = kCarriedSize, b = ~kCarriedSize;
+  for (std::size_t i = 0; i < 48; i += 16) {
+    a = step(a, load64(&bytes[i]), kOdd);
+    b = step(b, load64(&bytes[i + 8]), kOther);
+  }
+  a = step(a, load64(&bytes[48]), kOdd);
+  b = step(b, load64(&bytes[52]) >> 32, kOther);  // bytes 56 to 59
   // Murmur3's finaliser: every bit of the state reaches every bit of the hash.
+  std::uint64_t h = a ^ std::rotl(b, 32);
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCD;
   h ^= h >> 33;
