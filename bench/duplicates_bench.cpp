@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   // Besides the table: the reader's buffer, the read-back windows, the program itself.
   const long allowedKiB =
       static_cast<long>(records * vostrel::kDuplicateBytesPerRecord / 1024) + 16 * 1024;
-  constexpr double kAllowedRatio = 3.0;
+  constexpr double kAllowedRatio = 2.0;
 
   std::printf("input: %d files, %llu records (%.2f GiB), %llu of them repeated\n", kFiles,
               static_cast<unsigned long long>(records), (records * 62.0 + kFiles * 64) / (1 << 30),
