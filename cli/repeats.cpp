@@ -52,15 +52,14 @@ RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefi
 }  // namespace
 
 RepeatsShown showAmaRepeats(const PathList& paths) {
+  auto offsets = [](std::int64_t first, std::int64_t last) {
+    return numbers(amaRecordOffset(first), amaRecordOffset(last));
+  };
   auto print = [&](const RepeatRun& run) {
     auto in = [&](const RecordPlace& place) { return " файла " + text::utf8(paths[place.file]); };
     printLine(stdout, runLine(run, in(run.first), in(run.original)));
-    printLine(stdout, headLine("  смещения " +
-                                   numbers(amaRecordOffset(run.first.record),
-                                           amaRecordOffset(run.last().record)) +
-                                   " и " +
-                                   numbers(amaRecordOffset(run.original.record),
-                                           amaRecordOffset(run.lastOriginal().record)),
+    printLine(stdout, headLine("  смещения " + offsets(run.first.record, run.last().record) +
+                                   " и " + offsets(run.original.record, run.lastOriginal().record),
                                run));
   };
   return finish(findRepeatedRecords(paths, print), "");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <random>
 #include <tuple>
 
 #include "conversion/run_error.h"
@@ -171,6 +173,56 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 0, 0, 0, 4}, {2, 0, 0, 4, 4}},
                    8}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each repeat of each run, one by one, against a plain search of every record kept in a
+// map; on random files drawn from a few records, so that repeats of all kinds abound.
+TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
+  using Pair = std::pair<RecordPlace, RecordPlace>;
+  const std::vector<RecordHash> hashes = {hashCarried, oneHashForAll, hashOfFirstByte};
+  for (unsigned seed = 0; seed < 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    test::TempDir dir;
+    std::vector<std::vector<Bytes>> files(1 + static_cast<std::size_t>(below(3)));
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      for (int i = below(60); i > 0; --i) {
+        Bytes r = test::record(below(6));
+        if (below(4) == 0) r[60 + below(2)] ^= 1;  // not carried, so still the same
+        files[f].push_back(r);
+      }
+      test::writeFile(dir / ("f" + std::to_string(f) + ".fil"), amaFile(files[f]));
+    }
+    PathList paths;
+    std::vector<std::vector<Bytes>> content;
+    for (int i = 1 + below(4); i > 0; --i) {
+      auto f = static_cast<std::size_t>(below(static_cast<int>(files.size())));
+      paths.push_back(dir / ("f" + std::to_string(f) + ".fil"));
+      content.push_back(files[f]);
+    }
+    std::map<Bytes, RecordPlace> first;
+    std::vector<Pair> expected;
+    for (std::size_t f = 0; f < content.size(); ++f) {
+      for (std::size_t r = 0; r < content[f].size(); ++r) {
+        RecordPlace at{f, static_cast<std::int64_t>(r)};
+        Bytes carried(content[f][r].begin(), content[f][r].begin() + 60);
+        auto [it, added] = first.emplace(carried, at);
+        if (!added) expected.emplace_back(at, it->second);
+      }
+    }
+    Search search(paths, content, {.hash = hashes[seed % hashes.size()]});
+    std::vector<Pair> found;
+    for (const Seen& run : search.runs) {
+      for (std::int64_t k = 0; k < run.length; ++k) {
+        found.emplace_back(RecordPlace{run.file, run.record + k},
+                           RecordPlace{run.originalFile, run.original + k * run.step});
+      }
+    }
+    EXPECT_TRUE(found == expected)
+        << found.size() << " repeats found, " << expected.size() << " expected";
+    EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
+  }
+}
 
 TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
   test::TempDir dir;
