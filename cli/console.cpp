@@ -57,6 +57,10 @@ void printNotRead(std::string_view path, std::error_code reason) {
   printLine(stderr, std::string(text::kNotRead) + std::string(path) + ": " + text::reason(reason));
 }
 
+void printSkipped(std::string_view path, std::error_code reason) {
+  printLine(stderr, std::string(text::kSkipped) + std::string(path) + ": " + text::reason(reason));
+}
+
 std::string hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;

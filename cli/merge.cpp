@@ -6,16 +6,30 @@
 namespace vostrel::cli {
 namespace {
 
-int report(const RunResult& result) {
-  for (const auto& file : result.unread) {
-    printNotRead(text::utf8(file.path), file.reason);
+// The paths not taken, in list order: the output itself is skipped, which is no failure.
+void reportNotTaken(const RunResult& result) {
+  auto unread = result.unread.begin();
+  auto skipped = result.skipped.begin();
+  while (unread != result.unread.end() || skipped != result.skipped.end()) {
+    if (skipped == result.skipped.end() ||
+        (unread != result.unread.end() && unread->index < skipped->index)) {
+      printNotRead(text::utf8(unread->path), unread->reason);
+      ++unread;
+    } else {
+      printSkipped(text::utf8(skipped->path), skipped->reason);
+      ++skipped;
+    }
   }
-  if (!result.count()) {
+}
+
+int report(const RunResult& result) {
+  reportNotTaken(result);
+  if (!result.blockCount) {
     printLine(stderr,
               std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
     return kOutputFailed;
   }
-  printLine(stdout, text::resultLine(result.blockCount));
+  printLine(stdout, text::resultLine(*result.blockCount));
   return result.unread.empty() ? kOk : kSomeNotRead;
 }
 

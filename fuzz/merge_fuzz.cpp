@@ -1,5 +1,6 @@
 // A whole run on a list of paths cut from the input: files, missing paths, folders,
 // repeats and the output itself, against the model of what the run must write.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reason = RunError::sourceIsOutput;
         break;
     }
-    if (reason) expected.unread.push_back({paths.back(), reason});
+    if (reason) expected.unread.push_back({paths.size() - 1, paths.back(), reason});
     expected.records.insert(expected.records.end(), taken.begin(), taken.end());
     recordsOfPath.push_back(taken);
   }
@@ -106,11 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fuzz::get(dir / "800.fil") != old) fuzz::fail("earlier output damaged");
   } else {
     if (result.status != RunStatus::completed || started != paths.size()) fuzz::fail("run failed");
-    fuzz::checkOutput(fuzz::get(dir / "800.fil"), expected.records, *result.count());
-    if (result.unread.size() != expected.unread.size()) fuzz::fail("unread files");
-    for (std::size_t i = 0; i < result.unread.size(); ++i) {
-      if (result.unread[i].path != expected.unread[i].path ||
-          result.unread[i].reason != expected.unread[i].reason) {
+    fuzz::checkOutput(fuzz::get(dir / "800.fil"), expected.records, *result.blockCount);
+    auto notTaken = result.unread;
+    notTaken.insert(notTaken.end(), result.skipped.begin(), result.skipped.end());
+    std::ranges::sort(notTaken, {}, &UnreadFile::index);
+    if (notTaken.size() != expected.unread.size()) fuzz::fail("unread files");
+    for (std::size_t i = 0; i < notTaken.size(); ++i) {
+      if (notTaken[i].index != expected.unread[i].index ||
+          notTaken[i].path != expected.unread[i].path ||
+          notTaken[i].reason != expected.unread[i].reason) {
         fuzz::fail("unread file or reason");
       }
     }

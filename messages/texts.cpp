@@ -40,7 +40,7 @@ std::string reason(std::error_code ec) {
   for (const auto& [condition, text] : kReasons) {
     if (ec == condition) return std::string(text);
   }
-  if (ec == RunError::sourceIsOutput) return "это сам файл 800.fil, который записывается";
+  if (ec == RunError::sourceIsOutput) return "это создаваемый файл 800.fil";
   if (ec == RunError::outputTooLarge) return "файл 800.fil превысил бы 2 ГиБ";
   if (ec == RunError::outputNotRegular) return "это не обычный файл";
   return ec.message();

@@ -12,6 +12,7 @@ namespace vostrel::text {
 
 inline constexpr std::string_view kBlocksDone = "Обработано блоков: ";
 inline constexpr std::string_view kNotRead = "Не прочитан: ";
+inline constexpr std::string_view kSkipped = "Пропущен: ";
 
 // "Обработано блоков: N".
 std::string resultLine(std::int32_t blockCount);

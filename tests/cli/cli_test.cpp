@@ -48,7 +48,17 @@ TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   EXPECT_EQ(r.err,
             "Не прочитан: missing.fil: нет такого файла или папки\n"
             "Не прочитан: folder.fil: это папка\n"
-            "Не прочитан: ./800.fil: это сам файл 800.fil, который записывается\n");
+            "Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
+}
+
+// A glob such as *.fil takes in the earlier 800.fil: skipping it is no failure.
+TEST_F(cli, merge_skips_the_output_itself_and_exits_0) {
+  test::writeFile(dir / "800.fil", amaFile(records(5, 60)));
+  auto r = vostrel({"merge", "800.fil", "a.fil"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "800.fil\na.fil\nОбработано блоков: 1\n");
+  EXPECT_EQ(r.err, "Пропущен: 800.fil: это создаваемый файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 

@@ -94,7 +94,7 @@ TEST_P(conversion_run_layout, writes_records_in_blocks) {
         started.push_back(p);
       });
   ASSERT_EQ(result.status, RunStatus::completed);
-  EXPECT_EQ(result.count(), c.blocks);
+  EXPECT_EQ(result.blockCount, c.blocks);
   EXPECT_EQ(started, paths);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(c.expected)));
   EXPECT_EQ(std::filesystem::file_size(dir / "800.fil"), 2048u * c.blocks);
@@ -124,10 +124,12 @@ TEST(conversion_run, names_files_not_read_with_reasons) {
   std::filesystem::create_directory(dir / "folder.fil");
   auto result = ConversionRun({.output = dir / "800.fil"})
                     .run({dir / "missing.fil", dir / "a.fil", dir / "folder.fil"});
-  ASSERT_EQ(result.count(), 1);
+  ASSERT_EQ(result.blockCount, 1);
   ASSERT_EQ(result.unread.size(), 2u);
+  EXPECT_EQ(result.unread[0].index, 0u);
   EXPECT_EQ(result.unread[0].path, dir / "missing.fil");
   EXPECT_EQ(result.unread[0].reason, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(result.unread[1].index, 2u);
   EXPECT_EQ(result.unread[1].path, dir / "folder.fil");
   EXPECT_EQ(result.unread[1].reason, std::errc::is_a_directory);
 }
@@ -149,11 +151,13 @@ TEST(conversion_run, never_reads_the_output_itself) {
 #endif
   spellings.push_back(dir / "a.fil");
   auto result = ConversionRun({.output = dir / "800.fil"}).run(spellings);
-  ASSERT_EQ(result.count(), 1);
+  ASSERT_EQ(result.blockCount, 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
-  ASSERT_EQ(result.unread.size(), spellings.size() - 1);
-  for (const auto& file : result.unread) {
-    EXPECT_EQ(file.reason, RunError::sourceIsOutput) << file.path;
+  EXPECT_TRUE(result.unread.empty());
+  ASSERT_EQ(result.skipped.size(), spellings.size() - 1);
+  for (std::size_t i = 0; i < result.skipped.size(); ++i) {
+    EXPECT_EQ(result.skipped[i].index, i);
+    EXPECT_EQ(result.skipped[i].reason, RunError::sourceIsOutput) << result.skipped[i].path;
   }
 }
 
@@ -161,7 +165,7 @@ TEST(conversion_run, replaces_earlier_output_even_with_no_records) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", Bytes(5000, 0x11));
   auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "missing.fil"});
-  ASSERT_EQ(result.count(), 1);
+  ASSERT_EQ(result.blockCount, 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput({})));
 }
 
@@ -174,7 +178,7 @@ TEST(conversion_run, output_not_created_reports_no_file_and_writes_nothing) {
                     .run({dir / "a.fil"}, [&](const std::filesystem::path&) { ++started; });
   EXPECT_EQ(result.status, RunStatus::outputNotCreated);
   EXPECT_EQ(result.reason, std::errc::is_a_directory);
-  EXPECT_FALSE(result.count());
+  EXPECT_FALSE(result.blockCount);
   EXPECT_EQ(started, 0);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
@@ -186,7 +190,7 @@ TEST(conversion_run, read_failure_keeps_earlier_records_and_names_the_file) {
   test::FailNth faults(IoOp::read, 2, std::make_error_code(std::errc::io_error));
   auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults})
                     .run({dir / "a.fil", dir / "a.fil"});
-  ASSERT_EQ(result.count(), 1);
+  ASSERT_EQ(result.blockCount, 1);
   ASSERT_EQ(result.unread.size(), 1u);
   EXPECT_EQ(result.unread[0].reason, std::errc::io_error);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(3), records(3)))));
@@ -241,7 +245,7 @@ TEST_P(conversion_run_limit, output_stays_below_the_limit) {
   auto result =
       ConversionRun({.output = dir / "800.fil", .outputLimit = 3 * 2048 + 1}).run({dir / "a.fil"});
   if (GetParam().fits) {
-    EXPECT_EQ(result.count(), 3);
+    EXPECT_EQ(result.blockCount, 3);
     EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(GetParam().records))));
   } else {
     EXPECT_EQ(result.status, RunStatus::outputTooLarge);

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{std::make_error_code(std::errc::is_a_directory), "это папка"},
         ReasonCase{std::make_error_code(std::errc::no_space_on_device), "диск заполнен"},
         ReasonCase{kSystemDiskFull, "диск заполнен"},
-        ReasonCase{RunError::sourceIsOutput, "это сам файл 800.fil, который записывается"},
+        ReasonCase{RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
         ReasonCase{RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"}));
 
 TEST(texts, other_causes_keep_the_system_text) {
