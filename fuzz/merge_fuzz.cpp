@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code reason;
     switch (control % 5) {
       case 0: {
-        std::size_t length = in.byte() | (std::size_t{in.byte()} << 8);
+        std::size_t length = in.byte();
+        length |= std::size_t{in.byte()} << 8;
         fuzz::Bytes content = in.bytes(length);
         fuzz::put(name, content);
         taken = test::recordsOf(content);
