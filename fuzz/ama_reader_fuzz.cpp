@@ -1,4 +1,5 @@
 // AmaFileReader on arbitrary bytes, against the model's reading of the same file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 

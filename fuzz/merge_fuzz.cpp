@@ -1,5 +1,6 @@
 // A whole run on a list of paths cut from the input: files, missing paths, folders,
 // repeats and the output itself, against the model of what the run must write.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -101,13 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              fuzz::fail("callback order");
                            ++started;
                          });
-  const std::int64_t blocks = expected.records.empty() ? 1 : (expected.records.size() + 33) / 34;
-  if (2048 * blocks >= limit) {
+  const fuzz::Bytes model = test::expectedOutput(expected.records);
+  if (static_cast<std::int64_t>(model.size()) >= limit) {
     if (result.status != RunStatus::outputTooLarge) fuzz::fail("size limit not kept");
     if (fuzz::get(dir / "800.fil") != old) fuzz::fail("earlier output damaged");
   } else {
     if (result.status != RunStatus::completed || started != paths.size()) fuzz::fail("run failed");
-    fuzz::checkOutput(fuzz::get(dir / "800.fil"), expected.records, *result.count());
+    if (static_cast<std::size_t>(*result.count()) * 2048 != model.size()) fuzz::fail("block count");
+    if (fuzz::get(dir / "800.fil") != model) fuzz::fail("output differs from the model");
     if (result.unread.size() != expected.unread.size()) fuzz::fail("unread files");
     for (std::size_t i = 0; i < result.unread.size(); ++i) {
       if (result.unread[i].path != expected.unread[i].path ||
