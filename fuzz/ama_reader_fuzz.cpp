@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bufferSize = 1 + data[0] * 5u;
   const fuzz::Bytes file(data + 1, data + size);
   const auto path = fuzz::scratch() / "a.fil";
-  fuzz::put(path, file);
+  test::writeFile(path, file);
 
   AmaFileReader reader(bufferSize);
   if (!reader.open(path)) fuzz::fail("open");

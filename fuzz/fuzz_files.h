@@ -1,4 +1,4 @@
-// What the fuzz targets share: a scratch folder of their own, files, and failing.
+// What the fuzz targets share: a scratch folder of their own, and failing.
 #pragma once
 
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/model.h"
+#include "support/file_bytes.h"
 
 namespace vostrel::fuzz {
 
@@ -31,22 +31,6 @@ inline const std::filesystem::path& scratch() {
     std::filesystem::remove_all(entry.path());
   }
   return *dir;
-}
-
-inline void put(const std::filesystem::path& path, const Bytes& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-inline Bytes get(const std::filesystem::path& path) {
-  Bytes bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
-  std::fclose(f);
-  return bytes;
 }
 
 [[noreturn]] inline void fail(const char* what) {

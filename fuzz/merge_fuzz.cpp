@@ -48,7 +48,7 @@ Source fileSource(Input& in, const std::filesystem::path& name) {
   std::size_t length = in.byte();
   length |= std::size_t{in.byte()} << 8;
   const fuzz::Bytes content = in.bytes(length);
-  fuzz::put(name, content);
+  test::writeFile(name, content);
   return {name, test::recordsOf(content), {}};
 }
 
@@ -81,7 +81,7 @@ Case buildCase(Input& in, const std::filesystem::path& dir) {
   // Mostly the real limit; sometimes room for only a few blocks.
   if (limitByte >= 200) c.limit = (1 + limitByte % 8) * 2048 + 1;
   c.old = in.bytes(in.byte());
-  fuzz::put(dir / "800.fil", c.old);
+  test::writeFile(dir / "800.fil", c.old);
   while (!in.empty() && c.sources.size() < 12) {
     if (auto source = nextSource(c, in, dir)) c.sources.push_back(std::move(*source));
   }
@@ -128,11 +128,11 @@ void checkRun(const Case& c, const RunResult& result, const std::filesystem::pat
   const fuzz::Bytes model = test::expectedOutput(records);
   if (static_cast<std::int64_t>(model.size()) >= c.limit) {
     if (result.status != RunStatus::outputTooLarge) fuzz::fail("size limit not kept");
-    if (fuzz::get(dir / "800.fil") != c.old) fuzz::fail("earlier output damaged");
+    if (test::readFile(dir / "800.fil") != c.old) fuzz::fail("earlier output damaged");
   } else {
     if (result.status != RunStatus::completed) fuzz::fail("run failed");
     if (static_cast<std::size_t>(*result.count()) * 2048 != model.size()) fuzz::fail("block count");
-    if (fuzz::get(dir / "800.fil") != model) fuzz::fail("output differs from the model");
+    if (test::readFile(dir / "800.fil") != model) fuzz::fail("output differs from the model");
     checkUnread(c, result);
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
