@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +21,13 @@ std::string resultLine(std::int32_t blockCount);
 std::string_view failureLine(RunStatus status);
 // The reason in Russian for the common causes, the system's own text otherwise.
 std::string reason(std::error_code ec);
+
+struct Reason {
+  std::error_condition cause;
+  std::string_view text;
+};
+// The causes that have a Russian reason, in the order reason() tries them.
+std::span<const Reason> reasons();
 
 // Paths to and from UTF-8, keeping names outside ASCII intact on every platform.
 std::string utf8(const std::filesystem::path& path);

@@ -1,5 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "messages/texts.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -68,6 +80,78 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Не удалось создать файл 800.fil: это папка\n");
+}
+
+// Under a file-size limit the output's one write comes back short and the next fails, as
+// on a nearly full disk: the files not read are still named, then the failure.
+TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(dir / "800.fil", old);
+  auto r = test::runProgram(kCli, {"merge", "missing.fil", "a.fil"}, dir.path(), [] {
+    ::signal(SIGXFSZ, SIG_IGN);  // so that the write fails with EFBIG instead of killing
+    const rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "missing.fil\na.fil\n");
+  EXPECT_EQ(r.err,
+            "Не прочитан: missing.fil: нет такого файла или папки\n"
+            "Ошибка записи файла 800.fil: " +
+                text::reason(std::make_error_code(std::errc::file_too_large)) + "\n");
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
+// One line from fd, waiting at most `wait` for each byte; nothing when it does not come.
+std::optional<std::string> lineWithin(int fd, std::chrono::milliseconds wait) {
+  std::string line;
+  for (char c;;) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) != 1 || ::read(fd, &c, 1) != 1) {
+      return std::nullopt;
+    }
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+// Opens the FIFO for writing once its reader waits in open(), for at most ten seconds.
+int openWriterOf(const std::filesystem::path& fifo) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// A source that blocks (a FIFO no one writes yet): its path is on the pipe while the run
+// waits for it, not held back in a buffer until the run ends.
+TEST_F(cli, merge_prints_each_path_before_reading_the_file) {
+  const auto fifo = dir / "pipe.fil";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto child = test::startProgram(kCli, {"merge", "a.fil", "pipe.fil"}, dir.path());
+  ASSERT_GT(child.pid, 0);
+  const std::chrono::seconds wait(5);
+  EXPECT_EQ(lineWithin(child.out, wait), "a.fil");
+  EXPECT_EQ(lineWithin(child.out, wait), "pipe.fil");
+
+  int writer = openWriterOf(fifo);
+  EXPECT_GE(writer, 0) << "the run never opened the FIFO";
+  const Bytes source = amaFile(records(3, 40));
+  if (writer >= 0) {
+    EXPECT_EQ(::write(writer, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+    ::close(writer);
+  }
+  EXPECT_EQ(lineWithin(child.out, wait), "Обработано блоков: 1");
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  ::close(child.out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  auto expected = records(20);
+  auto piped = records(3, 40);
+  expected.insert(expected.end(), piped.begin(), piped.end());
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 
 TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {

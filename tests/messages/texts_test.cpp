@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "conversion/run_error.h"
 
 namespace vostrel {
@@ -22,9 +25,33 @@ const std::error_code kSystemDiskFull(ENOSPC, std::system_category());
 #endif
 
 struct ReasonCase {
+  const char* name;
   std::error_code code;
   const char* text;
 };
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+std::error_code generic(std::errc e) { return std::make_error_code(e); }
+
+const std::vector<ReasonCase>& reasonCases() {
+  static const std::vector<ReasonCase> kCases = {
+      {"no_such_file", generic(std::errc::no_such_file_or_directory), "нет такого файла или папки"},
+      {"permission_denied", generic(std::errc::permission_denied), "доступ запрещён"},
+      {"not_permitted", generic(std::errc::operation_not_permitted), "доступ запрещён"},
+      {"is_a_folder", generic(std::errc::is_a_directory), "это папка"},
+      {"disk_full", generic(std::errc::no_space_on_device), "диск заполнен"},
+      {"system_disk_full", kSystemDiskFull, "диск заполнен"},
+      {"read_only", generic(std::errc::read_only_file_system), "диск доступен только для чтения"},
+      {"io_error", generic(std::errc::io_error), "ошибка ввода-вывода"},
+      {"not_a_folder", generic(std::errc::not_a_directory), "в пути есть файл вместо папки"},
+      {"name_too_long", generic(std::errc::filename_too_long), "слишком длинное имя"},
+      {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
+      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
+      {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
+  };
+  return kCases;
+}
 
 class texts_reason : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -32,17 +59,24 @@ TEST_P(texts_reason, common_causes_in_russian) {
   EXPECT_EQ(text::reason(GetParam().code), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    table, texts_reason,
-    ::testing::Values(
-        ReasonCase{std::make_error_code(std::errc::no_such_file_or_directory),
-                   "нет такого файла или папки"},
-        ReasonCase{std::make_error_code(std::errc::permission_denied), "доступ запрещён"},
-        ReasonCase{std::make_error_code(std::errc::is_a_directory), "это папка"},
-        ReasonCase{std::make_error_code(std::errc::no_space_on_device), "диск заполнен"},
-        ReasonCase{kSystemDiskFull, "диск заполнен"},
-        ReasonCase{RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
-        ReasonCase{RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"}));
+INSTANTIATE_TEST_SUITE_P(table, texts_reason, ::testing::ValuesIn(reasonCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cause given a Russian reason has its own row above, so that no text goes unchecked
+// against its cause, and no earlier cause hides it.
+TEST(texts, every_reason_has_a_row) {
+  const auto& cases = reasonCases();
+  for (const auto& [cause, text] : text::reasons()) {
+    auto row = std::find_if(cases.begin(), cases.end(),
+                            [&](const ReasonCase& c) { return c.code == cause; });
+    if (row == cases.end()) {
+      ADD_FAILURE() << "no row for " << cause.category().name() << " " << cause.value() << " ("
+                    << cause.message() << ")";
+    } else {
+      EXPECT_EQ(text::reason(row->code), text) << row->name;
+    }
+  }
+}
 
 TEST(texts, other_causes_keep_the_system_text) {
   auto code = std::make_error_code(std::errc::too_many_files_open);
