@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli.h"
+#include "conversion/duplicate_finder.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {
@@ -10,13 +11,14 @@ namespace {
 
 constexpr std::string_view kUsageText =
     "Использование:\n"
-    "  vostrel-cli merge [-C ПАПКА] ФАЙЛ...\n"
+    "  vostrel-cli merge [-C ПАПКА] [--report-duplicates] ФАЙЛ...\n"
     "      Собирает записи АМА-файлов в один файл 800.fil в текущей папке,\n"
     "      файлы берутся в заданном порядке, повторы тоже. С -C программа\n"
     "      работает из ПАПКИ: 800.fil ложится туда, и относительные пути ФАЙЛОВ\n"
     "      отсчитываются от неё. Перед каждым файлом печатает его путь, в конце -\n"
-    "      число записанных блоков.\n"
-    "  vostrel-cli check ФАЙЛ...\n"
+    "      число записанных блоков. С --report-duplicates после этого печатает\n"
+    "      отчёт о повторяющихся записях, как duplicates.\n"
+    "  vostrel-cli check [--duplicates] ФАЙЛ...\n"
     "      Проверяет, что каждый ФАЙЛ - правильный файл 800: длина кратна 2048,\n"
     "      заголовки блоков идут по порядку, в каждом блоке, кроме последнего,\n"
     "      34 записи, в последнем 1-34 записи и заполнитель 0xC6, ни одна запись\n"
@@ -24,11 +26,20 @@ constexpr std::string_view kUsageText =
     "      заполнителем считаются только ячейки целиком из 0xC6 в конце последнего\n"
     "      блока, и последний блок после первого сохраняет одну запись; в\n"
     "      остальных блоках любая ячейка - запись. Печатает число блоков и\n"
-    "      записей или найденные дефекты.\n"
+    "      записей или найденные дефекты. С --duplicates ищет и повторяющиеся\n"
+    "      записи внутри файла, с местами в виде блока и ячейки (с 0).\n"
     "  vostrel-cli inspect [--records] ФАЙЛ...\n"
     "      Показывает для каждого АМА-файла, сколько записей взяла бы из него\n"
     "      сборка и чем они кончаются. С --records печатает и сами записи:\n"
     "      смещение в файле и 60 переносимых байт в шестнадцатеричном виде.\n"
+    "  vostrel-cli duplicates ФАЙЛ...\n"
+    "      Ищет в АМА-файлах, взятых как при сборке, записи, 60 переносимых байт\n"
+    "      которых совпадают с более ранней записью: так бывает, когда данные\n"
+    "      сняты дважды. Повторы подряд печатает одним диапазоном: номера записей\n"
+    "      (с 0) и файлы, смещения и первые 16 байт; в конце - строку\n"
+    "      \"Повторяющихся записей: N из M\". Только показывает: сборка берёт все\n"
+    "      записи. Память: 12 байт на запись. Совпадение хеша проверяется\n"
+    "      перечитыванием записи, поэтому ФАЙЛЫ должны быть обычными файлами.\n"
     "  vostrel-cli --help       эта справка\n"
     "  vostrel-cli --version    версия программы\n"
     "\n"
@@ -38,7 +49,12 @@ constexpr std::string_view kUsageText =
     "  2  ошибка в командной строке, ничего не записано\n"
     "  3  800.fil записан, но какие-то файлы не прочитаны\n"
     "Коды завершения check и inspect: 0 - все файлы в порядке и прочитаны;\n"
-    "  1 - есть дефекты или непрочитанные файлы; 2 - ошибка в командной строке.\n";
+    "  1 - есть дефекты или непрочитанные файлы; 2 - ошибка в командной строке.\n"
+    "Коды завершения duplicates и check --duplicates: 0 - повторов нет; 4 - есть\n"
+    "  повторы; 1 - какой-то файл не прочитан (у check и дефекты); 2 - ошибка в\n"
+    "  командной строке. merge --report-duplicates завершается с кодом merge.\n";
+
+static_assert(kDuplicateBytesPerRecord == 12, "the usage states the figure");
 
 }  // namespace
 
@@ -95,6 +111,10 @@ std::optional<Arguments> parseArguments(std::span<const std::string> args,
       parsed.directory = args[i];
     } else if (options && arg == "--records" && accepts(Accepts::records)) {
       parsed.records = true;
+    } else if (options && arg == "--duplicates" && accepts(Accepts::duplicates)) {
+      parsed.duplicates = true;
+    } else if (options && arg == "--report-duplicates" && accepts(Accepts::reportDuplicates)) {
+      parsed.reportDuplicates = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       return usageError("неизвестный параметр: " + arg), std::nullopt;
     } else {

@@ -27,10 +27,12 @@ int usageError(std::string_view problem);
 struct Arguments {
   std::optional<std::string> directory;  // -C
   bool records = false;                  // --records
+  bool duplicates = false;               // --duplicates
+  bool reportDuplicates = false;         // --report-duplicates
   std::vector<std::string> files;
 };
 
-enum class Accepts { directory, records };
+enum class Accepts { directory, records, duplicates, reportDuplicates };
 
 // Options, then files ("--" ends the options); nullopt once a usage error is reported.
 std::optional<Arguments> parseArguments(std::span<const std::string> args,
@@ -39,5 +41,6 @@ std::optional<Arguments> parseArguments(std::span<const std::string> args,
 int merge(const Arguments& args);
 int check(const Arguments& args);
 int inspect(const Arguments& args);
+int duplicates(const Arguments& args);
 
 }  // namespace vostrel::cli

@@ -39,6 +39,8 @@ std::span<const Reason> reasons() {
       {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
       {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
+      {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
+      {ours(RunError::sourceChanged), "файл изменился во время чтения"},
   };
   return kReasons;
 }

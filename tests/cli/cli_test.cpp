@@ -190,7 +190,8 @@ TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with(std::string("vostrel-cli: ") + GetParam().problem + "\n")) << r.err;
-  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] ФАЙЛ..."), std::string::npos);
+  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] [--report-duplicates] ФАЙЛ..."),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 

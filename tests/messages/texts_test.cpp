@@ -49,6 +49,9 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
       {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
+      {"source_not_rereadable", RunError::sourceNotRereadable,
+       "это не обычный файл, его нельзя перечитать"},
+      {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
   };
   return kCases;
 }
