@@ -1,10 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/console.h"
-
-#ifndef VOSTREL_VERSION
-#define VOSTREL_VERSION "dev"
-#endif
+#include "version.h"
 
 namespace vostrel::cli {
 
@@ -17,7 +14,7 @@ int run(std::span<const std::string> args) {
     return kOk;
   }
   if (command == "--version") {
-    printLine(stdout, "vostrel-cli " VOSTREL_VERSION);
+    printLine(stdout, std::string("vostrel-cli ") + kVersion);
     return kOk;
   }
   std::optional<Arguments> parsed;

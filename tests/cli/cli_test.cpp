@@ -2,6 +2,7 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "version.h"
 
 namespace vostrel {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(cli, help_and_version_exit_0) {
   EXPECT_TRUE(help.out.starts_with("Использование:\n")) << help.out;
   auto version = vostrel({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "vostrel-cli " VOSTREL_VERSION "\n");
+  EXPECT_EQ(version.out, std::string("vostrel-cli ") + kVersion + "\n");
 }
 
 }  // namespace
