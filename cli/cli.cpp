@@ -6,7 +6,7 @@
 namespace vostrel::cli {
 
 int run(std::span<const std::string> args) {
-  if (args.empty()) return usageError("не задана команда");
+  if (args.empty()) return usageError("не указана команда");
   const std::string& command = args[0];
   auto rest = args.subspan(1);
   if (command == "--help" || command == "-h") {

@@ -28,8 +28,7 @@ void reportNotTaken(const RunResult& result) {
 int report(const RunResult& result) {
   reportNotTaken(result);
   if (!result.blockCount) {
-    printLine(stderr,
-              std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
+    printError(std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
     return kOutputFailed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
@@ -43,7 +42,7 @@ int merge(const Arguments& args) {
     std::error_code ec;
     std::filesystem::current_path(text::pathFromUtf8(*args.directory), ec);
     if (ec) {
-      printLine(stderr, "Не удалось перейти в папку " + *args.directory + ": " + text::reason(ec));
+      printError("Не удалось перейти в папку «" + *args.directory + "»: " + text::reason(ec));
       return kOutputFailed;
     }
   }

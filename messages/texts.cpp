@@ -4,6 +4,21 @@
 
 namespace vostrel::text {
 
+std::string_view agree(std::int64_t n, const Plural& forms) {
+  std::uint64_t magnitude =
+      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  auto lastTwo = magnitude % 100;
+  auto last = magnitude % 10;
+  if (lastTwo >= 11 && lastTwo <= 14) return forms.many;
+  if (last == 1) return forms.one;
+  if (last >= 2 && last <= 4) return forms.few;
+  return forms.many;
+}
+
+std::string count(std::int64_t n, const Plural& forms) {
+  return std::to_string(n) + ' ' + std::string(agree(n, forms));
+}
+
 std::string resultLine(std::int32_t blockCount) {
   return std::string(kBlocksDone) + std::to_string(blockCount);
 }

@@ -17,6 +17,34 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
 
+struct PluralCase {
+  std::int64_t n;
+  const char* bytes;    // "N байт", as a count of what there is
+  const char* bytesOf;  // after "из"
+};
+
+class texts_plural : public ::testing::TestWithParam<PluralCase> {};
+
+TEST_P(texts_plural, numbers_agree_with_their_word) {
+  EXPECT_EQ(text::count(GetParam().n, text::kBytes), GetParam().bytes);
+  EXPECT_EQ(text::count(GetParam().n, text::kBytesOf), GetParam().bytesOf);
+}
+
+// 11 to 14 take the many form whatever their last digit, also past a hundred.
+INSTANTIATE_TEST_SUITE_P(
+    table, texts_plural,
+    ::testing::Values(PluralCase{0, "0 байт", "0 байт"}, PluralCase{1, "1 байт", "1 байта"},
+                      PluralCase{2, "2 байта", "2 байт"}, PluralCase{4, "4 байта", "4 байт"},
+                      PluralCase{5, "5 байт", "5 байт"}, PluralCase{11, "11 байт", "11 байт"},
+                      PluralCase{12, "12 байт", "12 байт"}, PluralCase{14, "14 байт", "14 байт"},
+                      PluralCase{21, "21 байт", "21 байта"}, PluralCase{22, "22 байта", "22 байт"},
+                      PluralCase{61, "61 байт", "61 байта"},
+                      PluralCase{101, "101 байт", "101 байта"},
+                      PluralCase{111, "111 байт", "111 байт"},
+                      PluralCase{112, "112 байт", "112 байт"},
+                      PluralCase{1'000'001, "1000001 байт", "1000001 байта"},
+                      PluralCase{-3, "-3 байта", "-3 байт"}));
+
 // The system's own codes reach us too, from std::filesystem.
 #ifdef _WIN32
 const std::error_code kSystemDiskFull(112, std::system_category());  // ERROR_DISK_FULL
