@@ -10,6 +10,8 @@ enum class RunError {
   outputTooLarge,      // the records would take the output to the size limit
   outputNotRegular,    // an existing 800.fil is a device, pipe or the like
 };
+// The reasons run from 1 to this, for code that goes through them all.
+inline constexpr int kRunErrorCount = 3;
 
 const std::error_category& runErrorCategory();
 
