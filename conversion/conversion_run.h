@@ -21,6 +21,8 @@ enum class RunStatus {
   outputFailed,      // writing failed; an earlier output untouched
   outputTooLarge,    // the records would take the output to its size limit; likewise
 };
+// The statuses run from 0 to one below this, for code that goes through them all.
+inline constexpr int kRunStatusCount = 4;
 
 // A path of the list that gave no records, or not all of them.
 struct UnreadFile {

@@ -132,7 +132,7 @@ void checkNotTaken(const Case& c, const RunResult& result) {
 void checkRun(const Case& c, const RunResult& result, const std::filesystem::path& dir) {
   std::vector<fuzz::Bytes> records;
   for (const auto& source : c.sources) {
-    records.insert(records.end(), source.taken.begin(), source.taken.end());
+    records = test::concat(std::move(records), source.taken);
   }
   const fuzz::Bytes model = test::expectedOutput(records);
   if (static_cast<std::int64_t>(model.size()) >= c.limit) {

@@ -20,6 +20,7 @@ namespace {
 
 using test::amaFile;
 using test::Bytes;
+using test::concat;
 using test::expectedOutput;
 using test::readFile;
 using test::records;
@@ -44,10 +45,7 @@ TEST_F(cli, merge_prints_each_path_then_the_block_count) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "b.fil\na.fil\nb.fil\nОбработано блоков: 2\n");
   EXPECT_EQ(r.err, "");
-  auto expected = records(20, 100);
-  for (const auto& part : {records(20), records(20, 100)}) {
-    expected.insert(expected.end(), part.begin(), part.end());
-  }
+  auto expected = concat(records(20, 100), concat(records(20), records(20, 100)));
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 
@@ -148,10 +146,8 @@ TEST_F(cli, merge_prints_each_path_before_reading_the_file) {
   ::waitpid(child.pid, &status, 0);
   ::close(child.out);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  auto expected = records(20);
-  auto piped = records(3, 40);
-  expected.insert(expected.end(), piped.begin(), piped.end());
-  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
+  EXPECT_TRUE(
+      sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(20), records(3, 40)))));
 }
 
 TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {

@@ -13,15 +13,11 @@ namespace {
 
 using test::amaFile;
 using test::Bytes;
+using test::concat;
 using test::expectedOutput;
 using test::readFile;
 using test::records;
 using test::sameBytes;
-
-std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 struct Source {
   const char* name;  // a file name in the folder, or one that is not there

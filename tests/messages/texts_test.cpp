@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "conversion/run_error.h"
@@ -44,6 +46,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PluralCase{112, "112 байт", "112 байт"},
                       PluralCase{1'000'001, "1000001 байт", "1000001 байта"},
                       PluralCase{-3, "-3 байта", "-3 байт"}));
+
+// Each status has a line of its own: the result line for a completed run, a failure line
+// for the others. The count beside the enum keeps up with it, so a new status is here.
+TEST(texts, every_status_has_its_own_line) {
+  std::set<std::string> seen;
+  for (int value = 0; value < kRunStatusCount; ++value) {
+    const auto status = static_cast<RunStatus>(value);
+    const std::string line = status == RunStatus::completed
+                                 ? text::resultLine(1)
+                                 : std::string(text::failureLine(status));
+    EXPECT_FALSE(line.empty()) << "status " << value;
+    EXPECT_TRUE(seen.insert(line).second) << "status " << value << " shares " << line;
+  }
+  EXPECT_TRUE(text::failureLine(RunStatus::completed).empty());
+  EXPECT_TRUE(text::failureLine(static_cast<RunStatus>(kRunStatusCount)).empty())
+      << "a status past kRunStatusCount has a line: the count is behind the enum";
+}
+
+// Each reason of ours has a Russian text of its own, not the category's English one.
+TEST(texts, every_run_error_has_its_own_reason) {
+  std::set<std::string> seen;
+  for (int value = 1; value <= kRunErrorCount; ++value) {
+    const std::error_code code = static_cast<RunError>(value);
+    const std::string reason = text::reason(code);
+    EXPECT_FALSE(reason.empty()) << code.message();
+    EXPECT_NE(reason, code.message()) << "no Russian text";
+    EXPECT_TRUE(seen.insert(reason).second) << code.message() << " shares " << reason;
+  }
+  const std::error_code past(kRunErrorCount + 1, runErrorCategory());
+  const std::error_code none(0, runErrorCategory());
+  EXPECT_EQ(past.message(), none.message())
+      << "a reason past kRunErrorCount is known: the count is behind the enum";
+}
 
 // The system's own codes reach us too, from std::filesystem.
 #ifdef _WIN32
