@@ -19,7 +19,7 @@ std::string describe(const Defect& d) {
     case DefectKind::wrongHeader:
       return where + "заголовок " + hex(d.found) + ", ожидался " + hex(d.expected);
     case DefectKind::recordEndMark:
-      return where + "запись начинается с 0x00, ожидался другой первый байт";
+      return where + "запись начинается с 0x00 — в файле 800.fil так быть не должно";
   }
   return where;
 }
@@ -35,13 +35,13 @@ int check(const Arguments& args) {
       printNotRead(file, result.error);
       status = kFound;
     } else if (result.wellFormed()) {
-      printLine(stdout, file + ": Блоков: " + std::to_string(result.blocks) +
+      printLine(stdout, file + ": блоков: " + std::to_string(result.blocks) +
                             ", записей: " + std::to_string(result.records));
     } else {
       printLine(stdout, file + ": дефектов: " + std::to_string(result.defectCount));
       for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect));
       auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
-      if (unlisted > 0) printLine(stdout, "  ... и ещё " + std::to_string(unlisted));
+      if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
       status = kFound;
     }
     if (args.duplicates && !result.error) {

@@ -1,15 +1,12 @@
 #include "cli/cli.h"
 
 #include "cli/console.h"
-
-#ifndef VOSTREL_VERSION
-#define VOSTREL_VERSION "dev"
-#endif
+#include "version.h"
 
 namespace vostrel::cli {
 
 int run(std::span<const std::string> args) {
-  if (args.empty()) return usageError("не задана команда");
+  if (args.empty()) return usageError("не указана команда");
   const std::string& command = args[0];
   auto rest = args.subspan(1);
   if (command == "--help" || command == "-h") {
@@ -17,7 +14,7 @@ int run(std::span<const std::string> args) {
     return kOk;
   }
   if (command == "--version") {
-    printLine(stdout, "vostrel-cli " VOSTREL_VERSION);
+    printLine(stdout, std::string("vostrel-cli ") + kVersion);
     return kOk;
   }
   std::optional<Arguments> parsed;

@@ -15,8 +15,12 @@ namespace vostrel::cli {
 void print(std::FILE* stream, std::string_view text);
 void printLine(std::FILE* stream, std::string_view text);
 void printUsage(std::FILE* stream);
-// "Не прочитан: PATH: REASON" on standard error.
+// "vostrel-cli: MESSAGE" on standard error.
+void printError(std::string_view message);
+// "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
 void printNotRead(std::string_view path, std::error_code reason);
+// "Пропущен: PATH: REASON" on standard error.
+void printSkipped(std::string_view path, std::error_code reason);
 // The bytes as upper-case hex pairs, separated by spaces.
 std::string hex(std::span<const std::uint8_t> bytes);
 // Reports a usage error with the usage; gives the exit status for it.

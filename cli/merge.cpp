@@ -9,16 +9,29 @@
 namespace vostrel::cli {
 namespace {
 
-int report(const RunResult& result) {
-  for (const auto& file : result.unread) {
-    printNotRead(text::utf8(file.path), file.reason);
+// The paths not taken, in list order: the output itself is skipped, which is no failure.
+void reportNotTaken(const RunResult& result) {
+  auto unread = result.unread.begin();
+  auto skipped = result.skipped.begin();
+  while (unread != result.unread.end() || skipped != result.skipped.end()) {
+    if (skipped == result.skipped.end() ||
+        (unread != result.unread.end() && unread->index < skipped->index)) {
+      printNotRead(text::utf8(unread->path), unread->reason);
+      ++unread;
+    } else {
+      printSkipped(text::utf8(skipped->path), skipped->reason);
+      ++skipped;
+    }
   }
-  if (!result.count()) {
-    printLine(stderr,
-              std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
+}
+
+int report(const RunResult& result) {
+  reportNotTaken(result);
+  if (!result.blockCount) {
+    printError(std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
     return kOutputFailed;
   }
-  printLine(stdout, text::resultLine(result.blockCount));
+  printLine(stdout, text::resultLine(*result.blockCount));
   return result.unread.empty() ? kOk : kSomeNotRead;
 }
 
@@ -29,7 +42,7 @@ int merge(const Arguments& args) {
     std::error_code ec;
     std::filesystem::current_path(text::pathFromUtf8(*args.directory), ec);
     if (ec) {
-      printLine(stderr, "Не удалось перейти в папку " + *args.directory + ": " + text::reason(ec));
+      printError("Не удалось перейти в папку «" + *args.directory + "»: " + text::reason(ec));
       return kOutputFailed;
     }
   }
@@ -42,12 +55,17 @@ int merge(const Arguments& args) {
     std::fflush(stdout);
   });
   int status = report(result);
-  if (args.reportDuplicates && result.count()) {
-    // The files that merge could not take, already named, are left out of the report.
-    std::erase_if(paths, [&](const std::filesystem::path& path) {
-      return std::any_of(result.unread.begin(), result.unread.end(),
-                         [&](const UnreadFile& file) { return file.path == path; });
-    });
+  if (args.reportDuplicates && result.blockCount) {
+    // The files that merge did not take, already named, are left out of the report.
+    std::vector<bool> taken(paths.size(), true);
+    for (const auto* files : {&result.unread, &result.skipped}) {
+      for (const UnreadFile& file : *files) taken[file.index] = false;
+    }
+    PathList read;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (taken[i]) read.push_back(paths[i]);
+    }
+    paths = std::move(read);
     showAmaRepeats(paths);
   }
   return status;

@@ -243,7 +243,7 @@ class Search {
     while (waiting_ > 0) lookUpNext();
     grouper_.flush();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
-      if (errors_[i]) report_.unread.push_back({paths_[i], errors_[i]});
+      if (errors_[i]) report_.unread.push_back({i, paths_[i], errors_[i]});
     }
     return std::move(report_);
   }

@@ -156,7 +156,9 @@ std::size_t File::read(std::span<std::uint8_t> into, std::error_code& ec) {
 bool File::writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec) {
   while (!bytes.empty()) {
     if ((ec = inject(IoOp::write))) return false;
-    long long put = sysWrite(fd_, bytes.data(), bytes.size());
+    std::size_t size =
+        faults_ ? std::min(faults_->writable(bytes.size()), bytes.size()) : bytes.size();
+    long long put = sysWrite(fd_, bytes.data(), size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       ec = put < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);

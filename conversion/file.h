@@ -18,6 +18,9 @@ class IoFaults {
  public:
   virtual ~IoFaults() = default;
   virtual std::error_code inject(IoOp op) = 0;
+  // Asked before each write that inject lets through: how many of its bytes the write
+  // takes, fewer making it come back short as on a nearly full disk.
+  virtual std::size_t writable(std::size_t size) { return size; }
 };
 
 // What makes two paths the same file, however they are spelled.

@@ -14,6 +14,8 @@ enum class RunError {
   // The file no longer holds what was read from it a moment before.
   sourceChanged,
 };
+// The reasons run from 1 to this, for code that goes through them all: keep it the last.
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceChanged);
 
 const std::error_category& runErrorCategory();
 

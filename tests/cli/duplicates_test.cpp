@@ -88,8 +88,8 @@ TEST_F(duplicates, exits_1_when_a_file_cannot_be_read) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kRunsOfB + "Повторяющихся записей: 11 из 49\n");
   EXPECT_EQ(r.err,
-            "Не прочитан: missing.fil: нет такого файла или папки\n"
-            "Не прочитан: pipe.fil: это не обычный файл, его нельзя перечитать\n");
+            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+            "vostrel-cli: Не прочитан: pipe.fil: это не обычный файл, его нельзя перечитать\n");
 }
 
 TEST_F(duplicates, usage_errors_exit_2) {
@@ -110,7 +110,7 @@ TEST_F(duplicates, check_finds_repeats_inside_800_file_by_block_and_slot) {
   auto r = vostrel({"check", "--duplicates", "800.fil"});
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_EQ(r.out,
-            "800.fil: Блоков: 3, записей: 70\n"
+            "800.fil: блоков: 3, записей: 70\n"
             "  записи 40–69 повторяют записи 0–29\n"
             "    блок 1 ячейка 6 – блок 2 ячейка 1 и блок 0 ячейка 0 – блок 0 ячейка 29, "
             "первые 16 байт: " +
@@ -120,7 +120,7 @@ TEST_F(duplicates, check_finds_repeats_inside_800_file_by_block_and_slot) {
   auto clean = vostrel({"check", "--duplicates", "800.fil"});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.out,
-            "800.fil: Блоков: 2, записей: 40\n800.fil: Повторяющихся записей: 0 из 40\n");
+            "800.fil: блоков: 2, записей: 40\n800.fil: Повторяющихся записей: 0 из 40\n");
 }
 
 TEST_F(duplicates, check_says_defects_before_repeats) {
@@ -131,7 +131,7 @@ TEST_F(duplicates, check_says_defects_before_repeats) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("bad.fil: дефектов: 1\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("bad.fil: Повторяющихся записей: 3 из 6\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "Не прочитан: missing.fil: нет такого файла или папки\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
 }
 
 // The report follows the result line; merge's exit status and 800.fil stay as they were,
@@ -144,8 +144,8 @@ TEST_F(duplicates, merge_reports_after_its_result_and_keeps_its_status) {
   EXPECT_EQ(r.out, "a.fil\nc.fil\nmissing.fil\nb.fil\n./800.fil\nОбработано блоков: 2\n" +
                        kRunsOfB + "Повторяющихся записей: 11 из 59\n");
   EXPECT_EQ(r.err,
-            "Не прочитан: missing.fil: нет такого файла или папки\n"
-            "Не прочитан: ./800.fil: это сам файл 800.fil, который записывается\n");
+            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+            "vostrel-cli: Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
   auto all = join({records(30), records(10, 500), records(5, 1000), records(10, 12),
                    records(3, 2000), records(1, 7)});
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), test::expectedOutput(all)));
