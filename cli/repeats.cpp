@@ -41,7 +41,7 @@ std::string slots(std::int64_t first, std::int64_t last) {
 RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefix) {
   for (const auto& file : report.unread) printNotRead(text::utf8(file.path), file.reason);
   if (report.error) {
-    printLine(stderr, "Не хватает памяти для поиска повторов");
+    printError("Не хватает памяти для поиска повторов");
     return {};
   }
   printLine(stdout, totalPrefix + "Повторяющихся записей: " + std::to_string(report.repeated) +
