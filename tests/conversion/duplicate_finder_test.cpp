@@ -200,12 +200,12 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
       paths.push_back(dir / ("f" + std::to_string(f) + ".fil"));
       content.push_back(files[f]);
     }
-    std::map<Bytes, RecordPlace> first;
+    std::map<std::string, RecordPlace> first;
     std::vector<Pair> expected;
     for (std::size_t f = 0; f < content.size(); ++f) {
       for (std::size_t r = 0; r < content[f].size(); ++r) {
         RecordPlace at{f, static_cast<std::int64_t>(r)};
-        Bytes carried(content[f][r].begin(), content[f][r].begin() + 60);
+        std::string carried(content[f][r].begin(), content[f][r].begin() + 60);
         auto [it, added] = first.emplace(carried, at);
         if (!added) expected.emplace_back(at, it->second);
       }
