@@ -74,7 +74,7 @@ void compare(const char* what, const PathList& paths, const fs::path& dir, doubl
   double copy = bestSeconds(dir / "copy.out", [&] { copyAll(paths, dir / "copy.out"); });
   double merge = bestSeconds(dir / "800.fil", [&] {
     auto result = vostrel::ConversionRun({.output = dir / "800.fil"}).run(paths);
-    if (!result.count()) std::puts("merge failed");
+    if (!result.blockCount) std::puts("merge failed");
   });
   fs::remove(dir / "copy.out");
   std::printf("%-28s copy %.3f s, merge %.3f s: %.2f x (allowed %.1f x)\n", what, copy, merge,
