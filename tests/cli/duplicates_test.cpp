@@ -81,6 +81,17 @@ TEST_F(duplicates, the_same_file_twice_is_one_range) {
                 head(500) + "\nПовторяющихся записей: 10 из 20\n");
 }
 
+TEST_F(duplicates, one_record_over_and_over_is_one_range_of_it) {
+  Bytes same = test::record(3);
+  test::writeFile(dir / "Снято дважды.fil", amaFile({same, same, same, test::record(4)}));
+  auto r = vostrel({"duplicates", "Снято дважды.fil"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.out,
+            "записи 1–2 файла Снято дважды.fil повторяют запись 0 файла Снято дважды.fil\n"
+            "  смещения 126–188 и 64, первые 16 байт: " +
+                head(3) + "\nПовторяющихся записей: 2 из 4\n");
+}
+
 // An unread file makes the report incomplete, which says more than the repeats found.
 TEST_F(duplicates, exits_1_when_a_file_cannot_be_read) {
   ASSERT_EQ(::mkfifo((dir / "pipe.fil").c_str(), 0600), 0);
