@@ -43,6 +43,8 @@ class duplicates : public ::testing::Test {
     test::writeFile(
         dir / "b.fil",
         amaFile(join({records(5, 1000), records(10, 12), records(3, 2000), records(1, 7)})));
+    Bytes same = test::record(3);
+    test::writeFile(dir / "Снято дважды.fil", amaFile({same, same, same, test::record(4)}));
   }
   test::ProcessResult vostrel(const std::vector<std::string>& args) {
     return test::runProgram(kCli, args, dir.path());
@@ -59,38 +61,48 @@ const std::string kRunsOfB =
     "  смещения 1180 и 498, первые 16 байт: " +
     head(7) + "\n";
 
-TEST_F(duplicates, names_runs_with_both_places_and_exits_4) {
-  auto r = vostrel({"duplicates", "a.fil", "c.fil", "b.fil"});
-  EXPECT_EQ(r.status, 4) << r.err;
-  EXPECT_EQ(r.out, kRunsOfB + "Повторяющихся записей: 11 из 59\n");
+struct ReportCase {
+  const char* name;
+  std::vector<std::string> files;
+  int status;
+  std::string out;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+class duplicates_report : public duplicates, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(duplicates_report, prints_runs_with_both_places_then_the_total) {
+  std::vector<std::string> args = {"duplicates"};
+  args.insert(args.end(), GetParam().files.begin(), GetParam().files.end());
+  auto r = vostrel(args);
+  EXPECT_EQ(r.status, GetParam().status) << r.err;
+  EXPECT_EQ(r.out, GetParam().out);
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(duplicates, exits_0_without_repeats) {
-  auto r = vostrel({"duplicates", "a.fil", "c.fil"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Повторяющихся записей: 0 из 40\n");
-}
-
-TEST_F(duplicates, the_same_file_twice_is_one_range) {
-  auto r = vostrel({"duplicates", "c.fil", "./c.fil"});
-  EXPECT_EQ(r.status, 4) << r.err;
-  EXPECT_EQ(r.out,
-            "записи 0–9 файла ./c.fil повторяют записи 0–9 файла c.fil\n"
-            "  смещения 64–622 и 64–622, первые 16 байт: " +
-                head(500) + "\nПовторяющихся записей: 10 из 20\n");
-}
-
-TEST_F(duplicates, one_record_over_and_over_is_one_range_of_it) {
-  Bytes same = test::record(3);
-  test::writeFile(dir / "Снято дважды.fil", amaFile({same, same, same, test::record(4)}));
-  auto r = vostrel({"duplicates", "Снято дважды.fil"});
-  EXPECT_EQ(r.status, 4) << r.err;
-  EXPECT_EQ(r.out,
-            "записи 1–2 файла Снято дважды.fil повторяют запись 0 файла Снято дважды.fil\n"
-            "  смещения 126–188 и 64, первые 16 байт: " +
-                head(3) + "\nПовторяющихся записей: 2 из 4\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    table, duplicates_report,
+    ::testing::Values(
+        ReportCase{"runs_exit_4",
+                   {"a.fil", "c.fil", "b.fil"},
+                   4,
+                   kRunsOfB + "Повторяющихся записей: 11 из 59\n"},
+        ReportCase{"no_repeats_exit_0", {"a.fil", "c.fil"}, 0, "Повторяющихся записей: 0 из 40\n"},
+        ReportCase{"same_file_twice_is_one_range",
+                   {"c.fil", "./c.fil"},
+                   4,
+                   "записи 0–9 файла ./c.fil повторяют записи 0–9 файла c.fil\n"
+                   "  смещения 64–622 и 64–622, первые 16 байт: " +
+                       head(500) + "\nПовторяющихся записей: 10 из 20\n"},
+        // A file name in Cyrillic with a space; one record over and over is one range of it.
+        ReportCase{"one_record_over_and_over",
+                   {"Снято дважды.fil"},
+                   4,
+                   "записи 1–2 файла Снято дважды.fil повторяют запись 0 файла Снято дважды.fil\n"
+                   "  смещения 126–188 и 64, первые 16 байт: " +
+                       head(3) + "\nПовторяющихся записей: 2 из 4\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An unread file makes the report incomplete, which says more than the repeats found.
 TEST_F(duplicates, exits_1_when_a_file_cannot_be_read) {
