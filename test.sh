@@ -21,3 +21,4 @@ scripts/wine_check.sh build-sanitize/cli/vostrel-cli
 
 desktop-file-validate ui/vostrel.desktop
 scripts/package_check.sh
+scripts/readme_check.sh
