@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/repeats.h"
 #include "conversion/block_file_checker.h"
 #include "messages/texts.h"
 
@@ -27,6 +28,7 @@ std::string describe(const Defect& d) {
 
 int check(const Arguments& args) {
   int status = kOk;
+  bool repeats = false;
   for (const auto& file : args.files) {
     CheckResult result = checkBlockFile(text::pathFromUtf8(file));
     if (result.error) {
@@ -42,8 +44,14 @@ int check(const Arguments& args) {
       if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
       status = kFound;
     }
+    if (args.duplicates && !result.error) {
+      RepeatsShown shown = showSlotRepeats(file, result.records);
+      repeats = repeats || shown.found;
+      if (!shown.complete) status = kFound;
+    }
   }
-  return status;
+  // A defect or an unread file says more than a repeat.
+  return status == kOk && repeats ? kRepeats : status;
 }
 
 }  // namespace vostrel::cli

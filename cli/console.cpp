@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli.h"
+#include "conversion/duplicate_finder.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {
@@ -10,20 +11,30 @@ namespace {
 
 constexpr std::string_view kUsageText =
     "Использование:\n"
-    "  vostrel-cli merge [-C ПАПКА] ФАЙЛ...\n"
+    "  vostrel-cli merge [-C ПАПКА] [--report-duplicates] ФАЙЛ...\n"
     "      Обрабатывает АМА-файлы: переносит их записи в один файл 800.fil\n"
     "      в текущей папке. Файлы обрабатываются в указанном порядке; файл,\n"
     "      указанный дважды, обрабатывается дважды. С ключом -C файл 800.fil\n"
     "      записывается в ПАПКУ, а ФАЙЛЫ без полного пути ищутся в ней.\n"
     "      Перед каждым файлом выводится его путь, в конце — число блоков.\n"
-    "  vostrel-cli check ФАЙЛ...\n"
+    "      С ключом --report-duplicates затем выводится отчёт о повторах,\n"
+    "      как у duplicates.\n"
+    "  vostrel-cli check [--duplicates] ФАЙЛ...\n"
     "      Проверяет, что каждый ФАЙЛ устроен как 800.fil: блоки по 2048 байт\n"
     "      с номерами по порядку, записи и заполнитель 0xC6 в конце. Выводит\n"
-    "      число блоков и записей или найденные дефекты.\n"
+    "      число блоков и записей или найденные дефекты. С ключом --duplicates\n"
+    "      ищет и повторяющиеся записи внутри файла (место — блок и ячейка).\n"
     "  vostrel-cli inspect [--records] ФАЙЛ...\n"
     "      Показывает для каждого АМА-файла, сколько записей из него возьмёт\n"
     "      обработка и где они кончаются. С ключом --records выводит и сами\n"
     "      записи: смещение в файле и те 60 байт, что попадут в 800.fil.\n"
+    "  vostrel-cli duplicates ФАЙЛ...\n"
+    "      Ищет в АМА-файлах записи, которые повторяют более раннюю запись\n"
+    "      (те же 60 байт, что попадут в 800.fil): так бывает, когда данные\n"
+    "      сняты дважды. Повторы подряд выводятся одним диапазоном, в конце —\n"
+    "      строка «Повторяющихся записей: N из M». Ничего не удаляет: обработка\n"
+    "      переносит все записи. Память: 12 байт на запись. ФАЙЛЫ должны быть\n"
+    "      обычными файлами: совпадения проверяются повторным чтением.\n"
     "  vostrel-cli --help       эта справка\n"
     "  vostrel-cli --version    версия программы\n"
     "\n"
@@ -35,7 +46,15 @@ constexpr std::string_view kUsageText =
     "Коды завершения check и inspect:\n"
     "  0  все файлы в порядке и прочитаны\n"
     "  1  есть дефекты или непрочитанные файлы\n"
-    "  2  ошибка в командной строке\n";
+    "  2  ошибка в командной строке\n"
+    "Коды завершения duplicates и check --duplicates:\n"
+    "  0  повторов нет\n"
+    "  4  есть повторы\n"
+    "  1  файл не прочитан (у check — или в нём есть дефекты)\n"
+    "  2  ошибка в командной строке\n"
+    "merge --report-duplicates завершается с кодом merge.\n";
+
+static_assert(kDuplicateBytesPerRecord == 12, "the usage states the figure");
 
 }  // namespace
 
@@ -52,6 +71,10 @@ void printUsage(std::FILE* stream) { print(stream, kUsageText); }
 
 void printNotRead(std::string_view path, std::error_code reason) {
   printError(std::string(text::kNotRead) + std::string(path) + ": " + text::reason(reason));
+}
+
+void printSkipped(std::string_view path, std::error_code reason) {
+  printError(std::string(text::kSkipped) + std::string(path) + ": " + text::reason(reason));
 }
 
 std::string hex(std::span<const std::uint8_t> bytes) {
@@ -92,6 +115,10 @@ std::optional<Arguments> parseArguments(std::span<const std::string> args,
       parsed.directory = args[i];
     } else if (options && arg == "--records" && accepts(Accepts::records)) {
       parsed.records = true;
+    } else if (options && arg == "--duplicates" && accepts(Accepts::duplicates)) {
+      parsed.duplicates = true;
+    } else if (options && arg == "--report-duplicates" && accepts(Accepts::reportDuplicates)) {
+      parsed.reportDuplicates = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       return usageError("неизвестный ключ: " + arg), std::nullopt;
     } else {

@@ -55,8 +55,10 @@ class Merge {
   bool tooLarge_ = false;
 };
 
-RunResult failed(RunStatus status, std::error_code reason, std::vector<UnreadFile> unread) {
-  return {status, reason, 0, std::move(unread)};
+RunResult failed(RunStatus status, std::error_code reason, RunResult&& sources) {
+  sources.status = status;
+  sources.reason = reason;
+  return std::move(sources);
 }
 
 }  // namespace
@@ -67,31 +69,35 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     return failed(RunStatus::outputNotCreated, out.error(), {});
   }
   Merge merge(out, options_.outputLimit);
-  std::vector<UnreadFile> unread;
+  RunResult result;
   bool ok = merge.begin();
   AmaFileReader source;
-  for (auto path = paths.begin(); ok && path != paths.end(); ++path) {
-    if (onFileStarted) onFileStarted(*path);
-    if (!source.open(*path, options_.faults)) {
-      unread.push_back({*path, source.error()});
+  for (std::size_t i = 0; ok && i < paths.size(); ++i) {
+    const auto& path = paths[i];
+    if (onFileStarted) onFileStarted(path);
+    if (!source.open(path, options_.faults)) {
+      result.unread.push_back({i, path, source.error()});
       continue;
     }
     // Reading the output into itself would merge the old 800.fil into the new one.
     if (auto id = source.fileId(); id && out.isOutput(*id)) {
-      unread.push_back({*path, RunError::sourceIsOutput});
+      result.skipped.push_back({i, path, RunError::sourceIsOutput});
     } else {
       ok = merge.carry(source);
-      if (source.recordsEnd() == RecordsEnd::readError) unread.push_back({*path, source.error()});
+      if (source.recordsEnd() == RecordsEnd::readError) {
+        result.unread.push_back({i, path, source.error()});
+      }
     }
     source.close();
   }
   if (merge.tooLarge()) {
-    return failed(RunStatus::outputTooLarge, RunError::outputTooLarge, std::move(unread));
+    return failed(RunStatus::outputTooLarge, RunError::outputTooLarge, std::move(result));
   }
   if (!ok || !merge.finish() || !out.close()) {
-    return failed(RunStatus::outputFailed, out.error(), std::move(unread));
+    return failed(RunStatus::outputFailed, out.error(), std::move(result));
   }
-  return {RunStatus::completed, {}, merge.blockCount(), std::move(unread)};
+  result.blockCount = merge.blockCount();
+  return result;
 }
 
 }  // namespace vostrel

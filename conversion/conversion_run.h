@@ -21,23 +21,26 @@ enum class RunStatus {
   outputFailed,      // writing failed; an earlier output untouched
   outputTooLarge,    // the records would take the output to its size limit; likewise
 };
+// The statuses run from 0 to one below this, for code that goes through them all.
+inline constexpr int kRunStatusCount = 4;
 
+// A path of the list that gave no records, or not all of them.
 struct UnreadFile {
+  std::size_t index = 0;  // its place in the run's list
   std::filesystem::path path;
   std::error_code reason;
 };
 
 struct RunResult {
   RunStatus status = RunStatus::completed;
-  std::error_code reason;       // why the output was not created or written
-  std::int32_t blockCount = 0;  // of a completed run, the first block included
+  std::error_code reason;  // why the output was not created or written
+  // The blocks of a completed run, the first block included; empty otherwise.
+  std::optional<std::int32_t> blockCount;
   // Paths that could not be opened or read to their end, in list order. A file that
   // failed part way gave its records up to the failure.
   std::vector<UnreadFile> unread;
-
-  std::optional<std::int32_t> count() const {
-    return status == RunStatus::completed ? std::optional(blockCount) : std::nullopt;
-  }
+  // Paths that name the output itself, in list order: never read.
+  std::vector<UnreadFile> skipped;
 };
 
 struct RunOptions {

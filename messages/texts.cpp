@@ -1,8 +1,5 @@
 #include "messages/texts.h"
 
-#include <array>
-#include <utility>
-
 #include "conversion/run_error.h"
 
 namespace vostrel::text {
@@ -40,8 +37,11 @@ std::string_view failureLine(RunStatus status) {
   return {};
 }
 
-std::string reason(std::error_code ec) {
-  static const std::array<std::pair<std::error_condition, std::string_view>, 9> kReasons = {{
+std::span<const Reason> reasons() {
+  auto ours = [](RunError e) {
+    return std::error_condition(static_cast<int>(e), runErrorCategory());
+  };
+  static const Reason kReasons[] = {
       {std::errc::no_such_file_or_directory, "нет такого файла или папки"},
       {std::errc::permission_denied, "доступ запрещён"},
       {std::errc::operation_not_permitted, "доступ запрещён"},
@@ -51,13 +51,19 @@ std::string reason(std::error_code ec) {
       {std::errc::io_error, "ошибка ввода-вывода"},
       {std::errc::not_a_directory, "в пути есть файл вместо папки"},
       {std::errc::filename_too_long, "слишком длинное имя"},
-  }};
-  for (const auto& [condition, text] : kReasons) {
-    if (ec == condition) return std::string(text);
+      {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
+      {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
+      {ours(RunError::outputNotRegular), "это не обычный файл"},
+      {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
+      {ours(RunError::sourceChanged), "файл изменился во время чтения"},
+  };
+  return kReasons;
+}
+
+std::string reason(std::error_code ec) {
+  for (const auto& [cause, text] : reasons()) {
+    if (ec == cause) return std::string(text);
   }
-  if (ec == RunError::sourceIsOutput) return "это сам файл 800.fil, который записывается";
-  if (ec == RunError::outputTooLarge) return "файл 800.fil превысил бы 2 ГиБ";
-  if (ec == RunError::outputNotRegular) return "это не обычный файл";
   return ec.message();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,6 +14,7 @@ namespace vostrel::text {
 
 inline constexpr std::string_view kBlocksDone = "Обработано блоков: ";
 inline constexpr std::string_view kNotRead = "Не прочитан: ";
+inline constexpr std::string_view kSkipped = "Пропущен: ";
 
 // The three forms of a Russian word that agrees with a number: for 1 (21, 101...), for
 // 2 to 4 (22, 33...), and for the rest (0, 5 to 20, 111...).
@@ -37,6 +39,13 @@ std::string resultLine(std::int32_t blockCount);
 std::string_view failureLine(RunStatus status);
 // The reason in Russian for the common causes, the system's own text otherwise.
 std::string reason(std::error_code ec);
+
+struct Reason {
+  std::error_condition cause;
+  std::string_view text;
+};
+// The causes that have a Russian reason, in the order reason() tries them.
+std::span<const Reason> reasons();
 
 // Paths to and from UTF-8, keeping names outside ASCII intact on every platform.
 std::string utf8(const std::filesystem::path& path);

@@ -75,7 +75,8 @@ void TfrmMain::convert(const QStringList& files) {
   for (const QString& file : files) paths.push_back(toPath(file));
   auto result = vostrel::ConversionRun().run(
       paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
-  markUnread(result.unread);
+  markRows(result.unread, vostrel::text::kNotRead);
+  markRows(result.skipped, vostrel::text::kSkipped);
   showResult(result);
 }
 
@@ -84,21 +85,18 @@ void TfrmMain::onFileStarted(const std::filesystem::path& path) {
   ui->lbFileNames->repaintNow();
 }
 
-// The list holds every path in run order, and the unread ones come in that order too.
-void TfrmMain::markUnread(const std::vector<vostrel::UnreadFile>& unread) {
-  int row = 0;
-  for (const auto& file : unread) {
-    QString text = toText(file.path);
-    while (row < ui->lbFileNames->count() && ui->lbFileNames->item(row)->text() != text) ++row;
-    if (row == ui->lbFileNames->count()) return;
-    QListWidgetItem* item = ui->lbFileNames->item(row++);
-    item->setText(fromUtf8(vostrel::text::kNotRead) + text);
+// The list holds every path of the run, each in the row of its index.
+void TfrmMain::markRows(const std::vector<vostrel::UnreadFile>& files, std::string_view prefix) {
+  for (const auto& file : files) {
+    QListWidgetItem* item = ui->lbFileNames->item(static_cast<int>(file.index));
+    if (!item) continue;
+    item->setText(fromUtf8(prefix) + toText(file.path));
     item->setToolTip(QString::fromStdString(vostrel::text::reason(file.reason)));
   }
 }
 
 void TfrmMain::showResult(const vostrel::RunResult& result) {
-  if (auto count = result.count()) {
+  if (auto count = result.blockCount) {
     ui->lblRezult->setCaption(QString::fromStdString(vostrel::text::resultLine(*count)));
   } else {
     ui->lblRezult->setCaption(fromUtf8(vostrel::text::failureLine(result.status)));

@@ -28,7 +28,7 @@ class TfrmMain : public TForm {
   void showCredits();
   void convert(const QStringList& files);
   void onFileStarted(const std::filesystem::path& path);
-  void markUnread(const std::vector<vostrel::UnreadFile>& unread);
+  void markRows(const std::vector<vostrel::UnreadFile>& files, std::string_view prefix);
   void showResult(const vostrel::RunResult& result);
 
   std::unique_ptr<Ui::TfrmMain> ui;

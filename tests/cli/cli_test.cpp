@@ -1,14 +1,26 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "messages/texts.h"
 #include "support/files.h"
 #include "support/process.h"
-#include "version.h"
 
 namespace vostrel {
 namespace {
 
 using test::amaFile;
 using test::Bytes;
+using test::concat;
 using test::expectedOutput;
 using test::readFile;
 using test::records;
@@ -33,10 +45,7 @@ TEST_F(cli, merge_prints_each_path_then_the_block_count) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "b.fil\na.fil\nb.fil\nОбработано блоков: 2\n");
   EXPECT_EQ(r.err, "");
-  auto expected = records(20, 100);
-  for (const auto& part : {records(20), records(20, 100)}) {
-    expected.insert(expected.end(), part.begin(), part.end());
-  }
+  auto expected = concat(records(20, 100), concat(records(20), records(20, 100)));
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 
@@ -49,7 +58,17 @@ TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
             "vostrel-cli: Не прочитан: folder.fil: это папка\n"
-            "vostrel-cli: Не прочитан: ./800.fil: это сам файл 800.fil, который записывается\n");
+            "vostrel-cli: Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
+}
+
+// A glob such as *.fil takes in the earlier 800.fil: skipping it is no failure.
+TEST_F(cli, merge_skips_the_output_itself_and_exits_0) {
+  test::writeFile(dir / "800.fil", amaFile(records(5, 60)));
+  auto r = vostrel({"merge", "800.fil", "a.fil"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "800.fil\na.fil\nОбработано блоков: 1\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это создаваемый файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -59,6 +78,76 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка\n");
+}
+
+// Under a file-size limit the output's one write comes back short and the next fails, as
+// on a nearly full disk: the files not read are still named, then the failure.
+TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(dir / "800.fil", old);
+  auto r = test::runProgram(kCli, {"merge", "missing.fil", "a.fil"}, dir.path(), [] {
+    ::signal(SIGXFSZ, SIG_IGN);  // so that the write fails with EFBIG instead of killing
+    const rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "missing.fil\na.fil\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+            "vostrel-cli: Ошибка записи файла 800.fil: " +
+                text::reason(std::make_error_code(std::errc::file_too_large)) + "\n");
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
+// One line from fd, waiting at most `wait` for each byte; nothing when it does not come.
+std::optional<std::string> lineWithin(int fd, std::chrono::milliseconds wait) {
+  std::string line;
+  for (char c;;) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) != 1 || ::read(fd, &c, 1) != 1) {
+      return std::nullopt;
+    }
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+// Opens the FIFO for writing once its reader waits in open(), for at most ten seconds.
+int openWriterOf(const std::filesystem::path& fifo) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// A source that blocks (a FIFO no one writes yet): its path is on the pipe while the run
+// waits for it, not held back in a buffer until the run ends.
+TEST_F(cli, merge_prints_each_path_before_reading_the_file) {
+  const auto fifo = dir / "pipe.fil";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto child = test::startProgram(kCli, {"merge", "a.fil", "pipe.fil"}, dir.path());
+  ASSERT_GT(child.pid, 0);
+  const std::chrono::seconds wait(5);
+  EXPECT_EQ(lineWithin(child.out, wait), "a.fil");
+  EXPECT_EQ(lineWithin(child.out, wait), "pipe.fil");
+
+  int writer = openWriterOf(fifo);
+  EXPECT_GE(writer, 0) << "the run never opened the FIFO";
+  const Bytes source = amaFile(records(3, 40));
+  if (writer >= 0) {
+    EXPECT_EQ(::write(writer, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+    ::close(writer);
+  }
+  EXPECT_EQ(lineWithin(child.out, wait), "Обработано блоков: 1");
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  ::close(child.out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(
+      sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(20), records(3, 40)))));
 }
 
 TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
@@ -98,7 +187,8 @@ TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with(std::string("vostrel-cli: ") + GetParam().problem + "\n")) << r.err;
-  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] ФАЙЛ..."), std::string::npos);
+  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] [--report-duplicates] ФАЙЛ..."),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
@@ -124,7 +214,7 @@ TEST_F(cli, help_and_version_exit_0) {
   EXPECT_TRUE(help.out.starts_with("Использование:\n")) << help.out;
   auto version = vostrel({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("vostrel-cli ") + kVersion + "\n");
+  EXPECT_EQ(version.out, "vostrel-cli 1.01\n");
 }
 
 }  // namespace

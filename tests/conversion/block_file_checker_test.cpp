@@ -35,7 +35,7 @@ TEST_P(block_file_checker_good, passes_what_merge_writes) {
   const GoodCase& c = GetParam();
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(c.records));
-  ASSERT_TRUE(ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil"}).count());
+  ASSERT_TRUE(ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil"}).blockCount);
   CheckResult result = checkBlockFile(dir / "800.fil");
   EXPECT_TRUE(result.wellFormed()) << result.defectCount << " defects";
   EXPECT_EQ(result.blocks, c.blocks);

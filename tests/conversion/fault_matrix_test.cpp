@@ -131,7 +131,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
       EXPECT_EQ(result.status,
                 op.op == IoOp::open ? RunStatus::outputNotCreated : RunStatus::outputFailed);
       EXPECT_EQ(result.reason, errorFor(op.op));
-      EXPECT_FALSE(result.count());
+      EXPECT_FALSE(result.blockCount);
       EXPECT_EQ(readFile(dir_ / "800.fil"), kOld);
     } else {
       ASSERT_EQ(result.status, RunStatus::completed);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "conversion/run_error.h"
 
 namespace vostrel {
@@ -42,6 +47,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PluralCase{1'000'001, "1000001 байт", "1000001 байта"},
                       PluralCase{-3, "-3 байта", "-3 байт"}));
 
+// Each status has a line of its own: the result line for a completed run, a failure line
+// for the others. The count beside the enum keeps up with it, so a new status is here.
+TEST(texts, every_status_has_its_own_line) {
+  std::set<std::string> seen;
+  for (int value = 0; value < kRunStatusCount; ++value) {
+    const auto status = static_cast<RunStatus>(value);
+    const std::string line = status == RunStatus::completed
+                                 ? text::resultLine(1)
+                                 : std::string(text::failureLine(status));
+    EXPECT_FALSE(line.empty()) << "status " << value;
+    EXPECT_TRUE(seen.insert(line).second) << "status " << value << " shares " << line;
+  }
+  EXPECT_TRUE(text::failureLine(RunStatus::completed).empty());
+  EXPECT_TRUE(text::failureLine(static_cast<RunStatus>(kRunStatusCount)).empty())
+      << "a status past kRunStatusCount has a line: the count is behind the enum";
+}
+
+// Each reason of ours has a Russian text of its own, not the category's English one.
+TEST(texts, every_run_error_has_its_own_reason) {
+  std::set<std::string> seen;
+  for (int value = 1; value <= kRunErrorCount; ++value) {
+    const std::error_code code = static_cast<RunError>(value);
+    const std::string reason = text::reason(code);
+    EXPECT_FALSE(reason.empty()) << code.message();
+    EXPECT_NE(reason, code.message()) << "no Russian text";
+    EXPECT_TRUE(seen.insert(reason).second) << code.message() << " shares " << reason;
+  }
+  const std::error_code past(kRunErrorCount + 1, runErrorCategory());
+  const std::error_code none(0, runErrorCategory());
+  EXPECT_EQ(past.message(), none.message())
+      << "a reason past kRunErrorCount is known: the count is behind the enum";
+}
+
 // The system's own codes reach us too, from std::filesystem.
 #ifdef _WIN32
 const std::error_code kSystemDiskFull(112, std::system_category());  // ERROR_DISK_FULL
@@ -50,9 +88,36 @@ const std::error_code kSystemDiskFull(ENOSPC, std::system_category());
 #endif
 
 struct ReasonCase {
+  const char* name;
   std::error_code code;
   const char* text;
 };
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+std::error_code generic(std::errc e) { return std::make_error_code(e); }
+
+const std::vector<ReasonCase>& reasonCases() {
+  static const std::vector<ReasonCase> kCases = {
+      {"no_such_file", generic(std::errc::no_such_file_or_directory), "нет такого файла или папки"},
+      {"permission_denied", generic(std::errc::permission_denied), "доступ запрещён"},
+      {"not_permitted", generic(std::errc::operation_not_permitted), "доступ запрещён"},
+      {"is_a_folder", generic(std::errc::is_a_directory), "это папка"},
+      {"disk_full", generic(std::errc::no_space_on_device), "диск заполнен"},
+      {"system_disk_full", kSystemDiskFull, "диск заполнен"},
+      {"read_only", generic(std::errc::read_only_file_system), "диск доступен только для чтения"},
+      {"io_error", generic(std::errc::io_error), "ошибка ввода-вывода"},
+      {"not_a_folder", generic(std::errc::not_a_directory), "в пути есть файл вместо папки"},
+      {"name_too_long", generic(std::errc::filename_too_long), "слишком длинное имя"},
+      {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
+      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
+      {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
+      {"source_not_rereadable", RunError::sourceNotRereadable,
+       "это не обычный файл, его нельзя перечитать"},
+      {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
+  };
+  return kCases;
+}
 
 class texts_reason : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -60,17 +125,24 @@ TEST_P(texts_reason, common_causes_in_russian) {
   EXPECT_EQ(text::reason(GetParam().code), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    table, texts_reason,
-    ::testing::Values(
-        ReasonCase{std::make_error_code(std::errc::no_such_file_or_directory),
-                   "нет такого файла или папки"},
-        ReasonCase{std::make_error_code(std::errc::permission_denied), "доступ запрещён"},
-        ReasonCase{std::make_error_code(std::errc::is_a_directory), "это папка"},
-        ReasonCase{std::make_error_code(std::errc::no_space_on_device), "диск заполнен"},
-        ReasonCase{kSystemDiskFull, "диск заполнен"},
-        ReasonCase{RunError::sourceIsOutput, "это сам файл 800.fil, который записывается"},
-        ReasonCase{RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"}));
+INSTANTIATE_TEST_SUITE_P(table, texts_reason, ::testing::ValuesIn(reasonCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cause given a Russian reason has its own row above, so that no text goes unchecked
+// against its cause, and no earlier cause hides it.
+TEST(texts, every_reason_has_a_row) {
+  const auto& cases = reasonCases();
+  for (const auto& [cause, text] : text::reasons()) {
+    auto row = std::find_if(cases.begin(), cases.end(),
+                            [&](const ReasonCase& c) { return c.code == cause; });
+    if (row == cases.end()) {
+      ADD_FAILURE() << "no row for " << cause.category().name() << " " << cause.value() << " ("
+                    << cause.message() << ")";
+    } else {
+      EXPECT_EQ(text::reason(row->code), text) << row->name;
+    }
+  }
+}
 
 TEST(texts, other_causes_keep_the_system_text) {
   auto code = std::make_error_code(std::errc::too_many_files_open);

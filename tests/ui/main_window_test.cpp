@@ -291,7 +291,7 @@ void MainWindowTest::wholeRun() {
   auto more = records(20);
   expected.insert(expected.end(), more.begin(), more.end());
   QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
-                                      vostrel::test::expectedOutput(expected)));
+                                   vostrel::test::expectedOutput(expected)));
   QCOMPARE(child<TLabel>("lblRezult")->width(),
            child<TLabel>("lblRezult")->fontMetrics().horizontalAdvance("Обработано блоков: 2"));
 
@@ -389,9 +389,9 @@ void MainWindowTest::unreadPathMarked() {
   selectFiles(choose(qstr(dir->path()), {"800.fil", "a.fil"}));
   QString output = QDir::toNativeSeparators(qstr(*dir / "800.fil"));
   QCOMPARE(listLines(),
-           QStringList({"Не прочитан: " + output, QDir::toNativeSeparators(qstr(*dir / "a.fil"))}));
+           QStringList({"Пропущен: " + output, QDir::toNativeSeparators(qstr(*dir / "a.fil"))}));
   QCOMPARE(child<TListBox>("lbFileNames")->item(0)->toolTip(),
-           QString("это сам файл 800.fil, который записывается"));
+           QString("это создаваемый файл 800.fil"));
   QCOMPARE(child<TLabel>("lblRezult")->text(), QString("Обработано блоков: 1"));
 }
 
