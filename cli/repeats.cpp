@@ -26,7 +26,7 @@ std::string runLine(const RepeatRun& run, const std::string& file, const std::st
 }
 
 std::string headLine(const std::string& places, const RepeatRun& run) {
-  return places + ", первые " + std::to_string(kRepeatHeadSize) + " байт: " + hex(run.head);
+  return places + ", первые " + text::count(kRepeatHeadSize, text::kBytes) + ": " + hex(run.head);
 }
 
 std::string slot(std::int64_t record) {
@@ -41,7 +41,7 @@ std::string slots(std::int64_t first, std::int64_t last) {
 RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefix) {
   for (const auto& file : report.unread) printNotRead(text::utf8(file.path), file.reason);
   if (report.error) {
-    printLine(stderr, "Не хватает памяти для поиска повторов");
+    printError("Не хватает памяти для поиска повторов");
     return {};
   }
   printLine(stdout, totalPrefix + "Повторяющихся записей: " + std::to_string(report.repeated) +
