@@ -70,15 +70,19 @@ double bestSeconds(const fs::path& output, F&& f, int rounds = 5) {
   return best;
 }
 
-void compare(const char* what, const PathList& paths, const fs::path& dir, double allowed) {
+const char* verdict(bool within) { return within ? "within its bound" : "OVER ITS BOUND"; }
+
+bool compare(const char* what, const PathList& paths, const fs::path& dir, double allowed) {
   double copy = bestSeconds(dir / "copy.out", [&] { copyAll(paths, dir / "copy.out"); });
   double merge = bestSeconds(dir / "800.fil", [&] {
     auto result = vostrel::ConversionRun({.output = dir / "800.fil"}).run(paths);
     if (!result.blockCount) std::puts("merge failed");
   });
   fs::remove(dir / "copy.out");
-  std::printf("%-28s copy %.3f s, merge %.3f s: %.2f x (allowed %.1f x)\n", what, copy, merge,
-              merge / copy, allowed);
+  bool within = merge / copy <= allowed;
+  std::printf("%-28s copy %.3f s, merge %.3f s: %.2f x, bound %.1f x: %s\n", what, copy, merge,
+              merge / copy, allowed, verdict(within));
+  return within;
 }
 
 // The peak of a child counts the pages of the process it was forked from, so the CLI is
@@ -133,20 +137,27 @@ int main(int argc, char** argv) {
   }
   fs::path cli = argv[1];
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-bench";
+  // Memory must not grow with the input: a sixteenfold input may cost only noise.
+  constexpr long kMemoryGrowthKiB = 512;
   constexpr std::size_t kGiBRecords = (std::size_t{1} << 30) / 62 / 16;
 
   auto large = makeFiles(work / "large", 16, kGiBRecords);
   copyAll(large, work / "warm.out");  // bring the input into the page cache
-  compare("1 GiB in 16 files", large, work, 1.2);
+  bool within = compare("1 GiB in 16 files", large, work, 1.2);
 
   auto small = makeFiles(work / "small", 20'000, 10);
-  compare("20,000 files of 10 records", small, work, 1.5);
+  within &= compare("20,000 files of 10 records", small, work, 1.5);
 
   auto medium = makeFiles(work / "medium", 1, (std::size_t{64} << 20) / 62);
   long at64 = peakKiB(argv[0], cli, work, medium);
   long at1024 = peakKiB(argv[0], cli, work, large);
-  std::printf("vostrel-cli peak resident memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB (+%ld KiB)\n",
-              at64, at1024, at1024 - at64);
+  bool flat = at64 > 0 && at1024 > 0 && at1024 - at64 <= kMemoryGrowthKiB;
+  std::printf(
+      "vostrel-cli peak memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB: %+ld KiB, bound "
+      "+%ld KiB: %s\n",
+      at64, at1024, at1024 - at64, kMemoryGrowthKiB, verdict(flat));
+  within &= flat;
   fs::remove_all(work);
-  return 0;
+  std::puts(within ? "All figures within their bounds." : "Some figure is over its bound.");
+  return within ? 0 : 1;
 }

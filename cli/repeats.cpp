@@ -26,7 +26,7 @@ std::string runLine(const RepeatRun& run, const std::string& file, const std::st
 }
 
 std::string headLine(const std::string& places, const RepeatRun& run) {
-  return places + ", первые " + std::to_string(kRepeatHeadSize) + " байт: " + hex(run.head);
+  return places + ", первые " + text::count(kRepeatHeadSize, text::kBytes) + ": " + hex(run.head);
 }
 
 std::string slot(std::int64_t record) {

@@ -101,8 +101,12 @@ check_installer() {
     [ -f "$programs/$f" ] || fail "the installer put no $f in $programs"
   done
   check_windows_guide "$programs/README.TXT"
-  find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Vostrel for S-12/README.TXT.lnk' |
-    grep -q . || fail "no Start menu shortcut"
+  local shortcuts=(README.TXT)
+  [ -f build-windows/ui/vostrel.exe ] && shortcuts+=("Vostrel for S-12")
+  for f in "${shortcuts[@]}"; do
+    find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/Vostrel for S-12/$f.lnk" |
+      grep -q . || fail "no Start menu shortcut $f"
+  done
   wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry in HKCU"
 
   local windows_output
