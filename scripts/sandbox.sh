@@ -1,7 +1,7 @@
 # Sourced by test.sh and the scripts: a private temporary folder for all that a run would
-# otherwise leave behind (Qt's settings, runtime sockets, a Wine prefix and Wine's socket
-# folder), removed on every exit, an interrupted or failed one too. A script registers
-# more to do at exit with at_exit.
+# otherwise leave behind (Qt's settings, runtime sockets, temporary files, a Wine prefix
+# and Wine's socket folder), removed on every exit, an interrupted or failed one too.
+# A script registers more to do at exit with at_exit.
 
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/vostrel-run.XXXXXX")
 export XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache
@@ -10,7 +10,11 @@ export WINEPREFIX=$sandbox/wine WINEDEBUG=-all
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$WINEPREFIX"
 chmod 700 "$XDG_RUNTIME_DIR"
 # Where Wine keeps the server's socket for this prefix when not inside the prefix.
-wine_socket_dir=${TMPDIR:-/tmp}/.wine-$(id -u)/$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+wine_socket_dir=/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+
+# The tests' own temporary files go there too, so that a crash leaves none in /tmp.
+export TMPDIR=$sandbox/tmp
+mkdir -p "$TMPDIR"
 
 sandbox_exits=()
 at_exit() { sandbox_exits+=("$1"); }
