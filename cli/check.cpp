@@ -1,5 +1,5 @@
-#include "cli/cli.h"
-#include "cli/console.h"
+#include "cli/commands.h"
+#include "cli/output.h"
 #include "conversion/block_file_checker.h"
 #include "messages/texts.h"
 
@@ -28,19 +28,19 @@ std::string describe(const Defect& d) {
 int check(const Arguments& args) {
   int status = kOk;
   for (const auto& file : args.files) {
-    CheckResult result = checkBlockFile(text::pathFromUtf8(file));
+    CheckResult result = checkBlockFile(file);
     if (result.error) {
       printNotRead(file, result.error);
-      status = kFound;
+      status = kDefectsFound;
     } else if (result.wellFormed()) {
-      printLine(stdout, file + ": Блоков: " + std::to_string(result.blocks) +
+      printLine(stdout, shown(file) + ": Блоков: " + std::to_string(result.blocks) +
                             ", записей: " + std::to_string(result.records));
     } else {
-      printLine(stdout, file + ": дефектов: " + std::to_string(result.defectCount));
+      printLine(stdout, shown(file) + ": дефектов: " + std::to_string(result.defectCount));
       for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect));
       auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
       if (unlisted > 0) printLine(stdout, "  ... и ещё " + std::to_string(unlisted));
-      status = kFound;
+      status = kDefectsFound;
     }
   }
   return status;

@@ -22,16 +22,19 @@ bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults) {
 void AmaFileReader::close() {
   file_ = File();
   pos_ = end_ = toSkip_ = 0;
-  records_ = 0;
   ended_ = RecordsEnd::notYet;
   error_.clear();
 }
 
-std::optional<std::uint64_t> AmaFileReader::countRemaining() {
+std::optional<std::uint64_t> AmaFileReader::countRemaining(std::uint64_t limit) {
   std::uint64_t count = end_ - pos_;
   if (ended_ == RecordsEnd::endMark) {
     std::error_code ec;
-    while (std::size_t got = file_.read(buffer_, ec)) count += got;
+    while (count <= limit) {
+      std::size_t got = file_.read(buffer_, ec);
+      if (got == 0) break;
+      count += got;
+    }
     if (ec) {
       error_ = ec;
       return std::nullopt;

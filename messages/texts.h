@@ -21,8 +21,4 @@ std::string_view failureLine(RunStatus status);
 // The reason in Russian for the common causes, the system's own text otherwise.
 std::string reason(std::error_code ec);
 
-// Paths to and from UTF-8, keeping names outside ASCII intact on every platform.
-std::string utf8(const std::filesystem::path& path);
-std::filesystem::path pathFromUtf8(std::string_view text);
-
 }  // namespace vostrel::text

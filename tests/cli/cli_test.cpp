@@ -101,12 +101,12 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class cli_usage : public cli, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
+TEST_P(cli_usage, exits_2_with_one_line_and_writes_nothing) {
   auto r = vostrel(GetParam().args);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with(std::string("vostrel-cli: ") + GetParam().problem + "\n")) << r.err;
-  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] ФАЙЛ..."), std::string::npos);
+  EXPECT_EQ(r.err, std::string("vostrel-cli: ") + GetParam().problem +
+                       "\nПодробнее: vostrel-cli --help\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 

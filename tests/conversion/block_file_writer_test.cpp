@@ -68,7 +68,7 @@ TEST_P(block_file_writer_fault, leaves_earlier_output_and_no_temporary_file) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", kOld);
   test::FailNth faults(GetParam().op, GetParam().n,
-                          std::make_error_code(std::errc::no_space_on_device));
+                       std::make_error_code(std::errc::no_space_on_device));
   BlockFileWriter out(kBlockSize);
   ASSERT_TRUE(out.create(dir / "800.fil", &faults));
   Bytes record = test::record(1);
