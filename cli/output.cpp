@@ -131,7 +131,7 @@ std::string shown(const std::filesystem::path& path) {
 }
 
 std::error_code flushStandardOutput() {
-  if (std::fflush(stdout) != 0) note(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) note(stdout);
   return outError;
 }
 

@@ -91,6 +91,16 @@ ProcessResult runProgram(const std::filesystem::path& program, const std::vector
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};
 }
 
+std::string readLines(const RunningProgram& program, int lines) {
+  std::string text;
+  char c;
+  while (lines > 0 && ::read(program.out, &c, 1) == 1) {
+    text += c;
+    if (c == '\n') --lines;
+  }
+  return text;
+}
+
 int waitFor(const RunningProgram& program) {
   int status = 0;
   ::waitpid(program.pid, &status, 0);

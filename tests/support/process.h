@@ -25,13 +25,17 @@ struct Setup {
   bool closeInput = false;  // descriptors closed, as with ">&-"
   bool closeOutput = false;
   bool closeError = false;
-  std::filesystem::path outputTo;  // standard output into this file (say /dev/full), not captured
-  long fileSizeLimit = 0;          // bytes, as "ulimit -f"; 0 for none
+  std::filesystem::path outputTo =
+      {};                  // standard output into this file (say /dev/full), not captured
+  long fileSizeLimit = 0;  // bytes, as "ulimit -f"; 0 for none
 };
 
 // Runs program with args in folder dir and waits for it, capturing both streams.
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::filesystem::path& dir, const Setup& setup = {});
+
+// Reads a started program's output until `lines` lines have come, or it ends.
+std::string readLines(const RunningProgram& program, int lines);
 
 // Waits for a started program: its exit status, or 128 + the signal that ended it.
 int waitFor(const RunningProgram& program);
