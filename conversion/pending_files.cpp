@@ -57,14 +57,15 @@ void PendingFile::release() noexcept {
 
 void removePendingFiles() noexcept {
   for (auto& slot : slots) {
-    // Taken, not read: a handler on another thread (Windows) and the run must not both
-    // free it. The copy leaks, since the process is about to die.
+    // Taken while in use, so that the run, on another thread on Windows, never frees
+    // it under us; given back for the run to free.
     if (Char* path = slot.exchange(nullptr)) {
 #ifdef _WIN32
       ::DeleteFileW(path);
 #else
       ::unlink(path);
 #endif
+      slot.store(path);
     }
   }
 }

@@ -54,6 +54,12 @@ std::string reason(std::error_code ec) {
       {std::errc::file_exists, "файл уже существует"},
       {std::errc::cross_device_link, "файл на другом диске"},
   }};
+#ifdef _WIN32
+  // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION, before the busy device they count as.
+  if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
+    return "файл занят другой программой";
+  }
+#endif
   for (const auto& [condition, text] : kReasons) {
     if (ec == condition) return std::string(text);
   }
@@ -61,12 +67,6 @@ std::string reason(std::error_code ec) {
   if (ec == RunError::outputTooLarge) return "файл 800.fil превысил бы 2 ГиБ";
   if (ec == RunError::outputNotRegular) return "это не обычный файл";
   if (ec == RunError::outputLocked) return "файл 800.fil сейчас записывает другой запуск";
-#ifdef _WIN32
-  // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION, which have no portable condition.
-  if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
-    return "файл занят другой программой";
-  }
-#endif
   return ec.message();
 }
 

@@ -4,6 +4,7 @@
 
 #include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
+#include "conversion/pending_files.h"
 #include "conversion/run_error.h"
 #include "support/files.h"
 
@@ -181,6 +182,18 @@ TEST_F(output_safety, stale_temporaries_of_our_pattern_are_removed) {
   expected.push_back("a.fil");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.names(), expected);
+}
+
+// What an interruption handler does: the files go while the run still holds them open,
+// which on Windows needs them shared for deletion.
+TEST_F(output_safety, interruption_removes_the_open_temporary_and_the_lock) {
+  BlockFileWriter out;
+  ASSERT_TRUE(out.create(dir / "800.fil"));
+  ASSERT_TRUE(out.writeHeader(BlockHeader()));
+  EXPECT_EQ(dir.names().size(), 3u) << "a.fil, the temporary and the lock";
+  removePendingFiles();
+  out.discard();
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
 }
 
 }  // namespace
