@@ -31,7 +31,7 @@ std::optional<std::uint64_t> AmaFileReader::countRemaining(std::uint64_t limit) 
   if (ended_ == RecordsEnd::endMark) {
     std::error_code ec;
     while (count <= limit) {
-      std::size_t got = file_.read(buffer_, ec);
+      std::size_t got = file_.read(buffer_.span(), ec);
       if (got == 0) break;
       count += got;
     }
@@ -46,12 +46,11 @@ std::optional<std::uint64_t> AmaFileReader::countRemaining(std::uint64_t limit) 
 // Reads on, not seeking, so that a pipe serves as well as a file.
 bool AmaFileReader::refill() {
   if (ended_ != RecordsEnd::notYet) return false;
-  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_),
-            buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+  std::copy(buffer_.data() + pos_, buffer_.data() + end_, buffer_.data());
   end_ -= pos_;
   pos_ = 0;
   while (end_ - pos_ < kRecordSize) {
-    std::size_t got = file_.read(std::span(buffer_).subspan(end_), error_);
+    std::size_t got = file_.read(buffer_.span().subspan(end_), error_);
     if (error_) {
       ended_ = RecordsEnd::readError;
       return false;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <vector>
 
+#include "conversion/buffer.h"
 #include "conversion/file.h"
 #include "conversion/format.h"
 
@@ -56,7 +56,7 @@ class AmaFileReader {
  private:
   bool refill();
 
-  std::vector<std::uint8_t> buffer_;
+  Buffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::size_t toSkip_ = 0;

@@ -168,7 +168,7 @@ bool BlockFileWriter::writeFiller(std::size_t count) {
 
 bool BlockFileWriter::flush() {
   if (!file_.isOpen()) return false;
-  if (!file_.writeAll(std::span(buffer_).first(fill_), error_)) {
+  if (!file_.writeAll(buffer_.span().first(fill_), error_)) {
     discard();
     return false;
   }

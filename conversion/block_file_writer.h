@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <vector>
 
 #include "conversion/block_header.h"
+#include "conversion/buffer.h"
 #include "conversion/file.h"
 #include "conversion/format.h"
 #include "conversion/pending_files.h"
@@ -69,7 +69,7 @@ class BlockFileWriter {
   bool replace();
   void unlock();
 
-  std::vector<std::uint8_t> buffer_;
+  Buffer buffer_;
   std::size_t fill_ = 0;
   std::int64_t written_ = 0;
   std::error_code error_;
