@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
   }
   fs::path cli = argv[1];
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-bench";
+  // Memory must not grow with the input: a sixteenfold input may cost only noise.
+  constexpr long kMemoryGrowthKiB = 512;
   constexpr std::size_t kGiBRecords = (std::size_t{1} << 30) / 62 / 16;
 
   auto large = makeFiles(work / "large", 16, kGiBRecords);
@@ -196,8 +198,12 @@ int main(int argc, char** argv) {
   auto medium = makeFiles(work / "medium", 1, (std::size_t{64} << 20) / 62);
   long at64 = peakKiB(argv[0], cli, work / "medium", medium);
   long at1024 = peakKiB(argv[0], cli, work / "large", large);
-  std::printf("vostrel-cli peak resident memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB (+%ld KiB)\n",
-              at64, at1024, at1024 - at64);
+  bool flat = at64 > 0 && at1024 > 0 && at1024 - at64 <= kMemoryGrowthKiB;
+  allWithin = allWithin && flat;
+  std::printf(
+      "vostrel-cli peak memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB: %+ld KiB, bound "
+      "+%ld KiB: %s\n",
+      at64, at1024, at1024 - at64, kMemoryGrowthKiB, flat ? "within" : "OVER THE BOUND");
   fs::remove_all(work);
   std::puts(allWithin ? "verdict: every figure within its bound"
                       : "verdict: a figure is OVER its bound");

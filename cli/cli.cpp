@@ -7,13 +7,10 @@
 #include "cli/output.h"
 #include "cli/signals.h"
 #include "conversion/file.h"
+#include "version.h"
 
 #ifdef _WIN32
 #include <windows.h>
-#endif
-
-#ifndef VOSTREL_VERSION
-#define VOSTREL_VERSION "dev"
 #endif
 
 namespace vostrel::cli {
@@ -23,6 +20,7 @@ std::optional<Command> commandNamed(const Argument& name) {
   if (isArgument(name, "merge")) return Command::merge;
   if (isArgument(name, "check")) return Command::check;
   if (isArgument(name, "inspect")) return Command::inspect;
+  if (isArgument(name, "duplicates")) return Command::duplicates;
   return std::nullopt;
 }
 
@@ -38,6 +36,8 @@ int runCommand(Command command, const Arguments& args) {
       return check(args);
     case Command::inspect:
       return inspect(args);
+    case Command::duplicates:
+      return duplicates(args);
   }
   return kUsage;
 }
@@ -45,14 +45,14 @@ int runCommand(Command command, const Arguments& args) {
 }  // namespace
 
 int run(std::span<const Argument> args) {
-  if (args.empty()) return usageError("не задана команда");
+  if (args.empty()) return usageError("не указана команда");
   const Argument& name = args[0];
   if (isArgument(name, "--help") || isArgument(name, "-h")) {
     printUsage(stdout);
     return kOk;
   }
   if (isArgument(name, "--version")) {
-    printLine(stdout, "vostrel-cli " VOSTREL_VERSION);
+    printLine(stdout, std::string("vostrel-cli ") + kVersion);
     return kOk;
   }
   auto command = commandNamed(name);
@@ -71,9 +71,9 @@ int runProgram(std::span<const Argument> args) {
   try {
     status = run(args);
   } catch (const std::exception& e) {
-    printLine(stderr, "vostrel-cli: внутренняя ошибка: " + shownText(e.what()));
+    printError("внутренняя ошибка: " + shownText(e.what()));
   } catch (...) {
-    printLine(stderr, "vostrel-cli: внутренняя ошибка");
+    printError("внутренняя ошибка");
   }
   return closeStandardStreams(status);
 }

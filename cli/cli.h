@@ -12,6 +12,7 @@ enum Status : int {
   kUsage = 2,
   kSomeNotRead = 3,   // 800.fil written, but some file could not be read
   kDefectsFound = 1,  // check and inspect: a defect, or a file that could not be read
+  kRepeats = 4,       // duplicates, check --duplicates: records that repeat earlier ones
 };
 
 // An argument as the system gave it: bytes on POSIX, UTF-16 on Windows, never converted

@@ -11,11 +11,13 @@
 
 namespace vostrel::cli {
 
-enum class Command { merge, check, inspect };
+enum class Command { merge, check, inspect, duplicates };
 
 struct Arguments {
   std::vector<Argument> directories;  // -C, each taken from the one before
   bool records = false;               // --records
+  bool duplicates = false;            // --duplicates
+  bool reportDuplicates = false;      // --report-duplicates
   bool help = false;                  // --help: the command's usage, nothing else
   std::vector<Argument> files;
 };
@@ -35,5 +37,6 @@ int usageError(std::string_view problem);
 int merge(const Arguments& args);
 int check(const Arguments& args);
 int inspect(const Arguments& args);
+int duplicates(const Arguments& args);
 
 }  // namespace vostrel::cli

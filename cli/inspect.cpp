@@ -6,32 +6,33 @@
 namespace vostrel::cli {
 namespace {
 
+constexpr text::Plural kBytesNotTaken = {"байт не берётся", "байта не берутся", "байт не берутся"};
+
 void printRecord(std::int64_t offset, RecordView record) {
   printLine(stdout, "  " + std::to_string(offset) + ": " + hex(record.first<kCarriedSize>()));
-}
-
-// A count that stopped at its cap is "более N".
-std::string counted(std::int64_t count, bool capped) {
-  return (capped ? "более " : "") + std::to_string(count);
 }
 
 std::string ending(const AmaSummary& s) {
   switch (s.end) {
     case RecordsEnd::shortLeadingPart:
-      return "файл короче 64 байт, записей нет";
+      return "файл короче " + text::count(kLeadingPartSize, text::kBytesOf) + ", записей нет";
     case RecordsEnd::endOfFile:
       return "записи кончаются в конце файла";
     case RecordsEnd::shortTail:
-      return "неполный хвост из " + std::to_string(s.tail) + " байт отброшен";
+      return "неполный хвост из " + text::count(static_cast<std::int64_t>(s.tail), text::kBytesOf) +
+             " отброшен";
     case RecordsEnd::endMark:
       return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) + ", за ней ещё " +
-             counted(static_cast<std::int64_t>(s.afterEndMark), s.moreAfterEndMark) +
-             " байт не берутся";
+             (s.moreAfterEndMark
+                  ? "более " +
+                        text::count(static_cast<std::int64_t>(s.afterEndMark), text::kBytesOf) +
+                        " не берутся"
+                  : text::count(static_cast<std::int64_t>(s.afterEndMark), kBytesNotTaken));
+    case RecordsEnd::readError:
+      return "чтение оборвалось: " + text::reason(s.error);
     case RecordsEnd::notYet:
       if (s.moreRecords) return "записи не кончились, дальше файл не читался";
       break;
-    case RecordsEnd::readError:
-      return "чтение оборвалось: " + text::reason(s.error);
   }
   return {};
 }
@@ -49,8 +50,8 @@ int inspect(const Arguments& args) {
       status = kDefectsFound;
       continue;
     }
-    printLine(stdout, shown(file) + ": записей: " + counted(summary.records, summary.moreRecords) +
-                          "; " + ending(summary));
+    printLine(stdout, shown(file) + ": записей: " + (summary.moreRecords ? "более " : "") +
+                          std::to_string(summary.records) + "; " + ending(summary));
     if (summary.end == RecordsEnd::readError) status = kDefectsFound;
   }
   return status;

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/repeats.h"
 #include "conversion/conversion_run.h"
 #include "messages/texts.h"
 
@@ -29,7 +30,7 @@ int report(const RunResult& result, bool outputBroken) {
     if (outputBroken) return kOutputFailed;
     std::string line(text::failureLine(result.status));
     if (result.reason) line += ": " + text::reason(result.reason);
-    printLine(stderr, line);
+    printError(line);
     return kOutputFailed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
@@ -41,11 +42,24 @@ bool enterFolders(const std::vector<Argument>& folders) {
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
     if (ec) {
-      printLine(stderr, "Не удалось перейти в папку " + shown(folder) + ": " + text::reason(ec));
+      printError("Не удалось перейти в папку «" + shown(folder) + "»: " + text::reason(ec));
       return false;
     }
   }
   return true;
+}
+
+// The files that merge did not take, already named, are left out of the report.
+void reportRepeats(const PathList& paths, const RunResult& result) {
+  std::vector<bool> taken(paths.size(), true);
+  for (const auto* files : {&result.unread, &result.skipped}) {
+    for (const UnreadFile& file : *files) taken[file.index] = false;
+  }
+  PathList read;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (taken[i]) read.push_back(paths[i]);
+  }
+  showAmaRepeats(read);
 }
 
 }  // namespace
@@ -65,9 +79,11 @@ int merge(const Arguments& args) {
   auto result =
       ConversionRun(std::move(options)).run(args.files, [](const std::filesystem::path& path) {
         printLine(stdout, shown(path));
-        std::fflush(stdout);
+        flushStandardOutput();
       });
-  return report(result, outputBroken);
+  int status = report(result, outputBroken);
+  if (args.reportDuplicates && result.blockCount) reportRepeats(args.files, result);
+  return status;
 }
 
 }  // namespace vostrel::cli

@@ -79,12 +79,17 @@ void printLine(std::FILE* stream, std::string_view text) {
   if (std::fputc('\n', stream) == EOF) note(stream);
 }
 
+void printError(std::string_view message) {
+  print(stderr, "vostrel-cli: ");
+  printLine(stderr, message);
+}
+
 void printNotRead(const std::filesystem::path& path, std::error_code reason) {
-  printLine(stderr, std::string(text::kNotRead) + shown(path) + ": " + text::reason(reason));
+  printError(std::string(text::kNotRead) + shown(path) + ": " + text::reason(reason));
 }
 
 void printSkipped(const std::filesystem::path& path, std::error_code reason) {
-  printLine(stderr, std::string(text::kSkipped) + shown(path) + ": " + text::reason(reason));
+  printError(std::string(text::kSkipped) + shown(path) + ": " + text::reason(reason));
 }
 
 std::string hex(std::span<const std::uint8_t> bytes) {
@@ -138,7 +143,7 @@ std::error_code flushStandardOutput() {
 int closeStandardStreams(int status) {
   if (std::fclose(stdout) != 0) note(stdout);
   if (outError) {
-    printLine(stderr, "vostrel-cli: ошибка записи в стандартный вывод: " + text::reason(outError));
+    printError("ошибка записи в стандартный вывод: " + text::reason(outError));
     status = kOutputFailed;
   }
   if (std::fclose(stderr) != 0) note(stderr);

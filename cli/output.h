@@ -14,9 +14,11 @@ namespace vostrel::cli {
 
 void print(std::FILE* stream, std::string_view text);
 void printLine(std::FILE* stream, std::string_view text);
-// "Не прочитан: PATH: REASON" on standard error.
+// "vostrel-cli: MESSAGE" on standard error.
+void printError(std::string_view message);
+// "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
 void printNotRead(const std::filesystem::path& path, std::error_code reason);
-// "Пропущен: PATH: REASON" on standard error.
+// "vostrel-cli: Пропущен: PATH: REASON" on standard error.
 void printSkipped(const std::filesystem::path& path, std::error_code reason);
 // The bytes as upper-case hex pairs, separated by spaces.
 std::string hex(std::span<const std::uint8_t> bytes);

@@ -23,6 +23,8 @@ enum class RunStatus {
   nothingRead,        // not one path of the list could be read: nothing replaced
   outputNotReplaced,  // written, but moving it onto an earlier output was refused
 };
+// The statuses run from 0 to one below this, for code that goes through them all.
+inline constexpr int kRunStatusCount = static_cast<int>(RunStatus::outputNotReplaced) + 1;
 
 // A path of the list that gave no records, or not all of them.
 struct UnreadFile {

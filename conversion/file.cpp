@@ -82,6 +82,9 @@ int descriptorFor(HANDLE handle, std::error_code& ec) {
   }
   return fd;
 }
+long long sysSeek(int fd, std::uint64_t offset) {
+  return ::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET);
+}
 #else
 constexpr int kBinary = 0;
 
@@ -95,6 +98,9 @@ int sysOpen(const std::filesystem::path& path, int flags, int mode = 0) {
 long long sysRead(int fd, void* into, std::size_t size) { return ::read(fd, into, size); }
 long long sysWrite(int fd, const void* from, std::size_t size) { return ::write(fd, from, size); }
 int sysClose(int fd) { return ::close(fd); }
+long long sysSeek(int fd, std::uint64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+}
 
 FileInfo infoFrom(const struct stat& st) {
   FileInfo info;
@@ -246,7 +252,9 @@ std::size_t File::read(std::span<std::uint8_t> into, std::error_code& ec) {
 bool File::writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec) {
   while (!bytes.empty()) {
     if ((ec = inject(IoOp::write))) return false;
-    long long put = sysWrite(fd_, bytes.data(), bytes.size());
+    std::size_t size =
+        faults_ ? std::min(faults_->writable(bytes.size()), bytes.size()) : bytes.size();
+    long long put = sysWrite(fd_, bytes.data(), size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       ec = put < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
@@ -285,6 +293,12 @@ bool File::setModeAndOwner(std::uint32_t mode, std::optional<FileInfo> owner, st
   }
   if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) ec = lastError();
 #endif
+  return !ec;
+}
+
+bool File::seek(std::uint64_t offset, std::error_code& ec) {
+  ec.clear();
+  if (sysSeek(fd_, offset) < 0) ec = lastError();
   return !ec;
 }
 

@@ -18,6 +18,9 @@ class IoFaults {
  public:
   virtual ~IoFaults() = default;
   virtual std::error_code inject(IoOp op) = 0;
+  // Asked before each write that inject lets through: how many of its bytes the write
+  // takes, fewer making it come back short as on a nearly full disk.
+  virtual std::size_t writable(std::size_t size) { return size; }
 };
 
 // What makes two paths the same file, however they are spelled.
@@ -67,6 +70,8 @@ class File {
   bool sync(std::error_code& ec);
   // Gives the file these permission bits and, when the process may, this owner.
   bool setModeAndOwner(std::uint32_t mode, std::optional<FileInfo> owner, std::error_code& ec);
+  // Moves to offset from the start, for reading back; fails on a pipe.
+  bool seek(std::uint64_t offset, std::error_code& ec);
   bool close(std::error_code& ec);
   // Taken when the file was opened.
   std::optional<FileId> id() const { return id_; }

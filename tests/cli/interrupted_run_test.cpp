@@ -32,7 +32,7 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
   std::vector<Bytes> all;
   for (int k = 0; k < 4; ++k) {
     auto list = test::records(100'000, k * 100'000);
-    all.insert(all.end(), list.begin(), list.end());
+    all = test::concat(std::move(all), list);
     std::string name = "f" + std::to_string(k) + ".fil";
     test::writeFile(dir / name, test::amaFile(list));
     args.push_back(name);

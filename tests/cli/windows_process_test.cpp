@@ -71,6 +71,18 @@ DWORD finish(Child& child) {
   return status;
 }
 
+// Written with the system's own call: the test's helpers would convert the name.
+bool writeWide(const std::filesystem::path& path, const Bytes& bytes) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+            put == bytes.size();
+  ::CloseHandle(file);
+  return ok;
+}
+
 // NTFS allows a name with a lone surrogate: it reaches the file system as it came, and
 // is shown escaped. Wine cannot keep such a name on a Unix file system; there the file
 // cannot be made, and the run names it as not read, which is as good a proof that no
@@ -79,16 +91,15 @@ TEST(windows_process, name_that_is_not_utf16_is_taken_as_it_is_and_shown) {
   test::TempDir dir;
   const std::wstring odd = L"x\xD800y.fil";
   test::writeFile(dir / "a.fil", amaFile(records(2)));
-  test::writeFile(dir / odd, amaFile(records(3, 10)));
-  const bool made = std::filesystem::exists(dir / odd);
+  const bool made = writeWide(dir / odd, amaFile(records(3, 10)));
   auto child = start(L"merge a.fil \"" + odd + L"\" missing\xDC01.fil", dir.path());
   ASSERT_TRUE(child.out);
   std::string out = readAll(child.out);
   EXPECT_EQ(finish(child), 3u) << out;
   const std::string oddNotRead =
-      made ? "" : "Не прочитан: x\\uD800y.fil: нет такого файла или папки\n";
+      made ? "" : "vostrel-cli: Не прочитан: x\\uD800y.fil: нет такого файла или папки\n";
   EXPECT_EQ(out, "a.fil\nx\\uD800y.fil\nmissing\\uDC01.fil\n" + oddNotRead +
-                     "Не прочитан: missing\\uDC01.fil: нет такого файла или папки\n"
+                     "vostrel-cli: Не прочитан: missing\\uDC01.fil: нет такого файла или папки\n"
                      "Обработано блоков: 1\n");
   auto expected = records(2);
   if (made) {

@@ -66,6 +66,7 @@ bool prepare(const Setup& setup, const std::filesystem::path& outPath,
                  static_cast<rlim_t>(setup.fileSizeLimit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   }
+  if (setup.inChild) setup.inChild();
   return true;
 }
 
@@ -99,6 +100,11 @@ std::string readLines(const RunningProgram& program, int lines) {
     if (c == '\n') --lines;
   }
   return text;
+}
+
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& dir, const std::function<void()>& inChild) {
+  return runProgram(program, args, dir, Setup{.inChild = inChild});
 }
 
 int waitFor(const RunningProgram& program) {
