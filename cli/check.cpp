@@ -1,5 +1,5 @@
-#include "cli/cli.h"
-#include "cli/console.h"
+#include "cli/commands.h"
+#include "cli/output.h"
 #include "cli/repeats.h"
 #include "conversion/block_file_checker.h"
 #include "messages/texts.h"
@@ -30,24 +30,24 @@ int check(const Arguments& args) {
   int status = kOk;
   bool repeats = false;
   for (const auto& file : args.files) {
-    CheckResult result = checkBlockFile(text::pathFromUtf8(file));
+    CheckResult result = checkBlockFile(file);
     if (result.error) {
       printNotRead(file, result.error);
-      status = kFound;
+      status = kDefectsFound;
     } else if (result.wellFormed()) {
-      printLine(stdout, file + ": блоков: " + std::to_string(result.blocks) +
+      printLine(stdout, shown(file) + ": блоков: " + std::to_string(result.blocks) +
                             ", записей: " + std::to_string(result.records));
     } else {
-      printLine(stdout, file + ": дефектов: " + std::to_string(result.defectCount));
+      printLine(stdout, shown(file) + ": дефектов: " + std::to_string(result.defectCount));
       for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect));
       auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
       if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
-      status = kFound;
+      status = kDefectsFound;
     }
     if (args.duplicates && !result.error) {
-      RepeatsShown shown = showSlotRepeats(file, result.records);
-      repeats = repeats || shown.found;
-      if (!shown.complete) status = kFound;
+      RepeatsShown found = showSlotRepeats(file, result.records);
+      repeats = repeats || found.found;
+      if (!found.complete) status = kDefectsFound;
     }
   }
   // A defect or an unread file says more than a repeat.

@@ -1,7 +1,7 @@
 #include "cli/repeats.h"
 
-#include "cli/cli.h"
-#include "cli/console.h"
+#include "cli/commands.h"
+#include "cli/output.h"
 #include "conversion/duplicate_finder.h"
 #include "messages/texts.h"
 
@@ -39,7 +39,7 @@ std::string slots(std::int64_t first, std::int64_t last) {
 }
 
 RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefix) {
-  for (const auto& file : report.unread) printNotRead(text::utf8(file.path), file.reason);
+  for (const auto& file : report.unread) printNotRead(file.path, file.reason);
   if (report.error) {
     printError("Не хватает памяти для поиска повторов");
     return {};
@@ -56,7 +56,7 @@ RepeatsShown showAmaRepeats(const PathList& paths) {
     return numbers(amaRecordOffset(first), amaRecordOffset(last));
   };
   auto print = [&](const RepeatRun& run) {
-    auto in = [&](const RecordPlace& place) { return " файла " + text::utf8(paths[place.file]); };
+    auto in = [&](const RecordPlace& place) { return " файла " + shown(paths[place.file]); };
     printLine(stdout, runLine(run, in(run.first), in(run.original)));
     printLine(stdout, headLine("  смещения " + offsets(run.first.record, run.last().record) +
                                    " и " + offsets(run.original.record, run.lastOriginal().record),
@@ -65,21 +65,19 @@ RepeatsShown showAmaRepeats(const PathList& paths) {
   return finish(findRepeatedRecords(paths, print), "");
 }
 
-RepeatsShown showSlotRepeats(const std::string& file, std::int64_t records) {
+RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records) {
   auto print = [&](const RepeatRun& run) {
     printLine(stdout, "  " + runLine(run, "", ""));
     printLine(stdout, headLine("    " + slots(run.first.record, run.last().record) + " и " +
                                    slots(run.original.record, run.lastOriginal().record),
                                run));
   };
-  return finish(findRepeatedSlots(text::pathFromUtf8(file), records, print), file + ": ");
+  return finish(findRepeatedSlots(file, records, print), shown(file) + ": ");
 }
 
 int duplicates(const Arguments& args) {
-  PathList paths;
-  for (const auto& file : args.files) paths.push_back(text::pathFromUtf8(file));
-  RepeatsShown shown = showAmaRepeats(paths);
-  return !shown.complete ? kFound : shown.found ? kRepeats : kOk;
+  RepeatsShown result = showAmaRepeats(args.files);
+  return !result.complete ? kDefectsFound : result.found ? kRepeats : kOk;
 }
 
 }  // namespace vostrel::cli

@@ -19,6 +19,6 @@ struct RepeatsShown {
 // that could not be read are named on standard error.
 RepeatsShown showAmaRepeats(const PathList& paths);
 // The same within the first `records` slots of an 800 file, under its check line.
-RepeatsShown showSlotRepeats(const std::string& file, std::int64_t records);
+RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records);
 
 }  // namespace vostrel::cli

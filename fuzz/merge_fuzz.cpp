@@ -135,17 +135,27 @@ void checkRun(const Case& c, const RunResult& result, const std::filesystem::pat
     records = test::concat(std::move(records), source.taken);
   }
   const fuzz::Bytes model = test::expectedOutput(records);
-  if (static_cast<std::int64_t>(model.size()) >= c.limit) {
+  // Not one path read (each missing, a folder, or the output itself): nothing replaced.
+  const bool nothingRead =
+      !c.sources.empty() &&
+      std::ranges::all_of(c.sources, [](const Source& s) { return bool(s.reason); });
+  if (nothingRead) {
+    if (result.status != RunStatus::nothingRead) fuzz::fail("nothing read, yet a result");
+    if (test::readFile(dir / "800.fil") != c.old) fuzz::fail("earlier output replaced");
+    checkNotTaken(c, result);
+  } else if (static_cast<std::int64_t>(model.size()) >= c.limit) {
     if (result.status != RunStatus::outputTooLarge) fuzz::fail("size limit not kept");
     if (test::readFile(dir / "800.fil") != c.old) fuzz::fail("earlier output damaged");
   } else {
     if (result.status != RunStatus::completed) fuzz::fail("run failed");
-    if (static_cast<std::size_t>(*result.blockCount) * 2048 != model.size()) fuzz::fail("block count");
+    if (static_cast<std::size_t>(*result.blockCount) * 2048 != model.size())
+      fuzz::fail("block count");
     if (test::readFile(dir / "800.fil") != model) fuzz::fail("output differs from the model");
     checkNotTaken(c, result);
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() == ".tmp") fuzz::fail("temporary file left");
+    if (entry.path().extension() == ".lock") fuzz::fail("lock file left");
   }
 }
 

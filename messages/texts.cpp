@@ -31,6 +31,10 @@ std::string_view failureLine(RunStatus status) {
       return "Ошибка записи файла 800.fil";
     case RunStatus::outputTooLarge:
       return "Слишком много данных для файла 800.fil";
+    case RunStatus::nothingRead:
+      return "Не прочитан ни один файл: 800.fil не изменён";
+    case RunStatus::outputNotReplaced:
+      return "Не удалось заменить файл 800.fil";
     case RunStatus::completed:
       break;
   }
@@ -51,9 +55,23 @@ std::span<const Reason> reasons() {
       {std::errc::io_error, "ошибка ввода-вывода"},
       {std::errc::not_a_directory, "в пути есть файл вместо папки"},
       {std::errc::filename_too_long, "слишком длинное имя"},
+      {std::errc::too_many_symbolic_link_levels, "слишком много символических ссылок"},
+      {std::errc::no_such_device_or_address, "устройство не подключено"},
+      {std::errc::no_such_device, "устройство не подключено"},
+      {std::errc::too_many_files_open, "открыто слишком много файлов"},
+      {std::errc::too_many_files_open_in_system, "открыто слишком много файлов"},
+      {std::errc::file_too_large, "превышен допустимый размер файла"},
+      {std::errc::device_or_resource_busy, "файл или устройство заняты"},
+      {std::errc::text_file_busy, "файл занят: он сейчас выполняется"},
+      {std::errc::invalid_argument, "недопустимое имя файла"},
+      {std::errc::bad_file_descriptor, "файл не открыт"},
+      {std::errc::broken_pipe, "читающая сторона канала закрыта"},
+      {std::errc::file_exists, "файл уже существует"},
+      {std::errc::cross_device_link, "файл на другом диске"},
       {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
       {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
+      {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
       {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
   };
@@ -61,19 +79,16 @@ std::span<const Reason> reasons() {
 }
 
 std::string reason(std::error_code ec) {
+#ifdef _WIN32
+  // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION, before the busy device they count as.
+  if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
+    return "файл занят другой программой";
+  }
+#endif
   for (const auto& [cause, text] : reasons()) {
     if (ec == cause) return std::string(text);
   }
   return ec.message();
-}
-
-std::string utf8(const std::filesystem::path& path) {
-  auto text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-std::filesystem::path pathFromUtf8(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 }  // namespace vostrel::text

@@ -47,8 +47,4 @@ struct Reason {
 // The causes that have a Russian reason, in the order reason() tries them.
 std::span<const Reason> reasons();
 
-// Paths to and from UTF-8, keeping names outside ASCII intact on every platform.
-std::string utf8(const std::filesystem::path& path);
-std::filesystem::path pathFromUtf8(std::string_view text);
-
 }  // namespace vostrel::text

@@ -165,6 +165,63 @@ TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
             "vostrel-cli: Не удалось перейти в папку «nowhere»: нет такого файла или папки\n");
 }
 
+// "merge *.FIL" where the files are lowercase: the glob stays literal.
+TEST_F(cli, nothing_read_leaves_800_fil_and_exits_1) {
+  test::writeFile(dir / "800.fil", amaFile(records(5, 60)));
+  auto r = vostrel({"merge", "*.FIL", "800.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "*.FIL\n800.fil\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не прочитан: *.FIL: нет такого файла или папки\n"
+            "vostrel-cli: Пропущен: 800.fil: это создаваемый файл 800.fil\n"
+            "vostrel-cli: Не прочитан ни один файл: 800.fil не изменён\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), amaFile(records(5, 60))));
+}
+
+// A name may hold a line end: it must not forge a line of the result.
+TEST_F(cli, paths_are_printed_with_control_characters_escaped) {
+  const std::string forged = "x\nОбработано блоков: 999\ny.fil";
+  test::writeFile(dir / forged, amaFile(records(1)));
+  auto r = vostrel({"merge", forged, "\t\x01missing.fil"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out,
+            "x\\nОбработано блоков: 999\\ny.fil\n\\t\\x01missing.fil\nОбработано блоков: 1\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: \\t\\x01missing.fil: нет такого файла или папки\n");
+  auto check = vostrel({"check", "\x1b[2J.fil"});
+  EXPECT_EQ(check.err, "vostrel-cli: Не прочитан: \\x1B[2J.fil: нет такого файла или папки\n");
+  auto usage = vostrel({"merge", "-\n"});
+  EXPECT_EQ(usage.err, "vostrel-cli: неизвестный ключ: -\\n\nПодробнее: vostrel-cli --help\n");
+}
+
+// As in git, each -C is taken from the one before, and the folder may be glued on.
+TEST_F(cli, folders_repeat_and_glue_on) {
+  std::filesystem::create_directories(dir / "Папка/под");
+  test::writeFile(dir / "Папка/под/Файл.fil", amaFile(records(3)));
+  auto r = vostrel({"merge", "-C", "Папка", "-Cпод", "Файл.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sameBytes(readFile(dir / "Папка/под/800.fil"), expectedOutput(records(3))));
+}
+
+TEST_F(cli, each_command_has_its_help) {
+  for (std::string command : {"merge", "check", "inspect", "duplicates"}) {
+    auto r = vostrel({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_TRUE(r.out.starts_with("Использование:\n  vostrel-cli " + command)) << r.out;
+    EXPECT_EQ(r.out.find(command == "merge" ? "vostrel-cli check" : "vostrel-cli merge"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
+}
+
+// /dev/zero begins with an end mark and never ends: inspect stops counting.
+TEST_F(cli, inspect_ends_on_endless_input) {
+  auto r = vostrel({"inspect", "/dev/zero"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "/dev/zero: записей: 0; метка конца 0x00 в записи 0, за ней ещё более 1073741824 "
+            "байт не берутся\n");
+}
+
 TEST_F(cli, double_dash_ends_options) {
   test::writeFile(dir / "-x.fil", amaFile(records(1)));
   auto r = vostrel({"merge", "--", "-x.fil"});
@@ -182,13 +239,12 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class cli_usage : public cli, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
+TEST_P(cli_usage, exits_2_with_one_line_and_writes_nothing) {
   auto r = vostrel(GetParam().args);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with(std::string("vostrel-cli: ") + GetParam().problem + "\n")) << r.err;
-  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] [--report-duplicates] ФАЙЛ..."),
-            std::string::npos);
+  EXPECT_EQ(r.err, std::string("vostrel-cli: ") + GetParam().problem +
+                       "\nПодробнее: vostrel-cli --help\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
@@ -212,6 +268,8 @@ TEST_F(cli, help_and_version_exit_0) {
   auto help = vostrel({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Использование:\n")) << help.out;
+  EXPECT_NE(help.out.find("vostrel-cli merge [-C ПАПКА]... [--report-duplicates] ФАЙЛ..."),
+            std::string::npos);
   auto version = vostrel({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vostrel-cli 1.01\n");

@@ -148,10 +148,6 @@ TEST(block_file_writer, refuses_output_that_is_a_folder) {
 // Renaming over a read-only 800.fil would succeed; it is refused, as replacing it in
 // place would be.
 TEST(block_file_writer, refuses_read_only_output) {
-#ifdef _WIN32
-  // Wine keeps the read-only attribute as a POSIX mode, which does not hold for root.
-  GTEST_SKIP() << "not testable under Wine run as root";
-#endif
   test::TempDir dir;
   test::writeFile(dir / "800.fil", kOld);
   using std::filesystem::perms;

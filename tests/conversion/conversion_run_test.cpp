@@ -42,7 +42,7 @@ Bytes withEndMarkAt(std::vector<Bytes> list, int k) {
 std::vector<LayoutCase> layoutCases() {
   return {
       {"empty_list", {}, {}, 1},
-      {"nothing_opens", {{"a.fil", {}, false}, {"b.fil", {}, false}}, {}, 1},
+      {"one_opens_and_has_no_record", {{"a.fil", {}, false}, {"b.fil", amaFile({})}}, {}, 1},
       {"one_record", {{"a.fil", amaFile(records(1))}}, records(1), 1},
       {"33_records", {{"a.fil", amaFile(records(33))}}, records(33), 1},
       {"exactly_full_block_ends_without_filler", {{"a.fil", amaFile(records(34))}}, records(34), 1},
@@ -160,12 +160,45 @@ TEST(conversion_run, never_reads_the_output_itself) {
   }
 }
 
-TEST(conversion_run, replaces_earlier_output_even_with_no_records) {
+TEST(conversion_run, replaces_earlier_output_with_a_file_read_that_holds_no_record) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", Bytes(5000, 0x11));
-  auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "missing.fil"});
+  test::writeFile(dir / "empty.fil", Bytes(30, 0x11));
+  auto result =
+      ConversionRun({.output = dir / "800.fil"}).run({dir / "missing.fil", dir / "empty.fil"});
   ASSERT_EQ(result.blockCount, 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput({})));
+}
+
+// "merge *.FIL" where the glob stayed literal must not empty a good 800.fil.
+TEST(conversion_run, nothing_read_replaces_nothing) {
+  test::TempDir dir;
+  const Bytes old(5000, 0x11);
+  test::writeFile(dir / "800.fil", old);
+  std::filesystem::create_directory(dir / "folder.fil");
+  int started = 0;
+  auto result = ConversionRun({.output = dir / "800.fil"})
+                    .run({dir / "*.FIL", dir / "folder.fil", dir / "800.fil"},
+                         [&](const std::filesystem::path&) { ++started; });
+  EXPECT_EQ(result.status, RunStatus::nothingRead);
+  EXPECT_FALSE(result.blockCount);
+  EXPECT_FALSE(result.reason);
+  EXPECT_EQ(started, 3);
+  EXPECT_EQ(result.unread.size(), 2u);
+  EXPECT_EQ(result.skipped.size(), 1u);
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "folder.fil"}));
+}
+
+// A file that failed at its first read gave nothing either.
+TEST(conversion_run, nothing_read_when_the_only_file_fails_at_once) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::FailNth faults(IoOp::read, 1, std::make_error_code(std::errc::io_error));
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::nothingRead);
+  ASSERT_EQ(result.unread.size(), 1u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
 }
 
 TEST(conversion_run, output_not_created_reports_no_file_and_writes_nothing) {

@@ -16,6 +16,12 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::outputNotCreated), "Не удалось создать файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputFailed), "Ошибка записи файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputTooLarge), "Слишком много данных для файла 800.fil");
+  EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
+            "Не прочитан ни один файл: 800.fil не изменён");
+  EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
+  EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
+            "Не прочитан ни один файл: 800.fil не изменён");
+  EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
 
@@ -109,9 +115,26 @@ const std::vector<ReasonCase>& reasonCases() {
       {"io_error", generic(std::errc::io_error), "ошибка ввода-вывода"},
       {"not_a_folder", generic(std::errc::not_a_directory), "в пути есть файл вместо папки"},
       {"name_too_long", generic(std::errc::filename_too_long), "слишком длинное имя"},
+      {"link_loop", generic(std::errc::too_many_symbolic_link_levels),
+       "слишком много символических ссылок"},
+      {"no_device_or_address", generic(std::errc::no_such_device_or_address),
+       "устройство не подключено"},
+      {"no_device", generic(std::errc::no_such_device), "устройство не подключено"},
+      {"too_many_open", generic(std::errc::too_many_files_open), "открыто слишком много файлов"},
+      {"too_many_open_in_system", generic(std::errc::too_many_files_open_in_system),
+       "открыто слишком много файлов"},
+      {"file_too_large", generic(std::errc::file_too_large), "превышен допустимый размер файла"},
+      {"busy", generic(std::errc::device_or_resource_busy), "файл или устройство заняты"},
+      {"text_busy", generic(std::errc::text_file_busy), "файл занят: он сейчас выполняется"},
+      {"invalid_name", generic(std::errc::invalid_argument), "недопустимое имя файла"},
+      {"bad_descriptor", generic(std::errc::bad_file_descriptor), "файл не открыт"},
+      {"broken_pipe", generic(std::errc::broken_pipe), "читающая сторона канала закрыта"},
+      {"exists", generic(std::errc::file_exists), "файл уже существует"},
+      {"cross_device", generic(std::errc::cross_device_link), "файл на другом диске"},
       {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
       {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
+      {"output_locked", RunError::outputLocked, "файл 800.fil сейчас записывает другой запуск"},
       {"source_not_rereadable", RunError::sourceNotRereadable,
        "это не обычный файл, его нельзя перечитать"},
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
@@ -144,14 +167,16 @@ TEST(texts, every_reason_has_a_row) {
   }
 }
 
-TEST(texts, other_causes_keep_the_system_text) {
-  auto code = std::make_error_code(std::errc::too_many_files_open);
-  EXPECT_EQ(text::reason(code), code.message());
+#ifdef _WIN32
+TEST(texts, sharing_violation) {
+  EXPECT_EQ(text::reason(std::error_code(32, std::system_category())),  // ERROR_SHARING_VIOLATION
+            "файл занят другой программой");
 }
+#endif
 
-TEST(texts, paths_outside_ascii_survive_utf8) {
-  const std::string name = "Папка/Файл один.fil";
-  EXPECT_EQ(text::utf8(text::pathFromUtf8(name)), name);
+TEST(texts, other_causes_keep_the_system_text) {
+  auto code = std::make_error_code(std::errc::connection_refused);
+  EXPECT_EQ(text::reason(code), code.message());
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
   // The names in the folder, sorted.
-  std::vector<std::string> names() const;
+  std::vector<std::string> names() const { return namesIn(path_); }
+  static std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path path_;
