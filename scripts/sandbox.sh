@@ -13,8 +13,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 wine_socket_dir=/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
 
 # The tests' own temporary files go there too, so that a crash leaves none in /tmp.
+# Open to all as /tmp is, since some tests look at their files as another user.
 export TMPDIR=$sandbox/tmp
 mkdir -p "$TMPDIR"
+chmod 755 "$sandbox"
+chmod 1777 "$TMPDIR"
 
 sandbox_exits=()
 at_exit() { sandbox_exits+=("$1"); }
