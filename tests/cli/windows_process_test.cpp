@@ -118,17 +118,20 @@ TEST(windows_process, ctrl_break_removes_the_temporary) {
   HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096,
                                    4096, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  // The event goes through a console that the child shares with us.
+  if (!::GetConsoleWindow()) ::AllocConsole();
   auto child = start(L"merge \"" + pipeName + L"\"", dir.path(), CREATE_NEW_PROCESS_GROUP);
   ASSERT_TRUE(child.out);
   ASSERT_TRUE(::ConnectNamedPipe(pipe, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED);
   // Connected: the run has made its temporary and now waits for the source's bytes.
   EXPECT_EQ(dir.names().size(), 3u) << "800.fil, the temporary and the lock";
-  if (!::GetConsoleWindow()) ::AllocConsole();
   if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, ::GetProcessId(child.process))) {
+    DWORD error = ::GetLastError();
     ::TerminateProcess(child.process, 1);
     finish(child);
     ::CloseHandle(pipe);
-    GTEST_SKIP() << "no console to send Ctrl+Break through";
+    GTEST_SKIP() << "no console to send Ctrl+Break through (error " << error
+                 << "): Wine gives none here; the handler's work is tested in process";
   }
   DWORD status = finish(child);
   ::CloseHandle(pipe);
