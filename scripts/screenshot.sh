@@ -6,4 +6,4 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize --target ui_tests
 mkdir -p docs
 VOSTREL_SCREENSHOT="$PWD/docs/screenshot.png" QT_QPA_PLATFORM=offscreen \
-  LSAN_OPTIONS=suppressions=$PWD/tests/ui/lsan.supp build-sanitize/tests/ui/ui_tests wholeRun
+  LSAN_OPTIONS=suppressions=$PWD/tests/ui/qt/lsan.supp build-sanitize/tests/ui/qt/ui_tests wholeRun
