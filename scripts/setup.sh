@@ -1,11 +1,15 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 
-# Packages that building the program needs: the window's font stands in for the
-# classic Windows dialog font.
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation)
+# Packages that building and running the program need: the window's font stands in for
+# the classic Windows dialog font, Qt's Russian translations serve its dialogs, and the
+# window talks to X through xcb.
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxcb1-dev fonts-liberation
+  qt6-translations-l10n)
 # And those that the test suite needs beside them: clang's runtime brings libFuzzer;
-# mingw-w64 and Wine build and run the Windows programs.
-TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev mingw-w64 wine wine64)
+# mingw-w64 and Wine build and run the Windows programs; the window is driven by keys on
+# its own X server, bare and under a window manager.
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev mingw-w64 wine wine64
+  xvfb xdotool x11-utils openbox)
 
 install_missing() {
   local missing=() package

@@ -182,7 +182,7 @@ void MainWindowTest::init() {
   form = std::make_unique<TfrmMain>();
   form->Show();
   QVERIFY(QTest::qWaitForWindowExposed(window()));
-  QApplication::setActiveWindow(window());
+  window()->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window()));
 }
 

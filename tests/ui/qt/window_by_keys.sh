@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The window as a person uses it, on the X display in DISPLAY (see on_xvfb.sh): Return on
+# "Выбрать", the folder and two names typed into the dialog, Return; 800.fil must equal the
+# command line's for the same files. Then Esc, and the program ends with status 0. The
+# window's outer rectangle is checked on the way, frame included where there is one.
+# Usage: window_by_keys.sh VOSTREL VOSTREL_CLI
+set -euo pipefail
+# xdotool matches the dialog's Russian title only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
+vostrel=$(realpath "$1") cli=$(realpath "$2")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+# What the screen showed when it failed goes beside the test's output.
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$PWD/window_by_keys-failed.png" 2>/dev/null || true
+  exit 1
+}
+
+# Two AMA files: 64 leading bytes, then 62-byte records that do not begin with 0x00.
+mkdir "$work/files" "$work/cli"
+ama() {  # NAME COUNT SEED
+  head -c 64 /dev/zero >"$1"
+  for ((i = 0; i < $2; i++)); do printf '%062d' $(($3 + i * 7919)) >>"$1"; done
+}
+ama "$work/files/a.fil" 40 1
+ama "$work/files/b.fil" 7 900
+"$cli" merge -C "$work/cli" "$work/files/b.fil" "$work/files/a.fil" >/dev/null
+
+(cd "$work" && exec "$vostrel") &
+app=$!
+pids+=($app)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
+
+# The outer rectangle: the client's place and size widened by the frame, if there is one.
+outer() {
+  local info extents left=0 right=0 top=0 bottom=0 x y w h
+  info=$(xwininfo -id "$window")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  w=$(awk '/Width:/ {print $2}' <<<"$info")
+  h=$(awk '/Height:/ {print $2}' <<<"$info")
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$extents" ] && IFS=, read -r left right top bottom <<<"$extents"
+  echo "$((x - left)),$((y - top)) $((w + left + right))x$((h + top + bottom))"
+}
+for _ in $(seq 50); do [ "$(outer)" = "310,107 287x451" ] && break; sleep 0.1; done
+[ "$(outer)" = "310,107 287x451" ] || fail "outer rectangle $(outer), not 310,107 287x451"
+
+xdotool windowfocus --sync "$window"
+xdotool key Return
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Открыть$' | head -1)
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 30 "$work/files/"
+xdotool key Return
+sleep 1  # the dialog goes to the folder and lists it
+xdotool type --delay 30 '"b.fil" "a.fil"'
+xdotool key Return
+for _ in $(seq 100); do cmp -s "$work/cli/800.fil" "$work/files/800.fil" && break; sleep 0.1; done
+cmp "$work/cli/800.fil" "$work/files/800.fil" || fail "800.fil differs from the command line's"
+[ ! -e "$work/800.fil" ] || fail "800.fil went to the starting folder"
+
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+status=0
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Esc did not close the window"
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "OK: $(outer), 800.fil as the command line makes it, Esc ends with status 0"
