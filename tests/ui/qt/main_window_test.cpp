@@ -24,6 +24,7 @@
 
 #include "support/files.h"
 #include "ui/Main.h"
+#include "ui/credits.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/qt/native.h"
@@ -294,11 +295,14 @@ void MainWindowTest::texts() {
            QRect(8, 80, metrics.horizontalAdvance(label1->text()), metrics.height()));
   QCOMPARE(rezult(), QString());
   QCOMPARE(child<QLabel>("lblRezult")->pos(), QPoint(11, 272));
-  QCOMPARE(child<QLabel>("Label2")->text(), QString("Автор: разработчики Vostrel"));
+  // The credit lines are set when the program is built; an empty one is not shown.
+  QCOMPARE(child<QLabel>("Label2")->text(), "Автор: " + QString(kCreditAuthor));
+  QCOMPARE(child<QLabel>("Label3")->text(), "E-Mail: " + QString(kCreditEmail));
+  QCOMPARE(child<QLabel>("Label4")->text(), QString(kCreditWeb));
   QCOMPARE(child<QLabel>("Label2")->pos(), QPoint(80, 376));
-  QVERIFY(child<QLabel>("Label2")->isVisible());
-  QVERIFY(!child<QLabel>("Label3")->isVisible());  // no e-mail address given
-  QVERIFY(!child<QLabel>("Label4")->isVisible());  // no web address given
+  QCOMPARE(child<QLabel>("Label2")->isVisible(), *kCreditAuthor != '\0');
+  QCOMPARE(child<QLabel>("Label3")->isVisible(), *kCreditEmail != '\0');
+  QCOMPARE(child<QLabel>("Label4")->isVisible(), *kCreditWeb != '\0');
   QCOMPARE(child<QLabel>("Label3")->pos(), QPoint(88, 392));
   QCOMPARE(child<QLabel>("Label4")->pos(), QPoint(96, 408));
   QCOMPARE(list()->count(), 0);
@@ -535,7 +539,7 @@ void MainWindowTest::windowWholeBeforeFirstFile() {
 #endif
 }
 
-// However a line is added, it has the list's line height.
+// However a line is added, it has the list's designed line height.
 void MainWindowTest::lineHeightWhateverCallAddsIt_data() {
   QTest::addColumn<int>("call");
   QTest::newRow("TListBox::addLine") << 0;
@@ -546,6 +550,11 @@ void MainWindowTest::lineHeightWhateverCallAddsIt_data() {
 
 void MainWindowTest::lineHeightWhateverCallAddsIt() {
   QFETCH(int, call);
+  // Liberation Sans at 11 pixels happens to give Qt's own line 13 pixels; a taller font
+  // shows whose height the lines have.
+  QFont font = list()->font();
+  font.setPixelSize(16);
+  list()->setFont(font);
   for (const char* text : {"first", "second"}) {
     switch (call) {
       case 0:

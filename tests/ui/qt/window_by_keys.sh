@@ -9,12 +9,8 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 vostrel=$(realpath "$1") cli=$(realpath "$2")
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+app=
+trap '[ -z "$app" ] || kill "$app" 2>/dev/null || true; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 # What the screen showed when it failed goes beside the test's output.
 fail() {
@@ -35,7 +31,6 @@ ama "$work/files/b.fil" 7 900
 
 (cd "$work" && exec "$vostrel") &
 app=$!
-pids+=($app)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
 
 # The outer rectangle: the client's place and size widened by the frame, if there is one.
@@ -51,7 +46,8 @@ outer() {
   echo "$((x - left)),$((y - top)) $((w + left + right))x$((h + top + bottom))"
 }
 for _ in $(seq 50); do [ "$(outer)" = "310,107 287x451" ] && break; sleep 0.1; done
-[ "$(outer)" = "310,107 287x451" ] || fail "outer rectangle $(outer), not 310,107 287x451"
+rect=$(outer)
+[ "$rect" = "310,107 287x451" ] || fail "outer rectangle $rect, not 310,107 287x451"
 
 xdotool windowfocus --sync "$window"
 xdotool key Return
@@ -73,4 +69,4 @@ for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "Esc did not close the window"
 wait "$app" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "OK: $(outer), 800.fil as the command line makes it, Esc ends with status 0"
+echo "OK: $rect, 800.fil as the command line makes it, Esc ends with status 0"
