@@ -24,6 +24,7 @@
 
 #include "support/files.h"
 #include "ui/Main.h"
+#include "ui/MainLayout.h"
 #include "ui/credits.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
@@ -140,6 +141,7 @@ class MainWindowTest : public QObject {
   void returnAndEnterPressButton();
   void escape_data();
   void escape();
+  void memosTakeTyping();
 
   void wholeRun();
   void listGrowsBeforeEachFile();
@@ -149,6 +151,7 @@ class MainWindowTest : public QObject {
   void longPathsElidedInTheMiddle();
   void dismissingChangesNothing();
   void typedNameTakesDefaultExtension();
+  void missingFileRefused();
   void secondOpeningStartsAtFirstPath();
   void dialogIsRussian();
   void dialogStoresNoSettings();
@@ -220,6 +223,7 @@ void MainWindowTest::formSettings() {
   QCOMPARE(window()->palette().color(QPalette::Window), systemColor(clBtnFace));
   QCOMPARE(QFontInfo(window()->font()).family(), QString("Liberation Sans"));
   QCOMPARE(window()->font().pixelSize(), 11);
+  QCOMPARE(window()->windowIcon().availableSizes(), QList<QSize>({QSize(32, 32)}));
 
   // Resizing moves nothing.
   QRect before = child<QWidget>("btnClose")->geometry();
@@ -295,6 +299,11 @@ void MainWindowTest::texts() {
            QRect(8, 80, metrics.horizontalAdvance(label1->text()), metrics.height()));
   QCOMPARE(rezult(), QString());
   QCOMPARE(child<QLabel>("lblRezult")->pos(), QPoint(11, 272));
+  for (const char* name : {"Label1", "lblRezult", "Label2", "Label3", "Label4"}) {
+    auto* label = child<QLabel>(name);
+    QVERIFY(label->autoFillBackground());  // over Memo2, the result line hides what is behind
+    QCOMPARE(label->palette().color(label->backgroundRole()), systemColor(clBtnFace));
+  }
   // The credit lines are set when the program is built; an empty one is not shown.
   QCOMPARE(child<QLabel>("Label2")->text(), "Автор: " + QString(kCreditAuthor));
   QCOMPARE(child<QLabel>("Label3")->text(), "E-Mail: " + QString(kCreditEmail));
@@ -328,6 +337,7 @@ void MainWindowTest::texts() {
     QCOMPARE(memo->palette().color(QPalette::Base), systemColor(color));
     QCOMPARE(memo->frameShape(), QFrame::NoFrame);
     QCOMPARE(memo->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(!memo->isReadOnly());
   }
   QCOMPARE(list()->palette().color(QPalette::Base), systemColor(clWindow));
@@ -433,6 +443,20 @@ void MainWindowTest::escape() {
   QCOMPARE(window()->isVisible(), !closes);
   QCOMPARE(form->visible(), !closes);
   if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), shown);
+}
+
+// What is typed into a memo changes what it shows, and nothing else: the next run is
+// as it would have been.
+void MainWindowTest::memosTakeTyping() {
+  auto* memo = child<QPlainTextEdit>("Memo1");
+  memo->setFocus();
+  QTest::keyClicks(memo, "abc");
+  QVERIFY(memo->toPlainText().contains("abc"));
+  QVERIFY(form->Memo1->lines() != mainLayout().controls[3].text);
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+  QCOMPARE(listLines(), QStringList({nativePath(*dir / "a.fil")}));
+  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
 }
 
 void MainWindowTest::wholeRun() {
@@ -612,6 +636,35 @@ void MainWindowTest::typedNameTakesDefaultExtension() {
   vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
   selectFiles(choose(qstr(dir->path()), {"a"}));
   QCOMPARE(listLines(), QStringList({nativePath(*dir / "a.fil")}));
+}
+
+// The dialog itself refuses a name of no existing file, in Russian, and stays open.
+void MainWindowTest::missingFileRefused() {
+  QString refusal;
+  bool stayedOpen = false;
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    dialog->setDirectory(qstr(dir->path()));
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"missing\"");
+    // The refusal is a message box of its own, shown and answered inside accept().
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        refusal = box->text();
+        box->accept();
+      }
+    });
+    poll.start(10);
+    QMetaObject::invokeMethod(dialog, "accept");
+    stayedOpen = dialog->isVisible();
+    dialog->reject();
+  });
+  QVERIFY(stayedOpen);
+  QVERIFY2(refusal.contains("missing.fil") && refusal.contains("Файл не найден"),
+           qPrintable(refusal));
+  QCOMPARE(list()->count(), 0);
+  QVERIFY(!std::filesystem::exists(*dir / "800.fil"));
 }
 
 void MainWindowTest::secondOpeningStartsAtFirstPath() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window as a person uses it, on the X display in DISPLAY (see on_xvfb.sh): Return on
 # "Выбрать", the folder and two names typed into the dialog, Return; 800.fil must equal the
-# command line's for the same files. Then Esc, and the program ends with status 0. The
-# window's outer rectangle is checked on the way, frame included where there is one.
+# command line's for the same files. Then Esc, and the program ends with status 0; under a
+# window manager Alt+F4 too. The window's outer rectangle, frame included where there is
+# one, and its icon are checked on the way.
 # Usage: window_by_keys.sh VOSTREL VOSTREL_CLI
 set -euo pipefail
 # xdotool matches the dialog's Russian title only in a UTF-8 locale.
@@ -17,6 +18,14 @@ fail() {
   echo "FAIL: $*" >&2
   import -window root "$PWD/window_by_keys-failed.png" 2>/dev/null || true
   exit 1
+}
+
+ends_with_status_0() {  # KEY
+  local status=0
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "$1 did not close the window"
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after $1"
 }
 
 # Two AMA files: 64 leading bytes, then 62-byte records that do not begin with 0x00.
@@ -48,6 +57,8 @@ outer() {
 for _ in $(seq 50); do [ "$(outer)" = "310,107 287x451" ] && break; sleep 0.1; done
 rect=$(outer)
 [ "$rect" = "310,107 287x451" ] || fail "outer rectangle $rect, not 310,107 287x451"
+icon=$(xprop -id "$window" -f _NET_WM_ICON 32c '=$0x$1\n' _NET_WM_ICON)
+[ "$icon" = "_NET_WM_ICON(CARDINAL)=32x32" ] || fail "icon: $icon"
 
 xdotool windowfocus --sync "$window"
 xdotool key Return
@@ -64,9 +75,14 @@ cmp "$work/cli/800.fil" "$work/files/800.fil" || fail "800.fil differs from the 
 
 xdotool windowfocus --sync "$window"
 xdotool key Escape
-status=0
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "Esc did not close the window"
-wait "$app" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
-echo "OK: $rect, 800.fil as the command line makes it, Esc ends with status 0"
+ends_with_status_0 Esc
+# Under a window manager Alt+F4 closes the window as well, with the same status.
+if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  (cd "$work" && exec "$vostrel") &
+  app=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+F4
+  ends_with_status_0 Alt+F4
+fi
+echo "OK: $rect, icon $icon, 800.fil as the command line makes it, Esc ends with status 0"
