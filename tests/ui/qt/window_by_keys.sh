@@ -85,4 +85,22 @@ if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
   xdotool key alt+F4
   ends_with_status_0 Alt+F4
 fi
-echo "OK: $rect, icon $icon, 800.fil as the command line makes it, Esc ends with status 0"
+# On a screen of 144 pixels per inch places and sizes grow by half, rounded.
+QT_SCALE_FACTOR=1.5 "$vostrel" &
+app=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
+# Half pixels round either way: the frame is rounded apart from the client.
+near() {  # RECT EXPECTED: each figure within one pixel
+  local a b i
+  read -ra a <<<"${1//[,x]/ }"
+  read -ra b <<<"${2//[,x]/ }"
+  for i in 0 1 2 3; do
+    [ "${a[i]:-0}" -ge $((b[i] - 1)) ] && [ "${a[i]:-0}" -le $((b[i] + 1)) ] || return 1
+  done
+}
+for _ in $(seq 50); do near "$(outer)" "465,161 431x677" && break; sleep 0.1; done
+scaled=$(outer)
+near "$scaled" "465,161 431x677" || fail "at 1.5 times the scale: $scaled, not 465,161 431x677"
+kill "$app"
+wait "$app" || true
+echo "OK: $rect ($scaled at 1.5 times), icon $icon, 800.fil as the command line makes it, Esc ends with status 0"
