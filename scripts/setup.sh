@@ -1,18 +1,21 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 
-# Packages that building the program needs: the window's font stands in for the
-# classic Windows dialog font.
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-liberation)
+# Packages that building and running the program need: the window's font stands in for
+# the classic Windows dialog font, Qt's Russian translations serve its dialogs, and the
+# window talks to X through xcb.
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxcb1-dev fonts-liberation
+  qt6-translations-l10n)
 # The Windows programs: the one cross-compiler used (the mingw-w64 metapackage would add
 # the i686 and win32-thread ones), Wine to run them, NSIS for the installer.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis)
 # The .deb: dpkg-shlibdeps finds its dependencies; the desktop entry is validated.
 PACKAGING_PACKAGES=(dpkg-dev desktop-file-utils)
+# The window on a virtual X display, bare and under a window manager, driven by keys,
+# and captured for the screenshots.
+SCREENSHOT_PACKAGES=(xvfb xdotool x11-utils imagemagick)
 # And those that the test suite needs beside them: clang's runtime brings libFuzzer.
 TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev "${WINDOWS_PACKAGES[@]}"
-               "${PACKAGING_PACKAGES[@]}")
-# The screenshots: the window on a virtual X display, driven by keys, captured.
-SCREENSHOT_PACKAGES=(xvfb xdotool x11-utils imagemagick)
+               "${PACKAGING_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" openbox)
 
 install_missing() {
   local missing=() package

@@ -1,37 +1,45 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TForm.h"
-
-namespace Ui {
-class TfrmMain;
-}
+#include "ui/toolkit/TLabel.h"
+#include "ui/toolkit/TListBox.h"
+#include "ui/toolkit/TMemo.h"
+#include "ui/toolkit/TOpenDialog.h"
 
 // The program's one window: the user chooses the AMA files, watches the list of files
 // taken up grow, and reads the number of blocks written.
 class TfrmMain : public TForm {
-  Q_OBJECT
-
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
-  ~TfrmMain() override;
+  TfrmMain();
 
- public slots:
-  void btnSelectFilesClick();
-  void btnCloseClick();
+  // Created from the stored layout, owned by the form.
+  TOpenDialog* dlgOpen = nullptr;
+  TButton* btnSelectFiles = nullptr;
+  TListBox* lbFileNames = nullptr;
+  TLabel* Label1 = nullptr;
+  TLabel* lblRezult = nullptr;
+  TButton* btnClose = nullptr;
+  TMemo* Memo1 = nullptr;
+  TMemo* Memo2 = nullptr;
+  TLabel* Label2 = nullptr;
+  TLabel* Label3 = nullptr;
+  TLabel* Label4 = nullptr;
+
+  void btnSelectFilesClick(TObject* Sender);
+  void btnCloseClick(TObject* Sender);
 
  private:
   void showCredits();
-  void convert(const QStringList& files);
+  void convert(const vostrel::PathList& paths);
   void onFileStarted(const std::filesystem::path& path);
   void markRows(const std::vector<vostrel::UnreadFile>& files, std::string_view prefix);
   void showResult(const vostrel::RunResult& result);
-
-  std::unique_ptr<Ui::TfrmMain> ui;
 };
 
 extern TfrmMain* frmMain;

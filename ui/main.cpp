@@ -1,8 +1,10 @@
+#include "conversion/file.h"
 #include "ui/Main.h"
-
 #include "ui/toolkit/TApplication.h"
 
 int main(int argc, char* argv[]) {
+  // Started without standard descriptors, the first file opened would become one of them.
+  vostrel::openStandardDescriptors();
   TApplication application(argc, argv);
   return Application->Start([] { Application->CreateForm(frmMain); });
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/toolkit/TForm.h"
-
-class QApplication;
 
 // The application object: it initialises the toolkit, owns the forms, runs the message
 // loop, and shows what a handler throws in its exception box.
@@ -33,20 +31,26 @@ class TApplication {
   int Start(const std::function<void()>& createForms);
 
   // Formed from the executable's file name.
-  QString Title() const;
+  TText Title() const;
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
   // Shows the exception box for anything but EAbort.
   void HandleException(std::exception_ptr exception) const;
 
+  struct Native;
+  struct NativeDeleter {
+    void operator()(Native* native) const;
+  };
+
  private:
-  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<Native, NativeDeleter> native_;
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 
 extern TApplication* Application;
 
-// Runs the body of a handler. Qt's libraries do not unwind, so what the body throws is
-// caught here and shown in the exception box.
+// Runs the body of a handler. What it throws is caught here, before it reaches the
+// platform's event dispatch, which is not written to be unwound through, and is shown
+// in the exception box.
 template <class Body>
 void guarded(Body&& body) {
   try {
@@ -55,3 +59,6 @@ void guarded(Body&& body) {
     Application->HandleException(std::current_exception());
   }
 }
+
+// The exception box's text for what was thrown; none for EAbort, which is silent.
+std::optional<TText> exceptionMessage(std::exception_ptr exception);

@@ -1,20 +1,23 @@
 #pragma once
 
-#include <QPushButton>
+#include <functional>
 
-// A push button that presses on Return and Enter, and may be its form's cancel button.
-class TButton : public QPushButton {
-  Q_OBJECT
-  Q_PROPERTY(bool cancel READ cancel WRITE setCancel)
+#include "ui/toolkit/TControl.h"
 
+// A push button: a click, Return or Enter while it has the focus, or Esc when it is
+// its form's cancel button, presses it.
+class TButton : public TControl {
  public:
-  explicit TButton(QWidget* parent = nullptr);
+  TText caption() const;
   bool cancel() const { return cancel_; }
-  void setCancel(bool cancel) { cancel_ = cancel; }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  void click();
+  void setOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
 
  private:
+  friend class TForm;
+  TButton(std::string name, NativePtr native, bool cancel)
+      : TControl(std::move(name), std::move(native)), cancel_(cancel) {}
+
   bool cancel_ = false;
+  std::function<void()> onClick_;
 };

@@ -1,89 +1,84 @@
+// The platform-neutral half of the toolkit: building a form and deciding what keys do.
 #include "ui/toolkit/TForm.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QScreen>
+#include <algorithm>
 
+#include "ui/toolkit/Exceptions.h"
+#include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
+#include "ui/toolkit/TLabel.h"
+#include "ui/toolkit/TListBox.h"
+#include "ui/toolkit/TMemo.h"
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {
-  setBorderIcons(borderIcons_);
-  setAutoFillBackground(true);
-  setColor(color_);
+TControl::TControl(std::string name, NativePtr native)
+    : name_(std::move(name)), native_(std::move(native)) {}
+
+void TButton::click() {
+  if (onClick_) onClick_();
 }
 
-void TForm::setColor(TColor color) {
-  color_ = color;
-  QPalette p = palette();
-  p.setColor(QPalette::Window, systemColor(color));
-  setPalette(p);
-}
-
-void TForm::setFontHeight(int height) {
-  QFont f = font();
-  f.setPixelSize(height < 0 ? -height : height);
-  setFont(f);
-}
-
-void TForm::setBorderIcons(BorderIcons icons) {
-  borderIcons_ = icons;
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (icons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (icons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
-  if (icons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
-  setWindowFlags(flags);
-}
-
-void TForm::Show() {
-  if (!shown_) {
-    designedSize_ = size();
-    // The platform would place the window itself; the form opens where it was designed.
-    setAttribute(Qt::WA_Moved);
-    move(left_, top_);
+TControl& TForm::addControl(const TControlSpec& spec) {
+  auto native = createNative(spec);
+  std::unique_ptr<TControl> control;
+  switch (spec.kind) {
+    case TControlKind::button:
+      control.reset(new TButton(spec.name, std::move(native), spec.look.cancel));
+      break;
+    case TControlKind::listBox:
+      control.reset(new TListBox(spec.name, std::move(native)));
+      break;
+    case TControlKind::label:
+      control.reset(new TLabel(spec.name, std::move(native)));
+      break;
+    case TControlKind::memo:
+      control.reset(new TMemo(spec.name, std::move(native)));
+      break;
   }
-  show();
-}
-
-void TForm::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  if (!focusWidget()) focusNextChild();
-  fitOuterSize();
-}
-
-// With a window manager the frame is known only once it has framed the window, which
-// moves it.
-void TForm::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  fitOuterSize();
-}
-
-void TForm::fitOuterSize() {
-  QSize frame = frameGeometry().size() - geometry().size();
-  if (fitted_ || !shown_ || frame.isNull() || designedSize_.isEmpty()) return;
-  fitted_ = true;
-  resize(designedSize_ - frame);
-  move(left_, top_);
-}
-
-void TForm::keyPressEvent(QKeyEvent* event) {
-  QWidget* focus = focusWidget();
-  bool cancels = qobject_cast<QAbstractButton*>(focus) || qobject_cast<QAbstractItemView*>(focus);
-  if (event->key() == Qt::Key_Escape && cancels) {
-    event->accept();
-    pressCancelButton();
-    return;
+  bind(*control);
+  if (spec.tabOrder >= 0) {
+    auto at = static_cast<std::size_t>(spec.tabOrder);
+    if (tabOrder_.size() <= at) tabOrder_.resize(at + 1, nullptr);
+    tabOrder_[at] = control.get();
   }
-  QWidget::keyPressEvent(event);
+  controls_.push_back(std::move(control));
+  return *controls_.back();
 }
 
-void TForm::pressCancelButton() {
-  for (TButton* button : findChildren<TButton*>()) {
-    if (button->cancel() && button->isEnabled()) {
+TOpenDialog& TForm::addDialog(TOpenDialog::Settings settings) {
+  dialogs_.push_back(std::make_unique<TOpenDialog>(*this, std::move(settings)));
+  return *dialogs_.back();
+}
+
+void TForm::finishLayout() {
+  std::erase(tabOrder_, nullptr);
+  applyTabOrder();
+}
+
+TControl* TForm::findControl(std::string_view name) const {
+  auto found = std::ranges::find_if(controls_, [&](const auto& c) { return c->name() == name; });
+  return found == controls_.end() ? nullptr : found->get();
+}
+
+void TForm::escapePressed() {
+  TControl* focus = focusedControl();
+  if (focus && focus->wantsEscape()) return;
+  for (const auto& control : controls_) {
+    auto* button = dynamic_cast<TButton*>(control.get());
+    if (button && button->cancel() && button->visible()) {
       button->click();
       return;
     }
+  }
+}
+
+std::optional<TText> exceptionMessage(std::exception_ptr exception) {
+  try {
+    std::rethrow_exception(exception);
+  } catch (const EAbort&) {
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Неизвестная ошибка";
   }
 }

@@ -1,59 +1,96 @@
+// A top-level window laid out by absolute places and sizes. It opens exactly at its
+// designed place with its designed outer size, frame included; resizing it moves no
+// control. Esc presses its cancel button unless the focused control keeps Esc.
 #pragma once
 
-#include <QSize>
-#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "ui/toolkit/TColor.h"
+#include "ui/toolkit/TControl.h"
+#include "ui/toolkit/TOpenDialog.h"
 
-// A top-level window laid out by absolute places and sizes. It opens exactly at its
-// designed place with its designed outer size, frame included, and Esc presses its
-// cancel button while the focus is on a button or a list.
-class TForm : public QWidget {
-  Q_OBJECT
-  Q_PROPERTY(int left READ left WRITE setLeft)
-  Q_PROPERTY(int top READ top WRITE setTop)
-  Q_PROPERTY(TColor color READ color WRITE setColor)
-  Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
-  Q_PROPERTY(BorderIcons borderIcons READ borderIcons WRITE setBorderIcons)
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 
- public:
-  enum BorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
-  Q_DECLARE_FLAGS(BorderIcons, BorderIcon)
-  Q_FLAG(BorderIcons)
+enum class TControlKind { button, listBox, label, memo };
 
-  explicit TForm(QWidget* parent = nullptr);
-
-  int left() const { return left_; }
-  void setLeft(int left) { left_ = left; }
-  int top() const { return top_; }
-  void setTop(int top) { top_ = top; }
-  TColor color() const { return color_; }
-  void setColor(TColor color);
-  // As a font's height in pixels is given: negative for the character height.
-  int fontHeight() const { return -font().pixelSize(); }
-  void setFontHeight(int height);
-  BorderIcons borderIcons() const { return borderIcons_; }
-  void setBorderIcons(BorderIcons icons);
-
-  void Show();
-  void Close() { close(); }
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  void fitOuterSize();
-  void pressCancelButton();
-
-  int left_ = 0;
-  int top_ = 0;
-  TColor color_ = clBtnFace;
-  BorderIcons borderIcons_ = {biSystemMenu, biMinimize, biMaximize};
-  QSize designedSize_;
-  bool shown_ = false;
-  bool fitted_ = false;
+// How a control looks, beyond its place and text; each kind uses what applies to it.
+struct TLook {
+  TColor color = clWindow;  // memo and list background
+  bool borderless = false;  // memo
+  bool centered = false;    // memo lines
+  bool cancel = false;      // button: the form's cancel button
+  int itemHeight = 0;       // list
 };
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(TForm::BorderIcons)
+struct TControlSpec {
+  TControlKind kind = TControlKind::label;
+  std::string name;
+  TRect bounds;             // a label's size follows its text
+  std::vector<TText> text;  // a button's or label's caption, or a memo's lines
+  TLook look;
+  int tabOrder = -1;  // -1: never takes the focus by Tab
+};
+
+class TForm : public TObject {
+ public:
+  struct Settings {
+    std::string name;
+    TText caption;
+    TRect bounds;  // on the screen, the outer size with frame and title bar
+    unsigned borderIcons = biSystemMenu | biMinimize | biMaximize;
+    TColor color = clBtnFace;
+    TFont font;
+  };
+
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+  ~TForm() override;
+
+  // Shows the window at its designed place and size; the focus goes to the first
+  // control in tab order.
+  void Show();
+  void Close();
+
+  const Settings& settings() const { return settings_; }
+  TText caption() const;
+  // The outer rectangle on the screen, as the platform has it now.
+  TRect bounds() const;
+  bool visible() const;
+  // Paints the whole window now: pending exposures are handled, user input is not.
+  void repaintNow();
+
+  TControl* findControl(std::string_view name) const;
+  TControl* focusedControl() const;
+  // The controls that Tab visits, in order.
+  const std::vector<TControl*>& tabOrder() const { return tabOrder_; }
+  // What Esc does, wherever the platform delivers it.
+  void escapePressed();
+
+  TControl& addControl(const TControlSpec& spec);
+  TOpenDialog& addDialog(TOpenDialog::Settings settings);
+  // Once every control is added: sets the tab order.
+  void finishLayout();
+
+  struct Native;
+  struct NativeDeleter {
+    void operator()(Native* native) const;
+  };
+  Native& native() const { return *native_; }
+
+ protected:
+  explicit TForm(Settings settings);
+
+ private:
+  TControl::NativePtr createNative(const TControlSpec& spec);
+  // Connects the platform's events of a new control to it.
+  void bind(TControl& control);
+  void applyTabOrder();
+
+  Settings settings_;
+  std::unique_ptr<Native, NativeDeleter> native_;
+  std::vector<std::unique_ptr<TControl>> controls_;
+  std::vector<TControl*> tabOrder_;
+  std::vector<std::unique_ptr<TOpenDialog>> dialogs_;
+};

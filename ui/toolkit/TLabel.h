@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QLabel>
+#include "ui/toolkit/TControl.h"
 
-// A label that takes the size of its text and paints its background in its form's
-// colour, so that it stays legible over a control it stands on.
-class TLabel : public QLabel {
-  Q_OBJECT
-  Q_PROPERTY(QString caption READ caption WRITE setCaption)
-
+// A line of text in the form's colour. It takes the size of its text, however the text
+// is set, and stays legible over a control it stands on.
+class TLabel : public TControl {
  public:
-  explicit TLabel(QWidget* parent = nullptr);
-  QString caption() const { return text(); }
-  void setCaption(const QString& caption);
+  TText caption() const;
+  void setCaption(const TText& caption);
+
+ private:
+  friend class TForm;
+  using TControl::TControl;
 };

@@ -1,22 +1,27 @@
 #pragma once
 
-#include <QListWidget>
+#include <cstddef>
+#include <filesystem>
 
-// A single-selection list of lines of one fixed height, with a vertical scroll bar once
-// the lines exceed it. It never scrolls by itself to follow new lines.
-class TListBox : public QListWidget {
-  Q_OBJECT
-  Q_PROPERTY(int itemHeight READ itemHeight WRITE setItemHeight)
+#include "ui/toolkit/TControl.h"
 
+// A single-selection list of lines of one fixed height, unsorted, with a vertical
+// scroll bar once the lines exceed it. It never scrolls by itself to follow new lines.
+class TListBox : public TControl {
  public:
-  explicit TListBox(QWidget* parent = nullptr);
-  int itemHeight() const { return itemHeight_; }
-  void setItemHeight(int height) { itemHeight_ = height; }
-  // Appends a line and returns it.
-  QListWidgetItem* addLine(const QString& text);
-  // Lays out and paints now, for callers that do not return to the event loop.
-  void repaintNow();
+  std::size_t lineCount() const;
+  TText line(std::size_t index) const;
+  // Appends a line and gives its index.
+  std::size_t addLine(const TText& text);
+  void setLine(std::size_t index, const TText& text);
+  // A longer explanation of a line, shown when the pointer rests on it.
+  void setLineHint(std::size_t index, const TText& hint);
+  void clear();
 
  private:
-  int itemHeight_ = 13;
+  friend class TForm;
+  using TControl::TControl;
 };
+
+// A path as the platform shows it, in UTF-8; never fails, whatever the name holds.
+TText pathText(const std::filesystem::path& path);

@@ -1,52 +1,47 @@
 #pragma once
 
-#include <QStringList>
-#include <QWidget>
+#include <filesystem>
+#include <vector>
 
-// The open-file dialog of a form: not shown on it, it stands for the dialog's settings
-// and its last selection. Execute() opens the platform's dialog modally.
-class TOpenDialog : public QWidget {
-  Q_OBJECT
-  Q_PROPERTY(Options options READ options WRITE setOptions)
-  Q_PROPERTY(QString defaultExt READ defaultExt WRITE setDefaultExt)
-  Q_PROPERTY(QString filter READ filter WRITE setFilter)
-  Q_PROPERTY(int filterIndex READ filterIndex WRITE setFilterIndex)
-  Q_PROPERTY(QString fileName READ fileName WRITE setFileName)
+#include "ui/toolkit/TTypes.h"
 
+class TForm;
+
+// The platform's open-file dialog: not shown on its form, it stands for the dialog's
+// settings and its last selection.
+class TOpenDialog : public TObject {
  public:
-  enum Option {
+  enum Option : unsigned {
     ofAllowMultiSelect = 1,
     ofFileMustExist = 2,
     ofEnableSizing = 4,
-    ofNoChangeDir = 8
+    ofNoChangeDir = 8,
+    ofHideReadOnly = 16,
   };
-  Q_DECLARE_FLAGS(Options, Option)
-  Q_FLAG(Options)
 
-  explicit TOpenDialog(QWidget* parent = nullptr);
+  struct Settings {
+    unsigned options = 0;
+    TText defaultExt;  // without the dot
+    TText filter;      // patterns separated by '|'
+    int filterIndex = 0;
+  };
 
-  Options options() const { return options_; }
-  void setOptions(Options options) { options_ = options; }
-  QString defaultExt() const { return defaultExt_; }
-  void setDefaultExt(const QString& ext) { defaultExt_ = ext; }
-  QString filter() const { return filter_; }
-  void setFilter(const QString& filter) { filter_ = filter; }
-  int filterIndex() const { return filterIndex_; }
-  void setFilterIndex(int index) { filterIndex_ = index; }
-  QString fileName() const { return fileName_; }
-  void setFileName(const QString& name) { fileName_ = name; }
+  TOpenDialog(const TForm& owner, Settings settings)
+      : owner_(owner), settings_(std::move(settings)) {}
 
-  // True when the user confirmed a selection; files() then holds the full paths.
+  const Settings& settings() const { return settings_; }
+  // Opens the dialog modally over its form; true when the user confirmed a selection,
+  // which files() then holds as full paths in the dialog's order. Unless ofNoChangeDir
+  // is set, the selection's folder becomes the current directory.
   bool Execute();
-  const QStringList& files() const { return files_; }
+  const std::vector<std::filesystem::path>& files() const { return files_; }
+  // The dialog's initial file name: after a confirmed selection, its first path.
+  const std::filesystem::path& fileName() const { return fileName_; }
+  void setFileName(std::filesystem::path name) { fileName_ = std::move(name); }
 
  private:
-  Options options_;
-  QString defaultExt_;
-  QString filter_;
-  int filterIndex_ = 0;
-  QString fileName_;
-  QStringList files_;
+  const TForm& owner_;
+  Settings settings_;
+  std::vector<std::filesystem::path> files_;
+  std::filesystem::path fileName_;
 };
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(TOpenDialog::Options)

@@ -1,11 +1,22 @@
-#include "ui/toolkit/TColor.h"
-
 #include <QApplication>
 #include <QPalette>
+
+#include "ui/toolkit/qt/native.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+namespace {
+
+#ifdef _WIN32
+QColor fromSystem(int index) {
+  COLORREF c = ::GetSysColor(index);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+#endif
+
+}  // namespace
 
 QColor systemColor(TColor color) {
   const QPalette palette = QApplication::palette();
@@ -17,14 +28,10 @@ QColor systemColor(TColor color) {
     case clWindowText:
       return palette.color(QPalette::WindowText);
 #ifdef _WIN32
-    case clScrollBar: {
-      COLORREF c = ::GetSysColor(COLOR_SCROLLBAR);
-      return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-    }
-    case clActiveBorder: {
-      COLORREF c = ::GetSysColor(COLOR_ACTIVEBORDER);
-      return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-    }
+    case clScrollBar:
+      return fromSystem(COLOR_SCROLLBAR);
+    case clActiveBorder:
+      return fromSystem(COLOR_ACTIVEBORDER);
 #else
     case clScrollBar:
       return QColor(0xC8, 0xC8, 0xC8);

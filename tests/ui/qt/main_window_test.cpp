@@ -1,0 +1,848 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "support/files.h"
+#include "ui/Main.h"
+#include "ui/MainLayout.h"
+#include "ui/credits.h"
+#include "ui/toolkit/Exceptions.h"
+#include "ui/toolkit/TApplication.h"
+#include "ui/toolkit/qt/native.h"
+
+#ifdef VOSTREL_XCB
+#include <xcb/xcb.h>
+#endif
+
+using vostrel::test::amaFile;
+using vostrel::test::Bytes;
+using vostrel::test::records;
+
+namespace {
+
+// Calls answer with the next modal window, from inside the event loop that shows it.
+// A watchdog rejects whatever is still open after a few seconds, so no test hangs.
+class ModalAnswer {
+ public:
+  explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        poll_.stop();
+        seen_ = true;
+        answer_(modal);
+      }
+    });
+    poll_.start();
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
+      timedOut_ = true;
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        dialog->reject();
+    });
+    watchdog_.start(5000);
+  }
+  bool seen() const { return seen_; }
+  bool timedOut() const { return timedOut_; }
+
+ private:
+  std::function<void(QWidget*)> answer_;
+  QTimer poll_;
+  QTimer watchdog_;
+  bool seen_ = false;
+  bool timedOut_ = false;
+};
+
+// Chooses names (relative to dir) in the open dialog as a user would type them.
+std::function<void(QWidget*)> choose(const QString& dir, const QStringList& names) {
+  return [dir, names](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    dialog->setDirectory(dir);
+    QStringList quoted;
+    for (const QString& name : names) quoted << '"' + name + '"';
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(quoted.join(' '));
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+}
+
+std::function<void(QWidget*)> dismiss() {
+  return [](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); };
+}
+
+QString qstr(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+QString nativePath(const std::filesystem::path& p) { return QDir::toNativeSeparators(qstr(p)); }
+
+#ifdef VOSTREL_XCB
+// The pixels that the X server shows in rect of the screen, read over a connection of
+// its own, so that any thread may ask while the window's thread is busy.
+QImage screenPixels(const QRect& rect) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return {};
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  auto cookie =
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(rect.x()),
+                    static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
+                    static_cast<uint16_t>(rect.height()), ~0u);
+  QImage image;
+  if (xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr)) {
+    if (reply->depth == 24) {
+      image = QImage(xcb_get_image_data(reply), rect.width(), rect.height(), rect.width() * 4,
+                     QImage::Format_RGB32)
+                  .copy();
+    }
+    std::free(reply);
+  }
+  xcb_disconnect(connection);
+  return image;
+}
+#endif
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void formSettings();
+  void placedWhateverCallShowsIt_data();
+  void placedWhateverCallShowsIt();
+  void controlPlaces_data();
+  void controlPlaces();
+  void texts();
+  void labelFitsTextWhateverSetsIt_data();
+  void labelFitsTextWhateverSetsIt();
+  void tabOrderAndFirstFocus();
+  void returnAndEnterPressButton_data();
+  void returnAndEnterPressButton();
+  void escape_data();
+  void escape();
+  void memosTakeTyping();
+
+  void wholeRun();
+  void listGrowsBeforeEachFile();
+  void windowWholeBeforeFirstFile();
+  void lineHeightWhateverCallAddsIt_data();
+  void lineHeightWhateverCallAddsIt();
+  void longPathsElidedInTheMiddle();
+  void dismissingChangesNothing();
+  void typedNameTakesDefaultExtension();
+  void missingFileRefused();
+  void secondOpeningStartsAtFirstPath();
+  void dialogIsRussian();
+  void dialogStoresNoSettings();
+  void outputNotCreated();
+  void unreadPathMarked();
+  void manyPathsGetScrollBar();
+
+  void exceptionBox_data();
+  void exceptionBox();
+  void startUpFailure();
+
+ private:
+  template <class T>
+  T* child(const QString& name) {
+    return window()->findChild<T*>(name);
+  }
+  QWidget* window() { return widgetOf(*form); }
+  QListWidget* list() { return child<QListWidget>("lbFileNames"); }
+  QString rezult() { return child<QLabel>("lblRezult")->text(); }
+  // Presses btnSelectFiles and lets answer deal with the dialog.
+  void selectFiles(std::function<void(QWidget*)> answer);
+  QStringList listLines();
+
+  std::unique_ptr<TfrmMain> form;
+  std::unique_ptr<vostrel::test::TempDir> dir;
+  QString startDir;
+};
+
+void MainWindowTest::init() {
+  startDir = QDir::currentPath();
+  dir = std::make_unique<vostrel::test::TempDir>();
+  form = std::make_unique<TfrmMain>();
+  form->Show();
+  QVERIFY(QTest::qWaitForWindowExposed(window()));
+  window()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window()));
+}
+
+void MainWindowTest::cleanup() {
+  form.reset();
+  dir.reset();
+  QDir::setCurrent(startDir);
+}
+
+void MainWindowTest::selectFiles(std::function<void(QWidget*)> answer) {
+  ModalAnswer modal(std::move(answer));
+  child<QPushButton>("btnSelectFiles")->click();
+  QVERIFY(modal.seen());
+  QVERIFY(!modal.timedOut());
+}
+
+QStringList MainWindowTest::listLines() {
+  QStringList lines;
+  for (int i = 0; i < list()->count(); ++i) lines << list()->item(i)->text();
+  return lines;
+}
+
+void MainWindowTest::formSettings() {
+  QCOMPARE(window()->windowTitle(), QString("Vostrel for S-12 v1.01"));
+  QCOMPARE(form->caption(), TText("Vostrel for S-12 v1.01"));
+  QCOMPARE(window()->objectName(), QString("frmMain"));
+  // A window manager frames the window a moment after it is shown.
+  QTRY_COMPARE(window()->frameGeometry(), QRect(310, 107, 287, 451));
+  QCOMPARE(form->bounds(), (TRect{310, 107, 287, 451}));
+  Qt::WindowFlags flags = window()->windowFlags();
+  QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+  QVERIFY(flags & Qt::WindowCloseButtonHint);
+  QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+  QCOMPARE(window()->palette().color(QPalette::Window), systemColor(clBtnFace));
+  QCOMPARE(QFontInfo(window()->font()).family(), QString("Liberation Sans"));
+  QCOMPARE(window()->font().pixelSize(), 11);
+  QCOMPARE(window()->windowIcon().availableSizes(), QList<QSize>({QSize(32, 32)}));
+
+  // Resizing moves nothing.
+  QRect before = child<QWidget>("btnClose")->geometry();
+  window()->resize(400, 600);
+  QCOMPARE(child<QWidget>("btnClose")->geometry(), before);
+}
+
+// However the window is shown, it opens at its place with its outer size, the focus on
+// the first control in tab order.
+void MainWindowTest::placedWhateverCallShowsIt_data() {
+  QTest::addColumn<int>("call");
+  QTest::newRow("TForm::Show") << 0;
+  QTest::newRow("QWidget::show") << 1;
+  QTest::newRow("QWidget::setVisible") << 2;
+  QTest::newRow("QWidget::showNormal") << 3;
+}
+
+void MainWindowTest::placedWhateverCallShowsIt() {
+  QFETCH(int, call);
+  form.reset();
+  form = std::make_unique<TfrmMain>();
+  switch (call) {
+    case 0:
+      form->Show();
+      break;
+    case 1:
+      window()->show();
+      break;
+    case 2:
+      window()->setVisible(true);
+      break;
+    case 3:
+      window()->showNormal();
+      break;
+  }
+  QVERIFY(QTest::qWaitForWindowExposed(window()));
+  QTRY_COMPARE(window()->frameGeometry(), QRect(310, 107, 287, 451));
+  QCOMPARE(window()->focusWidget(), child<QWidget>("btnSelectFiles"));
+  QVERIFY(form->btnSelectFiles->focused() || !window()->isActiveWindow());
+}
+
+void MainWindowTest::controlPlaces_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("geometry");
+  QTest::newRow("btnSelectFiles") << "btnSelectFiles" << QRect(8, 32, 75, 25);
+  QTest::newRow("lbFileNames") << "lbFileNames" << QRect(8, 96, 257, 169);
+  QTest::newRow("btnClose") << "btnClose" << QRect(216, 296, 51, 25);
+  QTest::newRow("Memo1") << "Memo1" << QRect(88, 8, 185, 73);
+  QTest::newRow("Memo2") << "Memo2" << QRect(8, 272, 201, 97);
+}
+
+void MainWindowTest::controlPlaces() {
+  QFETCH(QString, name);
+  QFETCH(QRect, geometry);
+  auto* widget = child<QWidget>(name);
+  QVERIFY(widget);
+  QCOMPARE(widget->geometry(), geometry);
+  TRect bounds = form->findControl(name.toStdString())->bounds();
+  QCOMPARE(QRect(bounds.left, bounds.top, bounds.width, bounds.height), geometry);
+}
+
+void MainWindowTest::texts() {
+  QCOMPARE(child<QPushButton>("btnSelectFiles")->text(), QString("Выбрать"));
+  QCOMPARE(child<QPushButton>("btnClose")->text(), QString("Закрыть"));
+  QCOMPARE(form->btnClose->caption(), TText("Закрыть"));
+  QVERIFY(form->btnClose->cancel());
+  QVERIFY(!form->btnSelectFiles->cancel());
+  auto* label1 = child<QLabel>("Label1");
+  QCOMPARE(label1->text(), QString("Обработанные файлы:"));
+  // Liberation Sans stands in for MS Sans Serif: its text is 118 × 12, not 115 × 13.
+  QFontMetrics metrics = label1->fontMetrics();
+  QCOMPARE(label1->geometry(),
+           QRect(8, 80, metrics.horizontalAdvance(label1->text()), metrics.height()));
+  QCOMPARE(rezult(), QString());
+  QCOMPARE(child<QLabel>("lblRezult")->pos(), QPoint(11, 272));
+  for (const char* name : {"Label1", "lblRezult", "Label2", "Label3", "Label4"}) {
+    auto* label = child<QLabel>(name);
+    QVERIFY(label->autoFillBackground());  // over Memo2, the result line hides what is behind
+    QCOMPARE(label->palette().color(label->backgroundRole()), systemColor(clBtnFace));
+  }
+  // The credit lines are set when the program is built; an empty one is not shown.
+  QCOMPARE(child<QLabel>("Label2")->text(), "Автор: " + QString(kCreditAuthor));
+  QCOMPARE(child<QLabel>("Label3")->text(), "E-Mail: " + QString(kCreditEmail));
+  QCOMPARE(child<QLabel>("Label4")->text(), QString(kCreditWeb));
+  QCOMPARE(child<QLabel>("Label2")->pos(), QPoint(80, 376));
+  QCOMPARE(child<QLabel>("Label2")->isVisible(), *kCreditAuthor != '\0');
+  QCOMPARE(child<QLabel>("Label3")->isVisible(), *kCreditEmail != '\0');
+  QCOMPARE(child<QLabel>("Label4")->isVisible(), *kCreditWeb != '\0');
+  QCOMPARE(child<QLabel>("Label3")->pos(), QPoint(88, 392));
+  QCOMPARE(child<QLabel>("Label4")->pos(), QPoint(96, 408));
+  QCOMPARE(list()->count(), 0);
+
+  std::vector<TText> memo1 = {"Выберите все АМА-файлы (через",
+                              "CTRL+ или SHIFT+), из которых",
+                              "нужно сформировать файл 800. ",
+                              "Процесс обработки будет отобра-",
+                              "жаться в окне \"Обработанные ",
+                              "файлы\".",
+                              " ",
+                              " "};
+  QCOMPARE(form->Memo1->lines(), memo1);
+  QStringList memo2 = child<QPlainTextEdit>("Memo2")->toPlainText().split('\n');
+  QCOMPARE(memo2,
+           QStringList({"Программа помогает восстановить ", "тарификационные данные S-12, если",
+                        "оператор в процессе снятия тарифи-", "кационных данных ошибся и два ра-",
+                        "за подряд дал команду \u0421RN:164 c", "опцией ACTIVATE. Подробнее см.",
+                        "файл README.TXT", " "}));
+  QCOMPARE(memo2[4].back(), QChar(u'c'));  // Latin, as the command is spelt
+  for (auto [name, color] : {std::pair{"Memo1", clScrollBar}, std::pair{"Memo2", clActiveBorder}}) {
+    auto* memo = child<QPlainTextEdit>(name);
+    QCOMPARE(memo->palette().color(QPalette::Base), systemColor(color));
+    QCOMPARE(memo->frameShape(), QFrame::NoFrame);
+    QCOMPARE(memo->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(!memo->isReadOnly());
+  }
+  QCOMPARE(list()->palette().color(QPalette::Base), systemColor(clWindow));
+  QCOMPARE(list()->selectionMode(), QAbstractItemView::SingleSelection);
+  QVERIFY(!list()->isSortingEnabled());
+  QCOMPARE(list()->frameShadow(), QFrame::Sunken);
+
+  // The result line stands in front of the description it is drawn on.
+  QWidgetList children;
+  for (QObject* o : window()->children()) {
+    if (auto* w = qobject_cast<QWidget*>(o)) children << w;
+  }
+  QVERIFY(children.indexOf(child<QLabel>("lblRezult")) > children.indexOf(child<QWidget>("Memo2")));
+}
+
+// A label takes the size of its text however the text or its font changes.
+void MainWindowTest::labelFitsTextWhateverSetsIt_data() {
+  QTest::addColumn<int>("call");
+  QTest::newRow("TLabel::setCaption") << 0;
+  QTest::newRow("QLabel::setText") << 1;
+  QTest::newRow("a larger font") << 2;
+  QTest::newRow("set while hidden") << 3;
+}
+
+void MainWindowTest::labelFitsTextWhateverSetsIt() {
+  QFETCH(int, call);
+  auto* label = child<QLabel>("lblRezult");
+  const QString text = "Обработано блоков: 123456";
+  switch (call) {
+    case 0:
+      form->lblRezult->setCaption(text.toStdString());
+      break;
+    case 1:
+      label->setText(text);
+      break;
+    case 2: {
+      form->lblRezult->setCaption(text.toStdString());
+      QFont font = label->font();
+      font.setPixelSize(20);
+      label->setFont(font);
+      break;
+    }
+    case 3:
+      label->hide();
+      form->lblRezult->setCaption(text.toStdString());
+      label->show();
+      break;
+  }
+  QFontMetrics metrics(label->font());
+  QCOMPARE(label->size(), QSize(metrics.horizontalAdvance(text), metrics.height()));
+  QCOMPARE(label->pos(), QPoint(11, 272));
+}
+
+void MainWindowTest::tabOrderAndFirstFocus() {
+  QCOMPARE(QApplication::focusWidget(), child<QWidget>("btnSelectFiles"));
+  QCOMPARE(form->focusedControl(), form->btnSelectFiles);
+  QStringList order;
+  for (int i = 0; i < 5; ++i) {
+    order << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  QCOMPARE(order, QStringList({"btnSelectFiles", "lbFileNames", "btnClose", "Memo1", "Memo2"}));
+  QCOMPARE(QApplication::focusWidget()->objectName(), QString("btnSelectFiles"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(QApplication::focusWidget()->objectName(), QString("Memo2"));
+  for (const char* label : {"Label1", "lblRezult", "Label2"}) {
+    QCOMPARE(child<QWidget>(label)->focusPolicy(), Qt::NoFocus);
+  }
+}
+
+void MainWindowTest::returnAndEnterPressButton_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Return") << int(Qt::Key_Return);
+  QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void MainWindowTest::returnAndEnterPressButton() {
+  QFETCH(int, key);
+  ModalAnswer modal(dismiss());
+  QTest::keyClick(child<QWidget>("btnSelectFiles"), Qt::Key(key));
+  QVERIFY(modal.seen());
+}
+
+void MainWindowTest::escape_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<bool>("closes");
+  QTest::newRow("btnSelectFiles") << "btnSelectFiles" << true;
+  QTest::newRow("lbFileNames") << "lbFileNames" << true;
+  QTest::newRow("btnClose") << "btnClose" << true;
+  QTest::newRow("Memo1") << "Memo1" << false;
+  QTest::newRow("Memo2") << "Memo2" << false;
+}
+
+void MainWindowTest::escape() {
+  QFETCH(QString, focus);
+  QFETCH(bool, closes);
+  auto* widget = child<QWidget>(focus);
+  widget->setFocus();
+  QCOMPARE(QApplication::focusWidget(), widget);
+  QString shown;
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) shown = memo->toPlainText();
+  QTest::keyClick(widget, Qt::Key_Escape);
+  QCOMPARE(window()->isVisible(), !closes);
+  QCOMPARE(form->visible(), !closes);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), shown);
+}
+
+// What is typed into a memo changes what it shows, and nothing else: the next run is
+// as it would have been.
+void MainWindowTest::memosTakeTyping() {
+  auto* memo = child<QPlainTextEdit>("Memo1");
+  memo->setFocus();
+  QTest::keyClicks(memo, "abc");
+  QVERIFY(memo->toPlainText().contains("abc"));
+  QVERIFY(form->Memo1->lines() != mainLayout().controls[3].text);
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+  QCOMPARE(listLines(), QStringList({nativePath(*dir / "a.fil")}));
+  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
+}
+
+void MainWindowTest::wholeRun() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(20)));
+  vostrel::test::writeFile(*dir / "b.fil", amaFile(records(20, 100)));
+  selectFiles(choose(qstr(dir->path()), {"b.fil", "a.fil"}));
+
+  QCOMPARE(listLines(), QStringList({nativePath(*dir / "b.fil"), nativePath(*dir / "a.fil")}));
+  QCOMPARE(rezult(), QString("Обработано блоков: 2"));
+  QCOMPARE(QDir::currentPath(), qstr(dir->path()));
+  auto expected = records(20, 100);
+  auto more = records(20);
+  expected.insert(expected.end(), more.begin(), more.end());
+  QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
+                                   vostrel::test::expectedOutput(expected)));
+  QCOMPARE(child<QLabel>("lblRezult")->width(),
+           child<QLabel>("lblRezult")->fontMetrics().horizontalAdvance("Обработано блоков: 2"));
+
+  if (QString shot = qEnvironmentVariable("VOSTREL_SCREENSHOT"); !shot.isEmpty()) {
+    QVERIFY(window()->grab().save(shot));
+  }
+}
+
+// The run does not return to the event loop: the list must paint each new line itself,
+// before the file is taken up. A pipe among the files holds the run in open() until a
+// second thread writes it; meanwhile that thread reads what the list last painted.
+void MainWindowTest::listGrowsBeforeEachFile() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(2)));
+  vostrel::test::writeFile(*dir / "c.fil", amaFile(records(2)));
+  auto pipe = *dir / "b.fil";
+  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+
+  QListWidget* lines = list();
+  std::atomic<int> paintedRows{-1};
+  struct PaintSpy : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) onPaint();
+      return false;
+    }
+  } spy;
+  // A row counts once it has its place: a list that paints before laying out shows nothing.
+  spy.onPaint = [&] {
+    int rows = 0;
+    while (rows < lines->count() && lines->visualItemRect(lines->item(rows)).height() == 13) {
+      ++rows;
+    }
+    paintedRows = rows;
+  };
+  lines->viewport()->installEventFilter(&spy);
+
+  std::atomic<int> rowsWhenPipeOpened{-1};
+  std::thread feeder([&] {
+    int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the run has opened the pipe
+    rowsWhenPipeOpened = paintedRows.load();
+    Bytes bytes = amaFile(records(1, 50));
+    if (::write(fd, bytes.data(), bytes.size()) < 0) rowsWhenPipeOpened = -2;
+    ::close(fd);
+  });
+  selectFiles(choose(qstr(dir->path()), {"a.fil", "b.fil", "c.fil"}));
+  feeder.join();
+  QCOMPARE(rowsWhenPipeOpened.load(), 2);
+  QCOMPARE(listLines().size(), 3);
+  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
+}
+
+// The dialog, closed, must not leave its picture on the window while the run goes on.
+// The first file is a pipe that holds the run in open(); meanwhile a second thread reads
+// the screen and compares it with the window as it was drawn before the dialog opened.
+void MainWindowTest::windowWholeBeforeFirstFile() {
+#ifndef VOSTREL_XCB
+  QSKIP("reads the screen through X");
+#else
+  if (QGuiApplication::platformName() != "xcb") QSKIP("needs a real X display");
+  auto pipe = *dir / "a.fil";
+  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+  QTest::qWait(200);  // no pending paint of the window's own
+  const QImage before = window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect client(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+
+  QImage during;
+  std::thread feeder([&] {
+    int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the run has opened the pipe
+    during = screenPixels(client);
+    Bytes bytes = amaFile(records(1));
+    if (::write(fd, bytes.data(), bytes.size()) < 0) during = QImage();
+    ::close(fd);
+  });
+  const QRect frame = window()->frameGeometry();
+  selectFiles([&](QWidget* modal) {
+    // The dialog covers the whole window, and is drawn, before it closes.
+    modal->setGeometry(frame.adjusted(-40, -40, 40, 40));
+    QTest::qWait(300);
+    choose(qstr(dir->path()), {"a.fil"})(modal);
+  });
+  feeder.join();
+  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
+  QVERIFY(!during.isNull());
+  for (const char* name : {"Memo1", "Label1", "Memo2", "Label2", "btnClose"}) {
+    QRect rect = child<QWidget>(name)->geometry();
+    if (QString(name) == "Memo2") rect.setTop(rect.top() + 13);  // below the result line
+    QVERIFY2(during.copy(rect) == before.copy(rect), name);
+  }
+#endif
+}
+
+// However a line is added, it has the list's designed line height.
+void MainWindowTest::lineHeightWhateverCallAddsIt_data() {
+  QTest::addColumn<int>("call");
+  QTest::newRow("TListBox::addLine") << 0;
+  QTest::newRow("QListWidget::addItem") << 1;
+  QTest::newRow("QListWidget::insertItem") << 2;
+  QTest::newRow("new QListWidgetItem") << 3;
+}
+
+void MainWindowTest::lineHeightWhateverCallAddsIt() {
+  QFETCH(int, call);
+  // Liberation Sans at 11 pixels happens to give Qt's own line 13 pixels; a taller font
+  // shows whose height the lines have.
+  QFont font = list()->font();
+  font.setPixelSize(16);
+  list()->setFont(font);
+  for (const char* text : {"first", "second"}) {
+    switch (call) {
+      case 0:
+        form->lbFileNames->addLine(text);
+        break;
+      case 1:
+        list()->addItem(text);
+        break;
+      case 2:
+        list()->insertItem(list()->count(), text);
+        break;
+      case 3:
+        new QListWidgetItem(text, list());
+        break;
+    }
+  }
+  form->lbFileNames->repaintNow();
+  QCOMPARE(form->lbFileNames->lineCount(), std::size_t{2});
+  QCOMPARE(form->lbFileNames->line(1), TText("second"));
+  for (int row = 0; row < 2; ++row) {
+    QRect rect = list()->visualItemRect(list()->item(row));
+    QCOMPARE(rect.height(), 13);
+    QCOMPARE(rect.top(), row * 13);
+  }
+}
+
+// Two paths in one long folder stay told apart: what is cut is the middle.
+void MainWindowTest::longPathsElidedInTheMiddle() {
+  std::string folder = "/" + std::string(60, 'x') + "/" + std::string(60, 'y') + "/";
+  form->lbFileNames->addLine(folder + "first.fil");
+  form->lbFileNames->addLine(folder + "other.fil");
+  form->lbFileNames->repaintNow();
+  QRect rows[2] = {list()->visualItemRect(list()->item(0)),
+                   list()->visualItemRect(list()->item(1))};
+  QImage shown = list()->viewport()->grab().toImage();
+  QImage ends[2];
+  for (int i = 0; i < 2; ++i) {
+    QCOMPARE(rows[i].width(), list()->viewport()->width());
+    ends[i] = shown.copy(rows[i].adjusted(rows[i].width() / 2, 0, 0, 0));
+  }
+  QVERIFY(ends[0] != ends[1]);
+  QCOMPARE(list()->textElideMode(), Qt::ElideMiddle);
+}
+
+void MainWindowTest::dismissingChangesNothing() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+  QStringList lines = listLines();
+  selectFiles(dismiss());
+  QCOMPARE(listLines(), lines);
+  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
+}
+
+void MainWindowTest::typedNameTakesDefaultExtension() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"a"}));
+  QCOMPARE(listLines(), QStringList({nativePath(*dir / "a.fil")}));
+}
+
+// The dialog itself refuses a name of no existing file, in Russian, and stays open.
+void MainWindowTest::missingFileRefused() {
+  QString refusal;
+  bool stayedOpen = false;
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    dialog->setDirectory(qstr(dir->path()));
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"missing\"");
+    // The refusal is a message box of its own, shown and answered inside accept().
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        refusal = box->text();
+        box->accept();
+      }
+    });
+    poll.start(10);
+    QMetaObject::invokeMethod(dialog, "accept");
+    stayedOpen = dialog->isVisible();
+    dialog->reject();
+  });
+  QVERIFY(stayedOpen);
+  QVERIFY2(refusal.contains("missing.fil") && refusal.contains("Файл не найден"),
+           qPrintable(refusal));
+  QCOMPARE(list()->count(), 0);
+  QVERIFY(!std::filesystem::exists(*dir / "800.fil"));
+}
+
+void MainWindowTest::secondOpeningStartsAtFirstPath() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "b.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"b.fil", "a.fil"}));
+  QCOMPARE(form->dlgOpen->fileName(), *dir / "b.fil");
+  QString initialName;
+  QString initialDir;
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    initialName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+    initialDir = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  QCOMPARE(initialName, QString("b.fil"));
+  QCOMPARE(initialDir, qstr(dir->path()));
+}
+
+// The window is Russian, and so is Qt's own dialog, whatever the locale (the suite runs
+// under LC_ALL=C), with Qt's own file dialog and its settings.
+void MainWindowTest::dialogIsRussian() {
+  QString lookIn, fileName, accept, reject, filter;
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  bool native = true;
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    lookIn = dialog->findChild<QLabel*>("lookInLabel")->text();
+    fileName = dialog->findChild<QLabel*>("fileNameLabel")->text();
+    auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    accept = box->button(QDialogButtonBox::Open)->text();
+    reject = box->button(QDialogButtonBox::Cancel)->text();
+    filter = dialog->selectedNameFilter();
+    mode = dialog->fileMode();
+    native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+    QVERIFY(dialog->isSizeGripEnabled());
+    QCOMPARE(dialog->defaultSuffix(), QString("fil"));
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    dialog->reject();
+  });
+  QCOMPARE(QLocale::system().name(), QString("C"));
+  QCOMPARE(lookIn.remove('&'), QString("Перейти к:"));
+  QCOMPARE(fileName.remove('&'), QString("Имя файла:"));
+  QCOMPARE(accept.remove('&'), QString("Открыть"));
+  QCOMPARE(reject.remove('&'), QString("Отмена"));
+  QCOMPARE(filter, QString("*.fil"));
+  QCOMPARE(mode, QFileDialog::ExistingFiles);
+  QVERIFY(!native);
+}
+
+// Qt's dialog would keep its history in QtProject.conf; the window stores nothing. The
+// suite's configuration folder is empty at its start.
+void MainWindowTest::dialogStoresNoSettings() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+  selectFiles(dismiss());
+  QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+  QVERIFY(config.exists());
+  QCOMPARE(config.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void MainWindowTest::outputNotCreated() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+  std::filesystem::remove(*dir / "800.fil");
+  std::filesystem::create_directory(*dir / "800.fil");
+  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+  QCOMPARE(listLines(), QStringList());
+  QCOMPARE(rezult(), QString("Не удалось создать файл 800.fil"));
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void MainWindowTest::unreadPathMarked() {
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
+  vostrel::test::writeFile(*dir / "800.fil", amaFile(records(40)));
+  selectFiles(choose(qstr(dir->path()), {"800.fil", "a.fil"}));
+  QCOMPARE(listLines(),
+           QStringList({"Пропущен: " + nativePath(*dir / "800.fil"), nativePath(*dir / "a.fil")}));
+  QCOMPARE(list()->item(0)->toolTip(), QString("это создаваемый файл 800.fil"));
+  QCOMPARE(list()->item(1)->toolTip(), QString());
+  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
+}
+
+void MainWindowTest::manyPathsGetScrollBar() {
+  QStringList names;
+  for (int i = 0; i < 30; ++i) {
+    QString name = QString("f%1.fil").arg(i, 2, 10, QChar('0'));
+    vostrel::test::writeFile(*dir / name.toStdString(), amaFile(records(1, i)));
+    names << name;
+  }
+  selectFiles(choose(qstr(dir->path()), names));
+  QCOMPARE(list()->count(), 30);
+  QVERIFY(list()->verticalScrollBar()->isVisible());
+  QCOMPARE(list()->verticalScrollBar()->value(), 0);  // does not follow the new lines
+  QCOMPARE(
+      list()->visualItemRect(list()->item(1)).top() - list()->visualItemRect(list()->item(0)).top(),
+      13);
+}
+
+void MainWindowTest::exceptionBox_data() {
+  QTest::addColumn<bool>("abort");
+  QTest::addColumn<bool>("throughNotify");
+  QTest::newRow("from a handler") << false << false;
+  QTest::newRow("from an event") << false << true;
+  QTest::newRow("EAbort is silent") << true << false;
+}
+
+void MainWindowTest::exceptionBox() {
+  QFETCH(bool, abort);
+  QFETCH(bool, throughNotify);
+  struct Thrower : QPushButton {
+    bool abort = false;
+    void keyPressEvent(QKeyEvent*) override {
+      if (abort) throw EAbort();
+      throw Exception("Сбой в обработчике");
+    }
+  };
+  Thrower button;
+  button.abort = abort;
+  QObject::connect(&button, &QPushButton::clicked, [&] {
+    guarded([&] {
+      if (button.abort) throw EAbort();
+      throw Exception("Сбой в обработчике");
+    });
+  });
+
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  ModalAnswer modal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box);
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->standardButtons();
+    box->button(QMessageBox::Ok)->click();
+  });
+  if (throughNotify) {
+    QTest::keyClick(&button, Qt::Key_A);
+  } else {
+    button.click();
+  }
+  if (abort) {
+    QVERIFY(!modal.seen());
+    return;
+  }
+  QVERIFY(modal.seen());
+  QCOMPARE(title, QString::fromStdString(Application->Title()));
+  QCOMPARE(title, QString("ui_tests"));
+  QCOMPARE(text, QString("Сбой в обработчике"));
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void MainWindowTest::startUpFailure() {
+  QString text;
+  ModalAnswer modal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box);
+    text = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  int status = Application->Start([] { throw Exception("Форма не прочитана"); });
+  QCOMPARE(status, 1);
+  QVERIFY(modal.seen());
+  QCOMPARE(text, QString("Форма не прочитана"));
+}
+
+int main(int argc, char** argv) {
+  // Whatever Qt would store lands here, where the suite can look for it.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  TApplication application(argc, argv);
+  Application->Initialize();
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

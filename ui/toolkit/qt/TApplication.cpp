@@ -1,0 +1,100 @@
+#include "ui/toolkit/TApplication.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTranslator>
+
+#include "ui/toolkit/qt/native.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+class ExceptionCatchingApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      Application->HandleException(std::current_exception());
+      return false;
+    }
+  }
+};
+
+// The window keeps no settings and reads none. Qt's file dialog would keep its history
+// and last folder in QtProject.conf; where a folder cannot be, nothing is read or written.
+void keepNoSettings() {
+  for (auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
+    QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, scope, QStringLiteral("/dev/null"));
+  }
+}
+
+}  // namespace
+
+struct TApplication::Native {
+  Native(int& argc, char** argv) : app(argc, argv) {}
+  ExceptionCatchingApplication app;
+  // The window is Russian, so the dialogs Qt draws are too, whatever the locale.
+  QTranslator russian;
+};
+
+void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
+
+TApplication::TApplication(int& argc, char** argv) : native_(new Native(argc, argv)) {
+  Application = this;
+  keepNoSettings();
+  if (native_->russian.load(QStringLiteral("qtbase_ru"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&native_->russian);
+  }
+  // The classic Windows dialog font is missing elsewhere; this one has its metrics.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+}
+
+TApplication::~TApplication() {
+  forms_.clear();
+  Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  QIcon icon(QStringLiteral(":/MAINICON.png"));
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
+}
+
+void TApplication::Run() {
+  if (auto* form = MainForm()) form->Show();
+  QApplication::exec();
+}
+
+int TApplication::Start(const std::function<void()>& createForms) {
+  try {
+    Initialize();
+    createForms();
+    Run();
+  } catch (...) {
+    HandleException(std::current_exception());
+    return 1;
+  }
+  return 0;
+}
+
+TText TApplication::Title() const {
+  return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+}
+
+void TApplication::HandleException(std::exception_ptr exception) const {
+  std::optional<TText> message = exceptionMessage(exception);
+  if (!message) return;
+  QWidget* parent = MainForm() ? widgetOf(*MainForm()) : nullptr;
+  QMessageBox box(QMessageBox::Critical, qtText(Title()), qtText(*message), QMessageBox::Ok,
+                  parent);
+  box.exec();
+}

@@ -1,0 +1,278 @@
+// The Qt side of forms and their controls.
+#include "ui/toolkit/TForm.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include "ui/toolkit/TButton.h"
+#include "ui/toolkit/TLabel.h"
+#include "ui/toolkit/TListBox.h"
+#include "ui/toolkit/TMemo.h"
+#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/widgets.h"
+
+#ifdef VOSTREL_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
+namespace {
+
+TRect toRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+QListWidget& listOf(const TListBox& list) { return static_cast<QListWidget&>(*widgetOf(list)); }
+
+Qt::WindowFlags windowFlags(unsigned borderIcons) {
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (borderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (borderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+  if (borderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+void setBackground(QWidget& widget, QPalette::ColorRole role, TColor color) {
+  QPalette palette = widget.palette();
+  palette.setColor(role, systemColor(color));
+  widget.setPalette(palette);
+}
+
+std::unique_ptr<QWidget> newButton(const TControlSpec& spec, QWidget& parent) {
+  auto button = std::make_unique<Button>(&parent);
+  button->setText(qtText(spec.text.empty() ? TText() : spec.text.front()));
+  return button;
+}
+
+std::unique_ptr<QWidget> newListBox(const TControlSpec& spec, QWidget& parent) {
+  auto list = std::make_unique<QListWidget>(&parent);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSortingEnabled(false);
+  list->setUniformItemSizes(true);
+  if (spec.look.itemHeight > 0) {
+    list->setItemDelegate(new FixedHeightDelegate(spec.look.itemHeight, list.get()));
+  }
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Paths in one folder differ at their end: the middle goes, the file name stays.
+  list->setTextElideMode(Qt::ElideMiddle);
+  list->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  setBackground(*list, QPalette::Base, spec.look.color);
+  return list;
+}
+
+std::unique_ptr<QWidget> newLabel(const TControlSpec& spec, QWidget& parent) {
+  auto label = std::make_unique<QLabel>(&parent);
+  label->setAutoFillBackground(true);
+  label->setBackgroundRole(QPalette::Window);
+  label->setTextFormat(Qt::PlainText);
+  label->setMargin(0);
+  label->setIndent(0);
+  label->setText(qtText(spec.text.empty() ? TText() : spec.text.front()));
+  return label;
+}
+
+std::unique_ptr<QWidget> newMemo(const TControlSpec& spec, QWidget& parent) {
+  auto memo = std::make_unique<QPlainTextEdit>(&parent);
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo->setTabChangesFocus(true);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->document()->setDocumentMargin(0);
+  if (spec.look.borderless) memo->setFrameShape(QFrame::NoFrame);
+  QTextOption option = memo->document()->defaultTextOption();
+  option.setAlignment(spec.look.centered ? Qt::AlignHCenter : Qt::AlignLeft);
+  memo->document()->setDefaultTextOption(option);
+  setBackground(*memo, QPalette::Base, spec.look.color);
+  QStringList lines;
+  for (const TText& line : spec.text) lines << qtText(line);
+  memo->setPlainText(lines.join(QLatin1Char('\n')));
+  return memo;
+}
+
+#ifdef VOSTREL_XCB
+// Waits until the X server has carried out every request sent so far, so that the
+// exposures they cause are queued here.
+void syncWithXServer() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+#else
+void syncWithXServer() {}
+#endif
+
+}  // namespace
+
+QWidget* widgetOf(const TControl& control) { return control.native().widget.get(); }
+QWidget* widgetOf(const TForm& form) { return form.native().window.get(); }
+
+void TControl::NativeDeleter::operator()(Native* native) const { delete native; }
+TControl::~TControl() = default;
+
+TRect TControl::bounds() const { return toRect(widgetOf(*this)->geometry()); }
+bool TControl::visible() const { return !widgetOf(*this)->isHidden(); }
+void TControl::setVisible(bool visible) { widgetOf(*this)->setVisible(visible); }
+bool TControl::focused() const { return widgetOf(*this)->hasFocus(); }
+void TControl::setFocus() { widgetOf(*this)->setFocus(); }
+
+void TControl::repaintNow() {
+  QWidget* widget = widgetOf(*this);
+  // A list view lays out new lines on a timer, and the event loop may not run for a while.
+  if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+    view->doItemsLayout();
+    view->viewport()->repaint();
+  }
+  widget->repaint();
+}
+
+TText TButton::caption() const {
+  return toText(static_cast<QPushButton*>(widgetOf(*this))->text());
+}
+
+TText TLabel::caption() const { return toText(static_cast<QLabel*>(widgetOf(*this))->text()); }
+
+void TLabel::setCaption(const TText& caption) {
+  auto* label = static_cast<QLabel*>(widgetOf(*this));
+  label->setText(qtText(caption));
+  // A hidden label does not tell the form's layout; it is measured here as well.
+  fitToText(*label);
+}
+
+std::size_t TListBox::lineCount() const { return static_cast<std::size_t>(listOf(*this).count()); }
+
+TText TListBox::line(std::size_t index) const {
+  QListWidgetItem* item = listOf(*this).item(static_cast<int>(index));
+  return item ? toText(item->text()) : TText();
+}
+
+std::size_t TListBox::addLine(const TText& text) {
+  listOf(*this).addItem(qtText(text));
+  return lineCount() - 1;
+}
+
+void TListBox::setLine(std::size_t index, const TText& text) {
+  if (QListWidgetItem* item = listOf(*this).item(static_cast<int>(index)))
+    item->setText(qtText(text));
+}
+
+void TListBox::setLineHint(std::size_t index, const TText& hint) {
+  if (QListWidgetItem* item = listOf(*this).item(static_cast<int>(index))) {
+    item->setToolTip(qtText(hint));
+  }
+}
+
+void TListBox::clear() { listOf(*this).clear(); }
+
+std::vector<TText> TMemo::lines() const {
+  std::vector<TText> lines;
+  QString text = static_cast<QPlainTextEdit*>(widgetOf(*this))->toPlainText();
+  for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(toText(line));
+  return lines;
+}
+
+QString qtPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+std::filesystem::path fromQtPath(const QString& path) {
+#ifdef _WIN32
+  return std::filesystem::path(path.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+TText pathText(const std::filesystem::path& path) { return toText(qtPath(path)); }
+
+void TForm::NativeDeleter::operator()(Native* native) const { delete native; }
+
+TForm::TForm(Settings settings)
+    : settings_(std::move(settings)), native_(new Native{std::make_unique<FormWindow>(*this)}) {
+  QWidget& window = *native_->window;
+  window.setObjectName(qtText(settings_.name));
+  window.setWindowTitle(qtText(settings_.caption));
+  window.setWindowFlags(windowFlags(settings_.borderIcons));
+  window.setAutoFillBackground(true);
+  setBackground(window, QPalette::Window, settings_.color);
+  QFont font(qtText(settings_.font.name));
+  font.setPixelSize(std::abs(settings_.font.height));
+  window.setFont(font);
+  // Until the window is framed, its outer size is its client size.
+  window.resize(settings_.bounds.width, settings_.bounds.height);
+  new FixedLayout(&window);
+}
+
+TForm::~TForm() = default;
+
+void TForm::Show() { native_->window->show(); }
+void TForm::Close() { native_->window->close(); }
+TText TForm::caption() const { return toText(native_->window->windowTitle()); }
+TRect TForm::bounds() const { return toRect(native_->window->frameGeometry()); }
+bool TForm::visible() const { return native_->window->isVisible(); }
+
+// The dialog that has just closed leaves its picture where it stood until the exposures
+// it caused are handled; input meanwhile stays queued for after the run.
+void TForm::repaintNow() {
+  syncWithXServer();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  native_->window->repaint();
+}
+
+TControl* TForm::focusedControl() const {
+  QWidget* focus = native_->window->focusWidget();
+  for (const auto& control : controls_) {
+    if (widgetOf(*control) == focus) return control.get();
+  }
+  return nullptr;
+}
+
+TControl::NativePtr TForm::createNative(const TControlSpec& spec) {
+  QWidget& window = *native_->window;
+  std::unique_ptr<QWidget> widget;
+  switch (spec.kind) {
+    case TControlKind::button:
+      widget = newButton(spec, window);
+      break;
+    case TControlKind::listBox:
+      widget = newListBox(spec, window);
+      break;
+    case TControlKind::label:
+      widget = newLabel(spec, window);
+      break;
+    case TControlKind::memo:
+      widget = newMemo(spec, window);
+      break;
+  }
+  widget->setObjectName(qtText(spec.name));
+  widget->setGeometry(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
+  if (spec.kind == TControlKind::label) fitToText(static_cast<QLabel&>(*widget));
+  // Created back to front: each new control stands in front of those before it.
+  widget->raise();
+  widget->show();
+  return TControl::NativePtr(new TControl::Native{std::move(widget)});
+}
+
+void TForm::bind(TControl& control) {
+  QWidget* widget = widgetOf(control);
+  static_cast<FormWindow&>(*native_->window).watchKeys(widget);
+  if (auto* button = dynamic_cast<TButton*>(&control)) {
+    QObject::connect(static_cast<QPushButton*>(widget), &QPushButton::clicked,
+                     [button] { button->click(); });
+  }
+}
+
+void TForm::applyTabOrder() {
+  for (std::size_t i = 1; i < tabOrder_.size(); ++i) {
+    QWidget::setTabOrder(widgetOf(*tabOrder_[i - 1]), widgetOf(*tabOrder_[i]));
+  }
+}

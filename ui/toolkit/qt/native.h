@@ -1,0 +1,35 @@
+// The Qt side of the toolkit's classes, for the backend and for tests that look at the
+// widgets themselves. Every control's widget carries the control's name as its
+// objectName.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "ui/toolkit/TApplication.h"
+#include "ui/toolkit/TControl.h"
+#include "ui/toolkit/TForm.h"
+
+struct TControl::Native {
+  std::unique_ptr<QWidget> widget;
+};
+
+struct TForm::Native {
+  std::unique_ptr<QWidget> window;
+};
+
+QWidget* widgetOf(const TControl& control);
+QWidget* widgetOf(const TForm& form);
+
+// From the platform where it has the colour, otherwise the classic Windows default.
+QColor systemColor(TColor color);
+
+inline QString qtText(const TText& text) { return QString::fromStdString(text); }
+inline TText toText(const QString& text) { return text.toStdString(); }
+
+// Paths as Qt holds them, and back, byte for byte on POSIX.
+QString qtPath(const std::filesystem::path& path);
+std::filesystem::path fromQtPath(const QString& path);
