@@ -12,6 +12,7 @@ enum Status : int {
   kUsage = 2,
   kSomeNotRead = 3,  // 800.fil written, but some file could not be read
   kFound = 1,        // check and inspect: a defect, or a file that could not be read
+  kRepeats = 4,      // duplicates, check --duplicates: records that repeat earlier ones
 };
 
 // Runs the command line given without the program's name; arguments are UTF-8.

@@ -15,7 +15,9 @@ namespace vostrel::cli {
 void print(std::FILE* stream, std::string_view text);
 void printLine(std::FILE* stream, std::string_view text);
 void printUsage(std::FILE* stream);
-// "Не прочитан: PATH: REASON" on standard error.
+// "vostrel-cli: MESSAGE" on standard error.
+void printError(std::string_view message);
+// "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
 void printNotRead(std::string_view path, std::error_code reason);
 // "Пропущен: PATH: REASON" on standard error.
 void printSkipped(std::string_view path, std::error_code reason);
@@ -27,10 +29,12 @@ int usageError(std::string_view problem);
 struct Arguments {
   std::optional<std::string> directory;  // -C
   bool records = false;                  // --records
+  bool duplicates = false;               // --duplicates
+  bool reportDuplicates = false;         // --report-duplicates
   std::vector<std::string> files;
 };
 
-enum class Accepts { directory, records };
+enum class Accepts { directory, records, duplicates, reportDuplicates };
 
 // Options, then files ("--" ends the options); nullopt once a usage error is reported.
 std::optional<Arguments> parseArguments(std::span<const std::string> args,
@@ -39,5 +43,6 @@ std::optional<Arguments> parseArguments(std::span<const std::string> args,
 int merge(const Arguments& args);
 int check(const Arguments& args);
 int inspect(const Arguments& args);
+int duplicates(const Arguments& args);
 
 }  // namespace vostrel::cli

@@ -6,6 +6,8 @@
 namespace vostrel::cli {
 namespace {
 
+constexpr text::Plural kBytesNotTaken = {"байт не берётся", "байта не берутся", "байт не берутся"};
+
 void printRecord(std::int64_t offset, RecordView record) {
   printLine(stdout, "  " + std::to_string(offset) + ": " + hex(record.first<kCarriedSize>()));
 }
@@ -13,14 +15,15 @@ void printRecord(std::int64_t offset, RecordView record) {
 std::string ending(const AmaSummary& s) {
   switch (s.end) {
     case RecordsEnd::shortLeadingPart:
-      return "файл короче 64 байт, записей нет";
+      return "файл короче " + text::count(kLeadingPartSize, text::kBytesOf) + ", записей нет";
     case RecordsEnd::endOfFile:
       return "записи кончаются в конце файла";
     case RecordsEnd::shortTail:
-      return "неполный хвост из " + std::to_string(s.tail) + " байт отброшен";
+      return "неполный хвост из " + text::count(static_cast<std::int64_t>(s.tail), text::kBytesOf) +
+             " отброшен";
     case RecordsEnd::endMark:
       return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) + ", за ней ещё " +
-             std::to_string(s.afterEndMark) + " байт не берутся";
+             text::count(static_cast<std::int64_t>(s.afterEndMark), kBytesNotTaken);
     case RecordsEnd::readError:
       return "чтение оборвалось: " + text::reason(s.error);
     case RecordsEnd::notYet:

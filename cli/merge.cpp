@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/repeats.h"
 #include "conversion/conversion_run.h"
 #include "messages/texts.h"
 
@@ -25,8 +28,7 @@ void reportNotTaken(const RunResult& result) {
 int report(const RunResult& result) {
   reportNotTaken(result);
   if (!result.blockCount) {
-    printLine(stderr,
-              std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
+    printError(std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
     return kOutputFailed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
@@ -40,7 +42,7 @@ int merge(const Arguments& args) {
     std::error_code ec;
     std::filesystem::current_path(text::pathFromUtf8(*args.directory), ec);
     if (ec) {
-      printLine(stderr, "Не удалось перейти в папку " + *args.directory + ": " + text::reason(ec));
+      printError("Не удалось перейти в папку «" + *args.directory + "»: " + text::reason(ec));
       return kOutputFailed;
     }
   }
@@ -52,7 +54,21 @@ int merge(const Arguments& args) {
     printLine(stdout, text::utf8(path));
     std::fflush(stdout);
   });
-  return report(result);
+  int status = report(result);
+  if (args.reportDuplicates && result.blockCount) {
+    // The files that merge did not take, already named, are left out of the report.
+    std::vector<bool> taken(paths.size(), true);
+    for (const auto* files : {&result.unread, &result.skipped}) {
+      for (const UnreadFile& file : *files) taken[file.index] = false;
+    }
+    PathList read;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (taken[i]) read.push_back(paths[i]);
+    }
+    paths = std::move(read);
+    showAmaRepeats(paths);
+  }
+  return status;
 }
 
 }  // namespace vostrel::cli

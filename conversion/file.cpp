@@ -33,6 +33,9 @@ long long sysWrite(int fd, const void* from, std::size_t size) {
   return ::_write(fd, from, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
 }
 int sysClose(int fd) { return ::_close(fd); }
+long long sysSeek(int fd, std::uint64_t offset) {
+  return ::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET);
+}
 using StatBuf = struct _stat64;
 int sysFstat(int fd, StatBuf* st) { return ::_fstat64(fd, st); }
 constexpr int kReadWriteMode = _S_IREAD | _S_IWRITE;
@@ -45,6 +48,9 @@ int sysOpen(const std::filesystem::path& path, int flags, int mode = 0) {
 long long sysRead(int fd, void* into, std::size_t size) { return ::read(fd, into, size); }
 long long sysWrite(int fd, const void* from, std::size_t size) { return ::write(fd, from, size); }
 int sysClose(int fd) { return ::close(fd); }
+long long sysSeek(int fd, std::uint64_t offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+}
 using StatBuf = struct stat;
 int sysFstat(int fd, StatBuf* st) { return ::fstat(fd, st); }
 constexpr int kReadWriteMode = 0666;
@@ -150,7 +156,9 @@ std::size_t File::read(std::span<std::uint8_t> into, std::error_code& ec) {
 bool File::writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec) {
   while (!bytes.empty()) {
     if ((ec = inject(IoOp::write))) return false;
-    long long put = sysWrite(fd_, bytes.data(), bytes.size());
+    std::size_t size =
+        faults_ ? std::min(faults_->writable(bytes.size()), bytes.size()) : bytes.size();
+    long long put = sysWrite(fd_, bytes.data(), size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       ec = put < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
@@ -159,6 +167,12 @@ bool File::writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec) {
     bytes = bytes.subspan(static_cast<std::size_t>(put));
   }
   return true;
+}
+
+bool File::seek(std::uint64_t offset, std::error_code& ec) {
+  ec.clear();
+  if (sysSeek(fd_, offset) < 0) ec = lastError();
+  return !ec;
 }
 
 bool File::close(std::error_code& ec) {

@@ -18,6 +18,9 @@ class IoFaults {
  public:
   virtual ~IoFaults() = default;
   virtual std::error_code inject(IoOp op) = 0;
+  // Asked before each write that inject lets through: how many of its bytes the write
+  // takes, fewer making it come back short as on a nearly full disk.
+  virtual std::size_t writable(std::size_t size) { return size; }
 };
 
 // What makes two paths the same file, however they are spelled.
@@ -48,6 +51,8 @@ class File {
   // The bytes read, 0 at the end of the file; on failure 0 with ec set.
   std::size_t read(std::span<std::uint8_t> into, std::error_code& ec);
   bool writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec);
+  // Moves to offset from the start, for reading back; fails on a pipe.
+  bool seek(std::uint64_t offset, std::error_code& ec);
   bool close(std::error_code& ec);
   std::optional<FileId> id() const;
 

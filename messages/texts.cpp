@@ -1,11 +1,23 @@
 #include "messages/texts.h"
 
-#include <array>
-#include <utility>
-
 #include "conversion/run_error.h"
 
 namespace vostrel::text {
+
+std::string_view agree(std::int64_t n, const Plural& forms) {
+  std::uint64_t magnitude =
+      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  auto lastTwo = magnitude % 100;
+  auto last = magnitude % 10;
+  if (lastTwo >= 11 && lastTwo <= 14) return forms.many;
+  if (last == 1) return forms.one;
+  if (last >= 2 && last <= 4) return forms.few;
+  return forms.many;
+}
+
+std::string count(std::int64_t n, const Plural& forms) {
+  return std::to_string(n) + ' ' + std::string(agree(n, forms));
+}
 
 std::string resultLine(std::int32_t blockCount) {
   return std::string(kBlocksDone) + std::to_string(blockCount);
@@ -25,8 +37,11 @@ std::string_view failureLine(RunStatus status) {
   return {};
 }
 
-std::string reason(std::error_code ec) {
-  static const std::array<std::pair<std::error_condition, std::string_view>, 9> kReasons = {{
+std::span<const Reason> reasons() {
+  auto ours = [](RunError e) {
+    return std::error_condition(static_cast<int>(e), runErrorCategory());
+  };
+  static const Reason kReasons[] = {
       {std::errc::no_such_file_or_directory, "нет такого файла или папки"},
       {std::errc::permission_denied, "доступ запрещён"},
       {std::errc::operation_not_permitted, "доступ запрещён"},
@@ -36,13 +51,19 @@ std::string reason(std::error_code ec) {
       {std::errc::io_error, "ошибка ввода-вывода"},
       {std::errc::not_a_directory, "в пути есть файл вместо папки"},
       {std::errc::filename_too_long, "слишком длинное имя"},
-  }};
-  for (const auto& [condition, text] : kReasons) {
-    if (ec == condition) return std::string(text);
+      {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
+      {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
+      {ours(RunError::outputNotRegular), "это не обычный файл"},
+      {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
+      {ours(RunError::sourceChanged), "файл изменился во время чтения"},
+  };
+  return kReasons;
+}
+
+std::string reason(std::error_code ec) {
+  for (const auto& [cause, text] : reasons()) {
+    if (ec == cause) return std::string(text);
   }
-  if (ec == RunError::sourceIsOutput) return "это создаваемый файл 800.fil";
-  if (ec == RunError::outputTooLarge) return "файл 800.fil превысил бы 2 ГиБ";
-  if (ec == RunError::outputNotRegular) return "это не обычный файл";
   return ec.message();
 }
 

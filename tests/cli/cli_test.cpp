@@ -1,5 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "messages/texts.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -46,9 +58,9 @@ TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "missing.fil\na.fil\nfolder.fil\n./800.fil\nОбработано блоков: 1\n");
   EXPECT_EQ(r.err,
-            "Не прочитан: missing.fil: нет такого файла или папки\n"
-            "Не прочитан: folder.fil: это папка\n"
-            "Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
+            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+            "vostrel-cli: Не прочитан: folder.fil: это папка\n"
+            "vostrel-cli: Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -58,7 +70,7 @@ TEST_F(cli, merge_skips_the_output_itself_and_exits_0) {
   auto r = vostrel({"merge", "800.fil", "a.fil"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "800.fil\na.fil\nОбработано блоков: 1\n");
-  EXPECT_EQ(r.err, "Пропущен: 800.fil: это создаваемый файл 800.fil\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это создаваемый файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -67,7 +79,79 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   auto r = vostrel({"merge", "a.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Не удалось создать файл 800.fil: это папка\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка\n");
+}
+
+// Under a file-size limit the output's one write comes back short and the next fails, as
+// on a nearly full disk: the files not read are still named, then the failure.
+TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(dir / "800.fil", old);
+  auto r = test::runProgram(kCli, {"merge", "missing.fil", "a.fil"}, dir.path(), [] {
+    ::signal(SIGXFSZ, SIG_IGN);  // so that the write fails with EFBIG instead of killing
+    const rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "missing.fil\na.fil\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+            "vostrel-cli: Ошибка записи файла 800.fil: " +
+                text::reason(std::make_error_code(std::errc::file_too_large)) + "\n");
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
+// One line from fd, waiting at most `wait` for each byte; nothing when it does not come.
+std::optional<std::string> lineWithin(int fd, std::chrono::milliseconds wait) {
+  std::string line;
+  for (char c;;) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) != 1 || ::read(fd, &c, 1) != 1) {
+      return std::nullopt;
+    }
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+// Opens the FIFO for writing once its reader waits in open(), for at most ten seconds.
+int openWriterOf(const std::filesystem::path& fifo) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// A source that blocks (a FIFO no one writes yet): its path is on the pipe while the run
+// waits for it, not held back in a buffer until the run ends.
+TEST_F(cli, merge_prints_each_path_before_reading_the_file) {
+  const auto fifo = dir / "pipe.fil";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto child = test::startProgram(kCli, {"merge", "a.fil", "pipe.fil"}, dir.path());
+  ASSERT_GT(child.pid, 0);
+  const std::chrono::seconds wait(5);
+  EXPECT_EQ(lineWithin(child.out, wait), "a.fil");
+  EXPECT_EQ(lineWithin(child.out, wait), "pipe.fil");
+
+  int writer = openWriterOf(fifo);
+  EXPECT_GE(writer, 0) << "the run never opened the FIFO";
+  const Bytes source = amaFile(records(3, 40));
+  if (writer >= 0) {
+    EXPECT_EQ(::write(writer, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+    ::close(writer);
+  }
+  EXPECT_EQ(lineWithin(child.out, wait), "Обработано блоков: 1");
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  ::close(child.out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  auto expected = records(20);
+  auto piped = records(3, 40);
+  expected.insert(expected.end(), piped.begin(), piped.end());
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 
 TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
@@ -81,7 +165,8 @@ TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
 
   auto missing = vostrel({"merge", "-C", "nowhere", "a.fil"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Не удалось перейти в папку nowhere: нет такого файла или папки\n");
+  EXPECT_EQ(missing.err,
+            "vostrel-cli: Не удалось перейти в папку «nowhere»: нет такого файла или папки\n");
 }
 
 TEST_F(cli, double_dash_ends_options) {
@@ -106,25 +191,25 @@ TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with(std::string("vostrel-cli: ") + GetParam().problem + "\n")) << r.err;
-  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] ФАЙЛ..."), std::string::npos);
+  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] [--report-duplicates] ФАЙЛ..."),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     table, cli_usage,
     ::testing::Values(
-        UsageCase{"no_command", {}, "не задана команда"},
+        UsageCase{"no_command", {}, "не указана команда"},
         UsageCase{"unknown_command", {"mege", "a.fil"}, "неизвестная команда: mege"},
-        UsageCase{"no_file", {"merge"}, "не заданы файлы"},
-        UsageCase{"only_folder", {"merge", "-C", "."}, "не заданы файлы"},
+        UsageCase{"no_file", {"merge"}, "не указаны файлы"},
+        UsageCase{"only_folder", {"merge", "-C", "."}, "не указаны файлы"},
         UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "после -C нужна папка"},
-        UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "неизвестный параметр: -f"},
-        UsageCase{"check_without_file", {"check"}, "не заданы файлы"},
-        UsageCase{
-            "check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "неизвестный параметр: -C"},
+        UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "неизвестный ключ: -f"},
+        UsageCase{"check_without_file", {"check"}, "не указаны файлы"},
+        UsageCase{"check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "неизвестный ключ: -C"},
         UsageCase{"records_only_for_inspect",
                   {"merge", "--records", "a.fil"},
-                  "неизвестный параметр: --records"}),
+                  "неизвестный ключ: --records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(cli, help_and_version_exit_0) {
@@ -146,7 +231,7 @@ TEST_F(cli, check_passes_merge_output_and_lists_defects) {
   ASSERT_EQ(vostrel({"merge", "a.fil", "b.fil"}).status, 0);
   auto good = vostrel({"check", "800.fil"});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(good.out, "800.fil: Блоков: 2, записей: 40\n");
+  EXPECT_EQ(good.out, "800.fil: блоков: 2, записей: 40\n");
 
   Bytes bad = readFile(dir / "800.fil");
   bad[2048 + 7] = 0xF7;
@@ -156,13 +241,24 @@ TEST_F(cli, check_passes_merge_output_and_lists_defects) {
   auto r = vostrel({"check", "800.fil", "bad.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "800.fil: Блоков: 2, записей: 40\n"
+            "800.fil: блоков: 2, записей: 40\n"
             "bad.fil: дефектов: 3\n"
-            "  блок 0, смещение 8: запись начинается с 0x00, ожидался другой первый байт\n"
+            "  блок 0, смещение 8: запись начинается с 0x00 — в файле 800.fil так быть не должно\n"
             "  блок 1, смещение 2048: заголовок F0 F2 F0 F0 F0 F0 F0 F7, ожидался "
             "F0 F2 F0 F0 F0 F0 F0 F1\n"
             "  смещение 4096: неполный блок в конце файла, ожидалась длина, кратная 2048\n");
-  EXPECT_EQ(r.err, "Не прочитан: missing.fil: нет такого файла или папки\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
+}
+
+TEST_F(cli, check_lists_twenty_defects_then_counts_the_rest) {
+  ASSERT_EQ(vostrel({"merge", "a.fil"}).status, 0);
+  Bytes zeros = readFile(dir / "800.fil");
+  std::fill(zeros.begin() + 8, zeros.end(), 0x00);  // 34 records that begin with 0x00
+  test::writeFile(dir / "zeros.fil", zeros);
+  auto r = vostrel({"check", "zeros.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.starts_with("zeros.fil: дефектов: 34\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n  … и ещё дефектов: 14\n")) << r.out;
 }
 
 TEST_F(cli, inspect_tells_how_records_end) {
@@ -170,15 +266,22 @@ TEST_F(cli, inspect_tells_how_records_end) {
   marked[4][0] = 0x00;
   test::writeFile(dir / "mark.fil", amaFile(marked, Bytes(5, 1)));
   test::writeFile(dir / "tail.fil", amaFile(records(2), Bytes(17, 1)));
+  auto lastMarked = records(2);
+  lastMarked[1][0] = 0x00;
+  test::writeFile(dir / "mark1.fil", amaFile(lastMarked, Bytes(1, 1)));
+  test::writeFile(dir / "tail21.fil", amaFile(records(1), Bytes(21, 1)));
   test::writeFile(dir / "tiny.fil", Bytes(30, 1));
-  auto r = vostrel({"inspect", "a.fil", "mark.fil", "tail.fil", "tiny.fil", "missing.fil"});
+  auto r = vostrel({"inspect", "a.fil", "mark.fil", "mark1.fil", "tail.fil", "tail21.fil",
+                    "tiny.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "a.fil: записей: 20; записи кончаются в конце файла\n"
             "mark.fil: записей: 4; метка конца 0x00 в записи 4, за ней ещё 67 байт не берутся\n"
+            "mark1.fil: записей: 1; метка конца 0x00 в записи 1, за ней ещё 1 байт не берётся\n"
             "tail.fil: записей: 2; неполный хвост из 17 байт отброшен\n"
+            "tail21.fil: записей: 1; неполный хвост из 21 байта отброшен\n"
             "tiny.fil: записей: 0; файл короче 64 байт, записей нет\n");
-  EXPECT_EQ(r.err, "Не прочитан: missing.fil: нет такого файла или папки\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
 }
 
 TEST_F(cli, inspect_lists_records_with_offsets) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "conversion/run_error.h"
 
 namespace vostrel {
@@ -14,6 +17,34 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
 
+struct PluralCase {
+  std::int64_t n;
+  const char* bytes;    // "N байт", as a count of what there is
+  const char* bytesOf;  // after "из"
+};
+
+class texts_plural : public ::testing::TestWithParam<PluralCase> {};
+
+TEST_P(texts_plural, numbers_agree_with_their_word) {
+  EXPECT_EQ(text::count(GetParam().n, text::kBytes), GetParam().bytes);
+  EXPECT_EQ(text::count(GetParam().n, text::kBytesOf), GetParam().bytesOf);
+}
+
+// 11 to 14 take the many form whatever their last digit, also past a hundred.
+INSTANTIATE_TEST_SUITE_P(
+    table, texts_plural,
+    ::testing::Values(PluralCase{0, "0 байт", "0 байт"}, PluralCase{1, "1 байт", "1 байта"},
+                      PluralCase{2, "2 байта", "2 байт"}, PluralCase{4, "4 байта", "4 байт"},
+                      PluralCase{5, "5 байт", "5 байт"}, PluralCase{11, "11 байт", "11 байт"},
+                      PluralCase{12, "12 байт", "12 байт"}, PluralCase{14, "14 байт", "14 байт"},
+                      PluralCase{21, "21 байт", "21 байта"}, PluralCase{22, "22 байта", "22 байт"},
+                      PluralCase{61, "61 байт", "61 байта"},
+                      PluralCase{101, "101 байт", "101 байта"},
+                      PluralCase{111, "111 байт", "111 байт"},
+                      PluralCase{112, "112 байт", "112 байт"},
+                      PluralCase{1'000'001, "1000001 байт", "1000001 байта"},
+                      PluralCase{-3, "-3 байта", "-3 байт"}));
+
 // The system's own codes reach us too, from std::filesystem.
 #ifdef _WIN32
 const std::error_code kSystemDiskFull(112, std::system_category());  // ERROR_DISK_FULL
@@ -22,9 +53,36 @@ const std::error_code kSystemDiskFull(ENOSPC, std::system_category());
 #endif
 
 struct ReasonCase {
+  const char* name;
   std::error_code code;
   const char* text;
 };
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+std::error_code generic(std::errc e) { return std::make_error_code(e); }
+
+const std::vector<ReasonCase>& reasonCases() {
+  static const std::vector<ReasonCase> kCases = {
+      {"no_such_file", generic(std::errc::no_such_file_or_directory), "нет такого файла или папки"},
+      {"permission_denied", generic(std::errc::permission_denied), "доступ запрещён"},
+      {"not_permitted", generic(std::errc::operation_not_permitted), "доступ запрещён"},
+      {"is_a_folder", generic(std::errc::is_a_directory), "это папка"},
+      {"disk_full", generic(std::errc::no_space_on_device), "диск заполнен"},
+      {"system_disk_full", kSystemDiskFull, "диск заполнен"},
+      {"read_only", generic(std::errc::read_only_file_system), "диск доступен только для чтения"},
+      {"io_error", generic(std::errc::io_error), "ошибка ввода-вывода"},
+      {"not_a_folder", generic(std::errc::not_a_directory), "в пути есть файл вместо папки"},
+      {"name_too_long", generic(std::errc::filename_too_long), "слишком длинное имя"},
+      {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
+      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
+      {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
+      {"source_not_rereadable", RunError::sourceNotRereadable,
+       "это не обычный файл, его нельзя перечитать"},
+      {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
+  };
+  return kCases;
+}
 
 class texts_reason : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -32,17 +90,24 @@ TEST_P(texts_reason, common_causes_in_russian) {
   EXPECT_EQ(text::reason(GetParam().code), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    table, texts_reason,
-    ::testing::Values(
-        ReasonCase{std::make_error_code(std::errc::no_such_file_or_directory),
-                   "нет такого файла или папки"},
-        ReasonCase{std::make_error_code(std::errc::permission_denied), "доступ запрещён"},
-        ReasonCase{std::make_error_code(std::errc::is_a_directory), "это папка"},
-        ReasonCase{std::make_error_code(std::errc::no_space_on_device), "диск заполнен"},
-        ReasonCase{kSystemDiskFull, "диск заполнен"},
-        ReasonCase{RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
-        ReasonCase{RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"}));
+INSTANTIATE_TEST_SUITE_P(table, texts_reason, ::testing::ValuesIn(reasonCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cause given a Russian reason has its own row above, so that no text goes unchecked
+// against its cause, and no earlier cause hides it.
+TEST(texts, every_reason_has_a_row) {
+  const auto& cases = reasonCases();
+  for (const auto& [cause, text] : text::reasons()) {
+    auto row = std::find_if(cases.begin(), cases.end(),
+                            [&](const ReasonCase& c) { return c.code == cause; });
+    if (row == cases.end()) {
+      ADD_FAILURE() << "no row for " << cause.category().name() << " " << cause.value() << " ("
+                    << cause.message() << ")";
+    } else {
+      EXPECT_EQ(text::reason(row->code), text) << row->name;
+    }
+  }
+}
 
 TEST(texts, other_causes_keep_the_system_text) {
   auto code = std::make_error_code(std::errc::too_many_files_open);

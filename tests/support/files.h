@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/model.h"
 
 namespace vostrel::test {
@@ -26,9 +27,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-void writeFile(const std::filesystem::path& path, const Bytes& bytes);
-Bytes readFile(const std::filesystem::path& path);
 
 // Equal, or the first offset where they differ and both lengths.
 ::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected);

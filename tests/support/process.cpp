@@ -45,7 +45,7 @@ RunningProgram startProgram(const std::filesystem::path& program,
 }
 
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& dir) {
+                         const std::filesystem::path& dir, const std::function<void()>& inChild) {
   TempDir streams;
   auto outPath = streams / "out";
   auto errPath = streams / "err";
@@ -57,6 +57,7 @@ ProcessResult runProgram(const std::filesystem::path& program, const std::vector
         ::chdir(dir.c_str()) != 0) {
       ::_exit(127);
     }
+    if (inChild) inChild();
     exec(program, args);
   }
   int status = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ RunningProgram startProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, const std::filesystem::path& dir);
 
 // Runs program with args in folder dir and waits for it, capturing both streams.
+// inChild, when given, runs in the child just before the program starts: to set a limit.
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& dir);
+                         const std::filesystem::path& dir,
+                         const std::function<void()>& inChild = {});
 
 }  // namespace vostrel::test

@@ -204,7 +204,7 @@ void MainWindowTest::texts() {
   QCOMPARE(label1->width(), label1->fontMetrics().horizontalAdvance(label1->text()));
   QCOMPARE(child<TLabel>("lblRezult")->text(), QString());
   QCOMPARE(child<TLabel>("lblRezult")->pos(), QPoint(11, 272));
-  QCOMPARE(child<TLabel>("Label2")->text(), QString("Автор: разработчики Vostrel"));
+  QCOMPARE(child<TLabel>("Label2")->text(), QString("Автор: команда Vostrel"));
   QCOMPARE(child<TLabel>("Label2")->pos(), QPoint(80, 376));
   QVERIFY(child<TLabel>("Label2")->isVisible());
   QVERIFY(!child<TLabel>("Label3")->isVisible());  // no e-mail address given
