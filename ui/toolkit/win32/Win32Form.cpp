@@ -50,8 +50,9 @@ DWORD formStyle(unsigned borderIcons) {
 
 HBRUSH colorBrush(TColor color) { return GetSysColorBrush(win32::systemColorIndex(color)); }
 
-// The label takes the size of its text in its font, however the text was set.
-void fitToText(HWND label) {
+// The label takes the width of its text in its font, however the text was set, and
+// the height of the design unless its font is taller.
+void fitToText(HWND label, int designedHeight) {
   std::wstring text = win32::windowText(label);
   HDC dc = GetDC(label);
   auto old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
@@ -61,7 +62,7 @@ void fitToText(HWND label) {
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(label, dc);
-  SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight,
+  SetWindowPos(label, nullptr, 0, 0, size.cx, std::max<int>(designedHeight, metrics.tmHeight),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -79,7 +80,7 @@ void showHintOfLine(TControl::Native& list, LPARAM point) {
 // line height (a new font resets it) and the list's hints.
 void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
   if (native.kind == TControlKind::label && (message == WM_SETTEXT || message == WM_SETFONT)) {
-    fitToText(native.hwnd);
+    fitToText(native.hwnd, native.designedHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_SETFONT) {
     SendMessageW(native.hwnd, LB_SETITEMHEIGHT, 0, native.itemHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_MOUSEMOVE) {
@@ -324,6 +325,7 @@ TControl::NativePtr TForm::createNative(const TControlSpec& spec) {
   bool ownColor = spec.kind == TControlKind::memo || spec.kind == TControlKind::listBox;
   created->color = ownColor ? spec.look.color : settings_.color;
   created->itemHeight = win32::toScreen(spec.look.itemHeight, dpi);
+  created->designedHeight = win32::toScreen(spec.bounds.height, dpi);
   WindowKind kind = windowKind(spec);
   const TRect& r = spec.bounds;
   auto id = static_cast<INT_PTR>(kFirstControlId + controls_.size());

@@ -13,7 +13,8 @@ struct TControl::Native {
   HWND hwnd = nullptr;
   TControlKind kind = TControlKind::label;
   TColor color = clWindow;
-  int itemHeight = 0;  // a list's, at the screen's scale
+  int itemHeight = 0;      // a list's, at the screen's scale
+  int designedHeight = 0;  // likewise
   WNDPROC defaultProc = nullptr;
   std::vector<std::wstring> hints;  // a list's, one per line, most of them empty
   int hoverItem = -1;               // the list's line under the pointer
