@@ -24,9 +24,10 @@ wineserver -w
 folder=$WINEPREFIX/drive_c/АМА
 mkdir -p "$folder"
 cp examples/ama1.fil examples/ama2.fil "$folder/"
-(cd "$folder" && exec wine "$PWD/../../../../build-windows/ui/vostrel.exe" </dev/null >/dev/null 2>&1) &
+program=$PWD/build-windows/ui/vostrel.exe
+(cd "$folder" && exec wine "$program" </dev/null >/dev/null 2>&1) &
 pid=$!
-at_exit "kill $pid"
+at_exit "kill $pid 2>/dev/null"
 win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1.01$' | head -1)
 xdotool windowfocus --sync "$win"
 xdotool key Return

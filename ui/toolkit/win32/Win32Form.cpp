@@ -50,6 +50,32 @@ DWORD formStyle(unsigned borderIcons) {
 
 HBRUSH colorBrush(TColor color) { return GetSysColorBrush(win32::systemColorIndex(color)); }
 
+// The rightmost column that the text inks, plus one. Some fonts (Wine's stand-in for
+// "MS Sans Serif" among them) draw a few pixels past the width that they report.
+int inkWidth(HDC dc, const std::wstring& text, SIZE extent, int slack) {
+  int width = extent.cx + slack;
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, extent.cy);
+  auto oldBitmap = SelectObject(memory, bitmap);
+  auto oldFont = SelectObject(memory, GetCurrentObject(dc, OBJ_FONT));
+  RECT all{0, 0, width, extent.cy};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(memory, RGB(0, 0, 0));
+  SetBkMode(memory, TRANSPARENT);
+  TextOutW(memory, 0, 0, text.c_str(), static_cast<int>(text.size()));
+  int inked = 0;
+  for (int x = width - 1; x >= 0 && !inked; --x) {
+    for (int y = 0; y < extent.cy; ++y) {
+      if (GetPixel(memory, x, y) != RGB(255, 255, 255)) inked = x + 1;
+    }
+  }
+  SelectObject(memory, oldFont);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return inked;
+}
+
 // The label takes the width of its text in its font, however the text was set, and
 // the height of the design unless its font is taller.
 void fitToText(HWND label, int designedHeight) {
@@ -60,9 +86,11 @@ void fitToText(HWND label, int designedHeight) {
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
+  int width =
+      text.empty() ? 0 : std::max<int>(size.cx, inkWidth(dc, text, size, metrics.tmAveCharWidth));
   SelectObject(dc, old);
   ReleaseDC(label, dc);
-  SetWindowPos(label, nullptr, 0, 0, size.cx, std::max<int>(designedHeight, metrics.tmHeight),
+  SetWindowPos(label, nullptr, 0, 0, width, std::max<int>(designedHeight, metrics.tmHeight),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
