@@ -30,6 +30,12 @@ setsid wineserver -p </dev/null >/dev/null 2>&1 &
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 ctest --preset windows
+# The window once more on a screen of 144 DPI: places, sizes and font scale with it.
+desktop='HKCU\Control Panel\Desktop'
+wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+VOSTREL_EXPECT_DPI=144 wine build-windows/tests/ui/win32/ui_tests.exe \
+  --gtest_filter='*FollowTheScreensDpi*' --gtest_brief=1 2>/dev/null
+wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 
 # An AMA file: 64 bytes of leading part, then $2 records of 62 bytes that begin with
 # $3 and are full of line ends and end-of-file characters, then $4 bytes of tail.

@@ -281,6 +281,32 @@ TEST_F(MainWindowTest, FormSettings) {
   DeleteObject(info.hbmMask);
 }
 
+// On a screen of another DPI the toolkit scales places, sizes and the font, and reports
+// them at the design scale. wine_check.sh runs this once more at 144 DPI.
+TEST_F(MainWindowTest, PlacesSizesAndFontFollowTheScreensDpi) {
+  int dpi = win32::screenDpi();
+  if (const char* expected = std::getenv("VOSTREL_EXPECT_DPI")) {
+    EXPECT_EQ(dpi, std::atoi(expected));
+  }
+  auto scaled = [dpi](TRect r) {
+    return TRect{MulDiv(r.left, dpi, 96), MulDiv(r.top, dpi, 96), MulDiv(r.width, dpi, 96),
+                 MulDiv(r.height, dpi, 96)};
+  };
+  RECT outer;
+  GetWindowRect(hwnd(), &outer);
+  EXPECT_EQ((TRect{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top}),
+            scaled({310, 107, 287, 451}));
+  EXPECT_EQ(form().bounds(), (TRect{310, 107, 287, 451}));
+  EXPECT_EQ(placeOf(control("btnClose")), scaled({216, 296, 51, 25}));
+  EXPECT_EQ(form().btnClose->bounds(), (TRect{216, 296, 51, 25}));
+  EXPECT_EQ(placeOf(control("lbFileNames")), scaled({8, 96, 257, 169}));
+  EXPECT_EQ(SendMessageW(control("lbFileNames"), LB_GETITEMHEIGHT, 0, 0), MulDiv(13, dpi, 96));
+  LOGFONTW logFont{};
+  ASSERT_TRUE(GetObjectW(form().native().font, sizeof logFont, &logFont));
+  EXPECT_EQ(logFont.lfHeight, MulDiv(-11, dpi, 96));
+  RecordProperty("dpi", dpi);
+}
+
 TEST_F(MainWindowTest, ResizingMovesNoControl) {
   std::vector<TRect> before;
   for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
