@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The Windows build, proved under Wine: cross-builds the core, vostrel-cli.exe and the
-# core's tests (preset "windows"), runs the tests, then merges a fixture full of 0x0A,
-# 0x0D and 0x1A bytes, in a folder and files named in Cyrillic, with both the Linux and
-# the Windows vostrel-cli, and compares the two 800.fil byte for byte.
+# The Windows build, proved under Wine on a virtual X display: cross-builds vostrel.exe,
+# vostrel-cli.exe and their tests (preset "windows"), runs the tests, then merges a
+# fixture full of 0x0A, 0x0D and 0x1A bytes, in a folder and files named in Cyrillic,
+# with both the Linux and the Windows vostrel-cli and compares the two 800.fil byte for
+# byte; last, a person's run of vostrel.exe driven by keys makes the same 800.fil.
 # Installs what it needs and, without LINUX-VOSTREL-CLI, builds the release one first.
 #   scripts/wine_check.sh [LINUX-VOSTREL-CLI]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-install_missing "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" googletest
+install_missing "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" \
+  googletest
 if [ $# -eq 0 ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release --target vostrel-cli
@@ -20,6 +22,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 
 source scripts/sandbox.sh
+source scripts/xvfb.sh
 export LANG=C.UTF-8
 work=$sandbox/work
 # A wineserver of our own, detached from every stream, so that ctest does not wait on it.
@@ -27,6 +30,12 @@ setsid wineserver -p </dev/null >/dev/null 2>&1 &
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 ctest --preset windows
+# The window once more on a screen of 144 DPI: places, sizes and font scale with it.
+desktop='HKCU\Control Panel\Desktop'
+wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+VOSTREL_EXPECT_DPI=144 wine build-windows/tests/ui/win32/ui_tests.exe \
+  --gtest_filter='*FollowTheScreensDpi*' --gtest_brief=1 2>/dev/null
+wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 
 # An AMA file: 64 bytes of leading part, then $2 records of 62 bytes that begin with
 # $3 and are full of line ends and end-of-file characters, then $4 bytes of tail.
@@ -58,3 +67,42 @@ esac
 cmp "$work/linux/Папка/800.fil" "$work/windows/Папка/800.fil"
 "$linux_cli" check "$work/windows/Папка/800.fil" >/dev/null
 echo "vostrel-cli.exe under Wine: 800.fil identical to the Linux build's ($(stat -c %s "$work/linux/Папка/800.fil") bytes)"
+
+# The window as a person uses it: Return on the focused «Выбрать», the folder and the two
+# names typed into the dialog, Return, then Esc on the button, which ends the program.
+window_check() {
+  local folder=$work/window/Папка program=$PWD/build-windows/ui/vostrel.exe pid win status
+  mkdir -p "$folder"
+  cp "$work/linux/Папка/"*.fil "$folder/"
+  (cd "$work/window" && exec wine "$program" </dev/null >/dev/null 2>&1) &
+  pid=$!
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1.01$' | head -1)
+  # With no window manager Wine draws no frame: the X window is the client area, which
+  # must lie inside the outer rectangle 310, 107, 287 x 451 with equal side frames.
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  local frame=$((X - 310)) caption=$((Y - 107))
+  if [ "$frame" -le 0 ] || [ $((WIDTH + 2 * frame)) -ne 287 ] || [ $((HEIGHT + caption + frame)) -ne 451 ]; then
+    echo "vostrel.exe: client area ${WIDTH}x$HEIGHT+$X+$Y is not inside 310,107 287x451" >&2
+    exit 1
+  fi
+  xdotool windowfocus --sync "$win"
+  xdotool key Return
+  timeout 30 sh -c 'until [ "$(xdotool search --onlyvisible --classname vostrel.exe | wc -l)" -ge 2 ]; do sleep 0.2; done'
+  sleep 1
+  xdotool type --delay 20 "$(winepath -w "$folder")"
+  xdotool key Return
+  sleep 1
+  xdotool type --delay 20 '"Файл один.fil" "Файл два.fil"'
+  xdotool key Return
+  timeout 30 sh -c "until [ -s '$folder/800.fil' ]; do sleep 0.2; done"
+  sleep 1
+  cmp "$work/linux/Папка/800.fil" "$folder/800.fil"
+  xdotool windowfocus --sync "$win"
+  xdotool key Escape
+  status=0
+  timeout 30 tail --pid="$pid" -f /dev/null || { echo "vostrel.exe did not end on Esc" >&2; exit 1; }
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || { echo "vostrel.exe ended with status $status" >&2; exit 1; }
+  echo "vostrel.exe under Wine, driven by keys: 800.fil identical to the Linux build's; Esc ended it with status 0"
+}
+window_check

@@ -1,0 +1,132 @@
+// The application object on Windows: the message loop, the form's keys and the
+// exception box.
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ui/toolkit/TApplication.h"
+#include "ui/toolkit/TButton.h"
+#include "ui/toolkit/win32/Win32Native.h"
+
+TApplication* Application = nullptr;
+
+struct TApplication::Native {};
+
+void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
+
+TApplication::TApplication(int&, char**) : native_(new Native) { Application = this; }
+
+TApplication::~TApplication() {
+  forms_.clear();
+  Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+}
+
+void TApplication::Run() {
+  if (TForm* form = MainForm()) form->Show();
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) win32::dispatch(message);
+}
+
+int TApplication::Start(const std::function<void()>& createForms) {
+  try {
+    Initialize();
+    createForms();
+    Run();
+  } catch (...) {
+    HandleException(std::current_exception());
+    return 1;
+  }
+  return 0;
+}
+
+TText TApplication::Title() const {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return win32::narrow(std::filesystem::path(path).stem().native());
+}
+
+void TApplication::HandleException(std::exception_ptr exception) const {
+  std::optional<TText> message = exceptionMessage(exception);
+  if (!message) return;
+  TForm* form = MainForm();
+  HWND owner = form && form->visible() ? form->native().hwnd : nullptr;
+  MessageBoxW(owner, win32::widen(*message).c_str(), win32::widen(Title()).c_str(),
+              MB_OK | MB_ICONSTOP);
+}
+
+namespace {
+
+void moveFocus(TForm& form, bool back) {
+  const std::vector<TControl*>& order = form.tabOrder();
+  if (order.empty()) return;
+  auto count = static_cast<std::ptrdiff_t>(order.size());
+  auto at = std::ranges::find(order, form.focusedControl()) - order.begin();
+  if (at == count) at = back ? 0 : count - 1;
+  for (std::ptrdiff_t step = 1; step <= count; ++step) {
+    TControl* next = order[static_cast<std::size_t>((at + (back ? -step : step) + count) % count)];
+    if (next->visible() && IsWindowEnabled(next->native().hwnd)) {
+      next->setFocus();
+      return;
+    }
+  }
+}
+
+// Esc goes to the form, which decides by the focused control; Return presses the
+// focused button; Tab follows the form's tab order. Both go through the form's window
+// procedure, where what a handler throws is caught.
+bool formKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  TForm* form = win32::formOf(message.hwnd);
+  if (!form) return false;
+  HWND window = form->native().hwnd;
+  switch (message.wParam) {
+    case VK_ESCAPE:
+      SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+      return true;
+    case VK_RETURN:
+      if (auto* button = dynamic_cast<TButton*>(form->focusedControl())) {
+        HWND hwnd = button->native().hwnd;
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hwnd));
+        return true;
+      }
+      return false;
+    case VK_TAB:
+      if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+      moveFocus(*form, GetKeyState(VK_SHIFT) < 0);
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace win32 {
+
+void dispatch(MSG& message) {
+  if (formKey(message)) return;
+  if (TForm* form = formOf(message.hwnd); form && IsDialogMessageW(form->native().hwnd, &message)) {
+    return;
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+bool processMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return false;
+    dispatch(message);
+  }
+  return true;
+}
+
+}  // namespace win32

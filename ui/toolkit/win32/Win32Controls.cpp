@@ -1,0 +1,104 @@
+// The controls' members, each a message to its window.
+#include "ui/toolkit/TButton.h"
+#include "ui/toolkit/TLabel.h"
+#include "ui/toolkit/TListBox.h"
+#include "ui/toolkit/TMemo.h"
+#include "ui/toolkit/win32/Win32Native.h"
+
+namespace {
+
+int dpiOf(HWND control) {
+  TForm* form = win32::formOf(control);
+  return form ? form->native().dpi : 96;
+}
+
+}  // namespace
+
+TRect TControl::bounds() const {
+  RECT r;
+  GetWindowRect(native_->hwnd, &r);
+  MapWindowPoints(nullptr, GetParent(native_->hwnd), reinterpret_cast<POINT*>(&r), 2);
+  int dpi = dpiOf(native_->hwnd);
+  return {win32::toDesign(r.left, dpi), win32::toDesign(r.top, dpi),
+          win32::toDesign(r.right - r.left, dpi), win32::toDesign(r.bottom - r.top, dpi)};
+}
+
+bool TControl::visible() const { return GetWindowLongPtrW(native_->hwnd, GWL_STYLE) & WS_VISIBLE; }
+
+void TControl::setVisible(bool visible) {
+  ShowWindow(native_->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::focused() const { return GetFocus() == native_->hwnd; }
+
+void TControl::setFocus() { SetFocus(native_->hwnd); }
+
+void TControl::repaintNow() {
+  RedrawWindow(native_->hwnd, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
+TText TButton::caption() const { return win32::narrow(win32::windowText(native().hwnd)); }
+
+TText TLabel::caption() const { return win32::narrow(win32::windowText(native().hwnd)); }
+
+// The label's window fits itself to the new text.
+void TLabel::setCaption(const TText& caption) {
+  SetWindowTextW(native().hwnd, win32::widen(caption).c_str());
+}
+
+std::size_t TListBox::lineCount() const {
+  LRESULT count = SendMessageW(native().hwnd, LB_GETCOUNT, 0, 0);
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+TText TListBox::line(std::size_t index) const {
+  HWND hwnd = native().hwnd;
+  LRESULT length = SendMessageW(hwnd, LB_GETTEXTLEN, index, 0);
+  if (length == LB_ERR) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  length = SendMessageW(hwnd, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return win32::narrow(text);
+}
+
+std::size_t TListBox::addLine(const TText& text) {
+  std::wstring wide = win32::widen(text);
+  LRESULT index =
+      SendMessageW(native().hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  native().hints.resize(lineCount());
+  return static_cast<std::size_t>(index);
+}
+
+void TListBox::setLine(std::size_t index, const TText& text) {
+  if (index >= lineCount()) return;
+  HWND hwnd = native().hwnd;
+  bool selected = SendMessageW(hwnd, LB_GETCURSEL, 0, 0) == static_cast<LRESULT>(index);
+  std::wstring wide = win32::widen(text);
+  SendMessageW(hwnd, LB_DELETESTRING, index, 0);
+  SendMessageW(hwnd, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(wide.c_str()));
+  if (selected) SendMessageW(hwnd, LB_SETCURSEL, index, 0);
+}
+
+void TListBox::setLineHint(std::size_t index, const TText& hint) {
+  auto& hints = native().hints;
+  if (index >= hints.size()) return;
+  hints[index] = win32::widen(hint);
+}
+
+void TListBox::clear() {
+  SendMessageW(native().hwnd, LB_RESETCONTENT, 0, 0);
+  native().hints.clear();
+}
+
+// The stored lines are those between the hard line breaks; wrapping adds none.
+std::vector<TText> TMemo::lines() const {
+  std::wstring text = win32::windowText(native().hwnd);
+  std::vector<TText> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+    lines.push_back(win32::narrow(std::wstring_view(text).substr(start, end - start)));
+  }
+  lines.push_back(win32::narrow(std::wstring_view(text).substr(start)));
+  return lines;
+}

@@ -1,0 +1,409 @@
+// Forms and controls as windows: a top-level window of its own class, with a BUTTON,
+// LISTBOX, EDIT or STATIC child for each control, in the form's font and colours.
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "ui/toolkit/Exceptions.h"
+#include "ui/toolkit/TApplication.h"
+#include "ui/toolkit/TButton.h"
+#include "ui/toolkit/TLabel.h"
+#include "ui/toolkit/TListBox.h"
+#include "ui/toolkit/TMemo.h"
+#include "ui/toolkit/win32/Win32Native.h"
+
+namespace {
+
+constexpr wchar_t kNativeProperty[] = L"Vostrel.Native";
+constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
+
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+HINSTANCE instance() { return GetModuleHandleW(nullptr); }
+
+std::wstring registerFormClass(const std::string& formName) {
+  std::wstring name = win32::widen("T" + formName);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = formProc;
+  windowClass.hInstance = instance();
+  windowClass.hIcon = LoadIconW(instance(), L"MAINICON");
+  windowClass.hIconSm = static_cast<HICON>(
+      LoadImageW(instance(), L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = name.c_str();
+  RegisterClassExW(&windowClass);  // fails harmlessly for the second form of a class
+  return name;
+}
+
+DWORD formStyle(unsigned borderIcons) {
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME;
+  if (borderIcons & biSystemMenu) style |= WS_SYSMENU;
+  if (borderIcons & biMinimize) style |= WS_MINIMIZEBOX;
+  if (borderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
+  return style;
+}
+
+HBRUSH colorBrush(TColor color) { return GetSysColorBrush(win32::systemColorIndex(color)); }
+
+// The rightmost column that the text inks, plus one. Some fonts (Wine's stand-in for
+// "MS Sans Serif" among them) draw a few pixels past the width that they report.
+int inkWidth(HDC dc, const std::wstring& text, SIZE extent, int slack) {
+  int width = extent.cx + slack;
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, extent.cy);
+  auto oldBitmap = SelectObject(memory, bitmap);
+  auto oldFont = SelectObject(memory, GetCurrentObject(dc, OBJ_FONT));
+  RECT all{0, 0, width, extent.cy};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(memory, RGB(0, 0, 0));
+  SetBkMode(memory, TRANSPARENT);
+  TextOutW(memory, 0, 0, text.c_str(), static_cast<int>(text.size()));
+  int inked = 0;
+  for (int x = width - 1; x >= 0 && !inked; --x) {
+    for (int y = 0; y < extent.cy; ++y) {
+      if (GetPixel(memory, x, y) != RGB(255, 255, 255)) inked = x + 1;
+    }
+  }
+  SelectObject(memory, oldFont);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return inked;
+}
+
+// The label takes the width of its text in its font, however the text was set, and
+// the height of the design unless its font is taller.
+void fitToText(HWND label, int designedHeight) {
+  std::wstring text = win32::windowText(label);
+  HDC dc = GetDC(label);
+  auto old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  int width =
+      text.empty() ? 0 : std::max<int>(size.cx, inkWidth(dc, text, size, metrics.tmAveCharWidth));
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  SetWindowPos(label, nullptr, 0, 0, width, std::max<int>(designedHeight, metrics.tmHeight),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void showHintOfLine(TControl::Native& list, LPARAM point) {
+  LRESULT hit = SendMessageW(list.hwnd, LB_ITEMFROMPOINT, 0, point);
+  int item = HIWORD(hit) ? -1 : LOWORD(hit);
+  if (item == list.hoverItem) return;
+  list.hoverItem = item;
+  if (TForm* form = win32::formOf(list.hwnd)) {
+    if (HWND tooltip = form->native().tooltip) SendMessageW(tooltip, TTM_UPDATE, 0, 0);
+  }
+}
+
+// What the control's own procedure leaves undone: the label's size, the list's fixed
+// line height (a new font resets it) and the list's hints.
+void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
+  if (native.kind == TControlKind::label && (message == WM_SETTEXT || message == WM_SETFONT)) {
+    fitToText(native.hwnd, native.designedHeight);
+  } else if (native.kind == TControlKind::listBox && message == WM_SETFONT) {
+    SendMessageW(native.hwnd, LB_SETITEMHEIGHT, 0, native.itemHeight);
+  } else if (native.kind == TControlKind::listBox && message == WM_MOUSEMOVE) {
+    showHintOfLine(native, lParam);
+  }
+}
+
+LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* native = static_cast<TControl::Native*>(GetPropW(hwnd, kNativeProperty));
+  try {
+    LRESULT result = CallWindowProcW(native->defaultProc, hwnd, message, wParam, lParam);
+    afterDefault(*native, message, lParam);
+    return result;
+  } catch (...) {
+    Application->HandleException(std::current_exception());
+    return 0;
+  }
+}
+
+LRESULT controlColors(const TForm& form, HDC dc, HWND hwnd) {
+  TControl* control = win32::controlOf(hwnd);
+  TColor color = control ? control->native().color : form.settings().color;
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(win32::systemColorIndex(color)));
+  return reinterpret_cast<LRESULT>(colorBrush(color));
+}
+
+void onCommand(TForm& form, WPARAM wParam, LPARAM lParam) {
+  auto from = reinterpret_cast<HWND>(lParam);
+  if (!from && LOWORD(wParam) == IDCANCEL) {
+    form.escapePressed();
+  } else if (from && HIWORD(wParam) == BN_CLICKED) {
+    if (auto* button = dynamic_cast<TButton*>(win32::controlOf(from))) button->click();
+  }
+}
+
+void giveFocusBack(TForm& form) {
+  HWND focus = form.native().lastFocus;
+  if (!focus && !form.tabOrder().empty()) focus = form.tabOrder().front()->native().hwnd;
+  if (focus && IsWindowVisible(focus)) SetFocus(focus);
+}
+
+void onActivate(TForm& form, WPARAM wParam) {
+  if (LOWORD(wParam) != WA_INACTIVE) {
+    giveFocusBack(form);
+  } else if (HWND focus = GetFocus(); focus && IsChild(form.native().hwnd, focus)) {
+    form.native().lastFocus = focus;
+  }
+}
+
+bool lineHint(NMHDR& header) {
+  if (header.code != TTN_GETDISPINFOW) return false;
+  auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
+  info.szText[0] = L'\0';
+  info.lpszText = info.szText;
+  TControl* list = win32::controlOf(reinterpret_cast<HWND>(header.idFrom));
+  if (!list) return true;
+  int item = list->native().hoverItem;
+  auto& hints = list->native().hints;
+  if (item >= 0 && static_cast<std::size_t>(item) < hints.size() && !hints[item].empty()) {
+    info.lpszText = hints[item].data();
+  }
+  return true;
+}
+
+LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      onCommand(form, wParam, lParam);
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+      return controlColors(form, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_ERASEBKGND: {
+      RECT client;
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, colorBrush(form.settings().color));
+      return 1;
+    }
+    case WM_CLOSE:
+      form.Close();
+      return 0;
+    case WM_ACTIVATE:
+      onActivate(form, wParam);
+      return 0;
+    case WM_SETFOCUS:
+      giveFocusBack(form);
+      return 0;
+    case WM_NOTIFY:
+      if (lineHint(*reinterpret_cast<NMHDR*>(lParam))) return 0;
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Nothing thrown here may unwind into Windows, which calls this procedure.
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
+  try {
+    return formMessage(*form, hwnd, message, wParam, lParam);
+  } catch (...) {
+    Application->HandleException(std::current_exception());
+    return 0;
+  }
+}
+
+struct WindowKind {
+  const wchar_t* className;
+  DWORD style;
+  DWORD exStyle;
+  std::wstring text;
+};
+
+std::wstring joinLines(const std::vector<TText>& lines) {
+  std::wstring text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += L"\r\n";
+    text += win32::widen(lines[i]);
+  }
+  return text;
+}
+
+WindowKind windowKind(const TControlSpec& spec) {
+  std::wstring caption = spec.text.empty() ? std::wstring() : win32::widen(spec.text.front());
+  switch (spec.kind) {
+    case TControlKind::button:
+      return {L"BUTTON", BS_PUSHBUTTON, 0, caption};
+    case TControlKind::listBox:
+      return {L"LISTBOX", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, {}};
+    case TControlKind::memo: {
+      DWORD style = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+      if (spec.look.centered) style |= ES_CENTER;
+      return {L"EDIT", style, spec.look.borderless ? 0u : DWORD{WS_EX_CLIENTEDGE},
+              joinLines(spec.text)};
+    }
+    case TControlKind::label:
+      return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, caption};
+  }
+  return {L"STATIC", 0, 0, {}};
+}
+
+}  // namespace
+
+namespace win32 {
+
+TForm* formOf(HWND hwnd) {
+  HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+  if (!root || reinterpret_cast<WNDPROC>(GetWindowLongPtrW(root, GWLP_WNDPROC)) != formProc) {
+    return nullptr;
+  }
+  return reinterpret_cast<TForm*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+TControl* controlOf(HWND hwnd) {
+  if (!hwnd || !GetPropW(hwnd, kNativeProperty)) return nullptr;
+  return reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace win32
+
+TForm::TForm(Settings settings) : settings_(std::move(settings)), native_(new Native) {
+  int dpi = native_->dpi = win32::screenDpi();
+  native_->font =
+      CreateFontW(win32::toScreen(settings_.font.height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_DONTCARE, win32::widen(settings_.font.name).c_str());
+  const TRect& r = settings_.bounds;
+  native_->hwnd = CreateWindowExW(
+      0, registerFormClass(settings_.name).c_str(), win32::widen(settings_.caption).c_str(),
+      formStyle(settings_.borderIcons), win32::toScreen(r.left, dpi), win32::toScreen(r.top, dpi),
+      win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi), nullptr, nullptr, instance(),
+      this);
+  if (!native_->hwnd) throw Exception("Не удалось создать окно " + settings_.name);
+  SendMessageW(native_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
+}
+
+// The controls go first, while their parent still stands; from here on the window's
+// messages no longer reach this object.
+TForm::~TForm() {
+  SetWindowLongPtrW(native_->hwnd, GWLP_USERDATA, 0);
+  dialogs_.clear();
+  controls_.clear();
+}
+
+void TForm::NativeDeleter::operator()(Native* native) const {
+  if (native->hwnd) DestroyWindow(native->hwnd);
+  if (native->font) DeleteObject(native->font);
+  delete native;
+}
+
+void TForm::Show() {
+  if (!native_->lastFocus && !tabOrder_.empty()) {
+    native_->lastFocus = tabOrder_.front()->native().hwnd;
+  }
+  ShowWindow(native_->hwnd, SW_SHOW);
+  giveFocusBack(*this);
+  UpdateWindow(native_->hwnd);
+}
+
+void TForm::Close() {
+  ShowWindow(native_->hwnd, SW_HIDE);
+  if (Application && Application->MainForm() == this) PostQuitMessage(0);
+}
+
+TText TForm::caption() const { return win32::narrow(win32::windowText(native_->hwnd)); }
+
+TRect TForm::bounds() const {
+  RECT r;
+  GetWindowRect(native_->hwnd, &r);
+  int dpi = native_->dpi;
+  return {win32::toDesign(r.left, dpi), win32::toDesign(r.top, dpi),
+          win32::toDesign(r.right - r.left, dpi), win32::toDesign(r.bottom - r.top, dpi)};
+}
+
+bool TForm::visible() const { return IsWindowVisible(native_->hwnd); }
+
+// Peeking at paint messages lets the platform take in what was uncovered; input stays
+// in the queue.
+void TForm::repaintNow() {
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_PAINT);
+  RedrawWindow(native_->hwnd, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+TControl* TForm::focusedControl() const {
+  HWND focus = GetFocus();
+  return focus && IsChild(native_->hwnd, focus) ? win32::controlOf(focus) : nullptr;
+}
+
+TControl::NativePtr TForm::createNative(const TControlSpec& spec) {
+  TControl::NativePtr created(new TControl::Native);
+  int dpi = native_->dpi;
+  created->kind = spec.kind;
+  bool ownColor = spec.kind == TControlKind::memo || spec.kind == TControlKind::listBox;
+  created->color = ownColor ? spec.look.color : settings_.color;
+  created->itemHeight = win32::toScreen(spec.look.itemHeight, dpi);
+  created->designedHeight = win32::toScreen(spec.bounds.height, dpi);
+  WindowKind kind = windowKind(spec);
+  const TRect& r = spec.bounds;
+  auto id = static_cast<INT_PTR>(kFirstControlId + controls_.size());
+  created->hwnd = CreateWindowExW(kind.exStyle, kind.className, kind.text.c_str(),
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kind.style,
+                                  win32::toScreen(r.left, dpi), win32::toScreen(r.top, dpi),
+                                  win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi),
+                                  native_->hwnd, reinterpret_cast<HMENU>(id), instance(), nullptr);
+  if (!created->hwnd) throw Exception("Не удалось создать элемент " + spec.name);
+  SetPropW(created->hwnd, kNativeProperty, created.get());
+  created->defaultProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(created->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc)));
+  SendMessageW(created->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
+  // In table order, each new control in front of those before it.
+  SetWindowPos(created->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return created;
+}
+
+void TForm::bind(TControl& control) {
+  TControl::Native& native = control.native();
+  SetWindowLongPtrW(native.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+  if (native.kind != TControlKind::listBox) return;
+  if (!native_->tooltip) {
+    native_->tooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, native_->hwnd, nullptr, instance(), nullptr);
+  }
+  TTTOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V1_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = native_->hwnd;
+  tool.uId = reinterpret_cast<UINT_PTR>(native.hwnd);
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  SendMessageW(native_->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm::applyTabOrder() {
+  for (const auto& control : controls_) {
+    HWND hwnd = control->native().hwnd;
+    bool stops = std::ranges::find(tabOrder_, control.get()) != tabOrder_.end();
+    LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, stops ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+  }
+}
+
+// The window outlives this object by a moment: its messages no longer reach it.
+TControl::~TControl() { SetWindowLongPtrW(native_->hwnd, GWLP_USERDATA, 0); }
+
+void TControl::NativeDeleter::operator()(Native* native) const {
+  DestroyWindow(native->hwnd);
+  delete native;
+}

@@ -1,0 +1,55 @@
+// The Win32 side of the toolkit's objects, shared by the backend's sources and its tests.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/toolkit/TForm.h"
+
+struct TControl::Native {
+  HWND hwnd = nullptr;
+  TControlKind kind = TControlKind::label;
+  TColor color = clWindow;
+  int itemHeight = 0;      // a list's, at the screen's scale
+  int designedHeight = 0;  // likewise
+  WNDPROC defaultProc = nullptr;
+  std::vector<std::wstring> hints;  // a list's, one per line, most of them empty
+  int hoverItem = -1;               // the list's line under the pointer
+};
+
+struct TForm::Native {
+  HWND hwnd = nullptr;
+  HFONT font = nullptr;
+  HWND tooltip = nullptr;
+  HWND lastFocus = nullptr;  // given back when the window is activated again
+  int dpi = 96;
+};
+
+namespace win32 {
+
+std::wstring widen(std::string_view utf8);
+// Never fails: an unpaired surrogate becomes U+FFFD.
+std::string narrow(std::wstring_view utf16);
+
+std::wstring windowText(HWND hwnd);
+int systemColorIndex(TColor color);
+
+// Places and sizes between the design scale (96 pixels per inch) and the screen's.
+int toScreen(int value, int dpi);
+int toDesign(int value, int dpi);
+int screenDpi();
+
+// The form that a window of the toolkit belongs to, or none.
+TForm* formOf(HWND hwnd);
+TControl* controlOf(HWND hwnd);
+
+// The message loop's handling of one message: the form's keys first, then the dialog
+// manager, then the window procedures.
+void dispatch(MSG& msg);
+// Handles what is waiting and returns; false when the loop was told to end.
+bool processMessages();
+
+}  // namespace win32
