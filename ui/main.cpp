@@ -1,5 +1,6 @@
-#include "conversion/file.h"
 #include "ui/Main.h"
+
+#include "conversion/file.h"
 #include "ui/toolkit/TApplication.h"
 
 int main(int argc, char* argv[]) {
