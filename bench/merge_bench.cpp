@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
-
 namespace fs = std::filesystem;
-using vostrel::PathList;
 
 namespace {
 
@@ -29,29 +26,61 @@ void writeAmaFile(const fs::path& path, std::size_t recordCount, unsigned seed) 
   std::fclose(f);
 }
 
-PathList makeFiles(const fs::path& dir, int files, std::size_t recordsEach) {
+// The names, relative to dir, as the CLI takes them after -C dir.
+std::vector<std::string> makeFiles(const fs::path& dir, int files, std::size_t recordsEach) {
   fs::create_directories(dir);
-  PathList paths;
+  std::vector<std::string> names;
   for (int i = 0; i < files; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "f%05d.fil", i);
-    paths.push_back(dir / name);
-    writeAmaFile(paths.back(), recordsEach, static_cast<unsigned>(i));
+    std::snprintf(name, sizeof name, "f%06d.fil", i);
+    names.push_back(name);
+    writeAmaFile(dir / name, recordsEach, static_cast<unsigned>(i));
   }
-  return paths;
+  return names;
 }
 
-void copyAll(const PathList& paths, const fs::path& output) {
+// The baseline: the same bytes read and written with plain read()/write(), and synced
+// as the merge syncs 800.fil, since durability is what both must pay for.
+void copyAll(const fs::path& dir, const std::vector<std::string>& names, const fs::path& output,
+             bool sync) {
   std::vector<char> buffer(1 << 20);
   int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (const auto& path : paths) {
-    int in = ::open(path.c_str(), O_RDONLY);
+  for (const auto& name : names) {
+    int in = ::open((dir / name).c_str(), O_RDONLY);
     for (ssize_t got; (got = ::read(in, buffer.data(), buffer.size())) > 0;) {
       if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got) std::perror("write");
     }
     ::close(in);
   }
+  if (sync && ::fsync(out) != 0) std::perror("fsync");
   ::close(out);
+}
+
+// 200,000 names take about 4 MB of arguments, above the usual ARG_MAX of 2 MB, which
+// Linux sets at a quarter of the stack limit: the child gets a stack limit of 64 MiB.
+[[noreturn]] void execWithRoomForArguments(std::vector<std::string>& args) {
+  rlimit stack{std::size_t{64} << 20, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_STACK, &stack);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// vostrel-cli merge -C dir NAMES..., its standard output discarded; its exit status.
+int runCli(const fs::path& cli, const fs::path& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> args = {cli.string(), "merge", "-C", dir.string()};
+  args.insert(args.end(), names.begin(), names.end());
+  pid_t child = ::fork();
+  if (child == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    execWithRoomForArguments(args);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Each round starts with no output and no dirty pages, so that neither side pays for
@@ -70,34 +99,50 @@ double bestSeconds(const fs::path& output, F&& f, int rounds = 5) {
   return best;
 }
 
-void compare(const char* what, const PathList& paths, const fs::path& dir, double allowed) {
-  double copy = bestSeconds(dir / "copy.out", [&] { copyAll(paths, dir / "copy.out"); });
-  double merge = bestSeconds(dir / "800.fil", [&] {
-    auto result = vostrel::ConversionRun({.output = dir / "800.fil"}).run(paths);
-    if (!result.count()) std::puts("merge failed");
-  });
-  fs::remove(dir / "copy.out");
-  std::printf("%-28s copy %.3f s, merge %.3f s: %.2f x (allowed %.1f x)\n", what, copy, merge,
-              merge / copy, allowed);
+bool allWithin = true;
+
+// The contenders interleave round by round, so that a change in the machine's load
+// falls on both.
+void compare(const char* what, const fs::path& cli, const fs::path& dir,
+             const std::vector<std::string>& names, double allowed) {
+  const fs::path copyOut = dir / "copy.out";
+  double copy = 1e9, copySynced = 1e9, merge = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    copy = std::min(copy, bestSeconds(
+                              copyOut, [&] { copyAll(dir, names, copyOut, false); }, 1));
+    copySynced = std::min(copySynced, bestSeconds(
+                                          copyOut, [&] { copyAll(dir, names, copyOut, true); }, 1));
+    merge = std::min(merge, bestSeconds(
+                                dir / "800.fil",
+                                [&] {
+                                  if (runCli(cli, dir, names) != 0) std::puts("merge failed");
+                                },
+                                1));
+  }
+  fs::remove(copyOut);
+  double ratio = merge / copySynced;
+  bool within = ratio <= allowed;
+  allWithin = allWithin && within;
+  std::printf(
+      "%-28s copy %.3f s, copy + fsync %.3f s (fsync %.3f s), merge with fsync %.3f s:\n"
+      "%28s %.2f x copy + fsync, bound %.2f x: %s\n",
+      what, copy, copySynced, copySynced - copy, merge, "", ratio, allowed,
+      within ? "within" : "OVER THE BOUND");
 }
 
 // The peak of a child counts the pages of the process it was forked from, so the CLI is
 // started from a fresh copy of this program, which is small, and not from this one.
 long peakKiB(const fs::path& self, const fs::path& cli, const fs::path& dir,
-             const PathList& paths) {
+             const std::vector<std::string>& names) {
   std::vector<std::string> args = {self.string(), "--measure", cli.string(),
                                    "merge",       "-C",        dir.string()};
-  for (const auto& p : paths) args.push_back(p.string());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  args.insert(args.end(), names.begin(), names.end());
   int out[2];
   if (::pipe(out) != 0) return -1;
   pid_t launcher = ::fork();
   if (launcher == 0) {
     ::dup2(out[1], 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    execWithRoomForArguments(args);
   }
   ::close(out[1]);
   char text[32] = {};
@@ -133,20 +178,34 @@ int main(int argc, char** argv) {
   }
   fs::path cli = argv[1];
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-bench";
+  // Memory must not grow with the input: a sixteenfold input may cost only noise.
+  constexpr long kMemoryGrowthKiB = 512;
   constexpr std::size_t kGiBRecords = (std::size_t{1} << 30) / 62 / 16;
 
   auto large = makeFiles(work / "large", 16, kGiBRecords);
-  copyAll(large, work / "warm.out");  // bring the input into the page cache
-  compare("1 GiB in 16 files", large, work, 1.2);
+  copyAll(work / "large", large, work / "warm.out", false);  // bring the input into the page cache
+  fs::remove(work / "warm.out");
+  compare("1 GiB in 16 files", cli, work / "large", large, 1.1);
 
   auto small = makeFiles(work / "small", 20'000, 10);
-  compare("20,000 files of 10 records", small, work, 1.5);
+  compare("20,000 files of 10 records", cli, work / "small", small, 1.2);
+  fs::remove_all(work / "small");
+
+  auto many = makeFiles(work / "many", 200'000, 10);
+  compare("200,000 files of 10 records", cli, work / "many", many, 1.2);
+  fs::remove_all(work / "many");
 
   auto medium = makeFiles(work / "medium", 1, (std::size_t{64} << 20) / 62);
-  long at64 = peakKiB(argv[0], cli, work, medium);
-  long at1024 = peakKiB(argv[0], cli, work, large);
-  std::printf("vostrel-cli peak resident memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB (+%ld KiB)\n",
-              at64, at1024, at1024 - at64);
+  long at64 = peakKiB(argv[0], cli, work / "medium", medium);
+  long at1024 = peakKiB(argv[0], cli, work / "large", large);
+  bool flat = at64 > 0 && at1024 > 0 && at1024 - at64 <= kMemoryGrowthKiB;
+  allWithin = allWithin && flat;
+  std::printf(
+      "vostrel-cli peak memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB: %+ld KiB, bound "
+      "+%ld KiB: %s\n",
+      at64, at1024, at1024 - at64, kMemoryGrowthKiB, flat ? "within" : "OVER THE BOUND");
   fs::remove_all(work);
-  return 0;
+  std::puts(allWithin ? "verdict: every figure within its bound"
+                      : "verdict: a figure is OVER its bound");
+  return allWithin ? 0 : 1;
 }

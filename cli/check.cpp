@@ -1,5 +1,6 @@
-#include "cli/cli.h"
-#include "cli/console.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/repeats.h"
 #include "conversion/block_file_checker.h"
 #include "messages/texts.h"
 
@@ -18,7 +19,7 @@ std::string describe(const Defect& d) {
     case DefectKind::wrongHeader:
       return where + "заголовок " + hex(d.found) + ", ожидался " + hex(d.expected);
     case DefectKind::recordEndMark:
-      return where + "запись начинается с 0x00, ожидался другой первый байт";
+      return where + "запись начинается с 0x00 — в файле 800.fil так быть не должно";
   }
   return where;
 }
@@ -27,23 +28,30 @@ std::string describe(const Defect& d) {
 
 int check(const Arguments& args) {
   int status = kOk;
+  bool repeats = false;
   for (const auto& file : args.files) {
-    CheckResult result = checkBlockFile(text::pathFromUtf8(file));
+    CheckResult result = checkBlockFile(file);
     if (result.error) {
       printNotRead(file, result.error);
-      status = kFound;
+      status = kDefectsFound;
     } else if (result.wellFormed()) {
-      printLine(stdout, file + ": Блоков: " + std::to_string(result.blocks) +
+      printLine(stdout, shown(file) + ": блоков: " + std::to_string(result.blocks) +
                             ", записей: " + std::to_string(result.records));
     } else {
-      printLine(stdout, file + ": дефектов: " + std::to_string(result.defectCount));
+      printLine(stdout, shown(file) + ": дефектов: " + std::to_string(result.defectCount));
       for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect));
       auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
-      if (unlisted > 0) printLine(stdout, "  ... и ещё " + std::to_string(unlisted));
-      status = kFound;
+      if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
+      status = kDefectsFound;
+    }
+    if (args.duplicates && !result.error) {
+      RepeatsShown found = showSlotRepeats(file, result.records);
+      repeats = repeats || found.found;
+      if (!found.complete) status = kDefectsFound;
     }
   }
-  return status;
+  // A defect or an unread file says more than a repeat.
+  return status == kOk && repeats ? kRepeats : status;
 }
 
 }  // namespace vostrel::cli

@@ -1,36 +1,81 @@
 #include "cli/cli.h"
 
-#include "cli/console.h"
+#include <exception>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/signals.h"
+#include "conversion/file.h"
 #include "version.h"
 
-namespace vostrel::cli {
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
-int run(std::span<const std::string> args) {
-  if (args.empty()) return usageError("не задана команда");
-  const std::string& command = args[0];
-  auto rest = args.subspan(1);
-  if (command == "--help" || command == "-h") {
+namespace vostrel::cli {
+namespace {
+
+std::optional<Command> commandNamed(const Argument& name) {
+  if (isArgument(name, "merge")) return Command::merge;
+  if (isArgument(name, "check")) return Command::check;
+  if (isArgument(name, "inspect")) return Command::inspect;
+  if (isArgument(name, "duplicates")) return Command::duplicates;
+  return std::nullopt;
+}
+
+int runCommand(Command command, const Arguments& args) {
+  if (args.help) {
+    printUsage(stdout, command);
+    return kOk;
+  }
+  switch (command) {
+    case Command::merge:
+      return merge(args);
+    case Command::check:
+      return check(args);
+    case Command::inspect:
+      return inspect(args);
+    case Command::duplicates:
+      return duplicates(args);
+  }
+  return kUsage;
+}
+
+}  // namespace
+
+int run(std::span<const Argument> args) {
+  if (args.empty()) return usageError("не указана команда");
+  const Argument& name = args[0];
+  if (isArgument(name, "--help") || isArgument(name, "-h")) {
     printUsage(stdout);
     return kOk;
   }
-  if (command == "--version") {
+  if (isArgument(name, "--version")) {
     printLine(stdout, std::string("vostrel-cli ") + kVersion);
     return kOk;
   }
-  std::optional<Arguments> parsed;
-  if (command == "merge") {
-    parsed = parseArguments(rest, {Accepts::directory});
-    return parsed ? merge(*parsed) : kUsage;
+  auto command = commandNamed(name);
+  if (!command) return usageError("неизвестная команда: " + shown(name));
+  auto parsed = parseArguments(*command, args.subspan(1));
+  return parsed ? runCommand(*command, *parsed) : kUsage;
+}
+
+int runProgram(std::span<const Argument> args) {
+  openStandardDescriptors();
+  installSignalHandlers();
+#ifdef _WIN32
+  ::SetConsoleOutputCP(CP_UTF8);
+#endif
+  int status = kOutputFailed;
+  try {
+    status = run(args);
+  } catch (const std::exception& e) {
+    printError("внутренняя ошибка: " + shownText(e.what()));
+  } catch (...) {
+    printError("внутренняя ошибка");
   }
-  if (command == "check") {
-    parsed = parseArguments(rest, {});
-    return parsed ? check(*parsed) : kUsage;
-  }
-  if (command == "inspect") {
-    parsed = parseArguments(rest, {Accepts::records});
-    return parsed ? inspect(*parsed) : kUsage;
-  }
-  return usageError("неизвестная команда: " + command);
+  return closeStandardStreams(status);
 }
 
 }  // namespace vostrel::cli

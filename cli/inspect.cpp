@@ -1,10 +1,12 @@
-#include "cli/cli.h"
-#include "cli/console.h"
+#include "cli/commands.h"
+#include "cli/output.h"
 #include "conversion/ama_inspect.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {
 namespace {
+
+constexpr text::Plural kBytesNotTaken = {"байт не берётся", "байта не берутся", "байт не берутся"};
 
 void printRecord(std::int64_t offset, RecordView record) {
   printLine(stdout, "  " + std::to_string(offset) + ": " + hex(record.first<kCarriedSize>()));
@@ -13,17 +15,23 @@ void printRecord(std::int64_t offset, RecordView record) {
 std::string ending(const AmaSummary& s) {
   switch (s.end) {
     case RecordsEnd::shortLeadingPart:
-      return "файл короче 64 байт, записей нет";
+      return "файл короче " + text::count(kLeadingPartSize, text::kBytesOf) + ", записей нет";
     case RecordsEnd::endOfFile:
       return "записи кончаются в конце файла";
     case RecordsEnd::shortTail:
-      return "неполный хвост из " + std::to_string(s.tail) + " байт отброшен";
+      return "неполный хвост из " + text::count(static_cast<std::int64_t>(s.tail), text::kBytesOf) +
+             " отброшен";
     case RecordsEnd::endMark:
       return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) + ", за ней ещё " +
-             std::to_string(s.afterEndMark) + " байт не берутся";
+             (s.moreAfterEndMark
+                  ? "более " +
+                        text::count(static_cast<std::int64_t>(s.afterEndMark), text::kBytesOf) +
+                        " не берутся"
+                  : text::count(static_cast<std::int64_t>(s.afterEndMark), kBytesNotTaken));
     case RecordsEnd::readError:
       return "чтение оборвалось: " + text::reason(s.error);
     case RecordsEnd::notYet:
+      if (s.moreRecords) return "записи не кончились, дальше файл не читался";
       break;
   }
   return {};
@@ -34,17 +42,17 @@ std::string ending(const AmaSummary& s) {
 int inspect(const Arguments& args) {
   int status = kOk;
   for (const auto& file : args.files) {
-    if (args.records) printLine(stdout, file + ":");
-    AmaSummary summary = inspectAmaFile(
-        text::pathFromUtf8(file), args.records ? RecordVisitor(printRecord) : RecordVisitor());
+    if (args.records) printLine(stdout, shown(file) + ":");
+    AmaSummary summary =
+        inspectAmaFile(file, args.records ? RecordVisitor(printRecord) : RecordVisitor());
     if (!summary.opened) {
       printNotRead(file, summary.error);
-      status = kFound;
+      status = kDefectsFound;
       continue;
     }
-    printLine(stdout,
-              file + ": записей: " + std::to_string(summary.records) + "; " + ending(summary));
-    if (summary.end == RecordsEnd::readError) status = kFound;
+    printLine(stdout, shown(file) + ": записей: " + (summary.moreRecords ? "более " : "") +
+                          std::to_string(summary.records) + "; " + ending(summary));
+    if (summary.end == RecordsEnd::readError) status = kDefectsFound;
   }
   return status;
 }

@@ -1,5 +1,6 @@
-#include "cli/cli.h"
-#include "cli/console.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/repeats.h"
 #include "conversion/conversion_run.h"
 #include "messages/texts.h"
 
@@ -13,46 +14,76 @@ void reportNotTaken(const RunResult& result) {
   while (unread != result.unread.end() || skipped != result.skipped.end()) {
     if (skipped == result.skipped.end() ||
         (unread != result.unread.end() && unread->index < skipped->index)) {
-      printNotRead(text::utf8(unread->path), unread->reason);
+      printNotRead(unread->path, unread->reason);
       ++unread;
     } else {
-      printSkipped(text::utf8(skipped->path), skipped->reason);
+      printSkipped(skipped->path, skipped->reason);
       ++skipped;
     }
   }
 }
 
-int report(const RunResult& result) {
+int report(const RunResult& result, bool outputBroken) {
   reportNotTaken(result);
   if (!result.blockCount) {
-    printLine(stderr,
-              std::string(text::failureLine(result.status)) + ": " + text::reason(result.reason));
+    // A standard output that failed is reported as the program ends.
+    if (outputBroken) return kOutputFailed;
+    std::string line(text::failureLine(result.status));
+    if (result.reason) line += ": " + text::reason(result.reason);
+    printError(line);
     return kOutputFailed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
   return result.unread.empty() ? kOk : kSomeNotRead;
 }
 
+bool enterFolders(const std::vector<Argument>& folders) {
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+    if (ec) {
+      printError("Не удалось перейти в папку «" + shown(folder) + "»: " + text::reason(ec));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The files that merge did not take, already named, are left out of the report.
+void reportRepeats(const PathList& paths, const RunResult& result) {
+  std::vector<bool> taken(paths.size(), true);
+  for (const auto* files : {&result.unread, &result.skipped}) {
+    for (const UnreadFile& file : *files) taken[file.index] = false;
+  }
+  PathList read;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (taken[i]) read.push_back(paths[i]);
+  }
+  showAmaRepeats(read);
+}
+
 }  // namespace
 
 int merge(const Arguments& args) {
-  if (args.directory) {
-    std::error_code ec;
-    std::filesystem::current_path(text::pathFromUtf8(*args.directory), ec);
-    if (ec) {
-      printLine(stderr, "Не удалось перейти в папку " + *args.directory + ": " + text::reason(ec));
-      return kOutputFailed;
-    }
-  }
-  PathList paths;
-  paths.reserve(args.files.size());
-  for (const auto& file : args.files) paths.push_back(text::pathFromUtf8(file));
+  if (!enterFolders(args.directories)) return kOutputFailed;
+  // The path lines go out before the rename: if standard output cannot take them, the
+  // earlier 800.fil stays.
+  bool outputBroken = false;
+  RunOptions options;
+  options.mayReplace = [&] {
+    auto ec = flushStandardOutput();
+    outputBroken = bool(ec);
+    return ec;
+  };
   // Each path goes out at once, so that a script reading the output sees the progress.
-  auto result = ConversionRun().run(paths, [](const std::filesystem::path& path) {
-    printLine(stdout, text::utf8(path));
-    std::fflush(stdout);
-  });
-  return report(result);
+  auto result =
+      ConversionRun(std::move(options)).run(args.files, [](const std::filesystem::path& path) {
+        printLine(stdout, shown(path));
+        flushStandardOutput();
+      });
+  int status = report(result, outputBroken);
+  if (args.reportDuplicates && result.blockCount) reportRepeats(args.files, result);
+  return status;
 }
 
 }  // namespace vostrel::cli

@@ -22,16 +22,19 @@ bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults) {
 void AmaFileReader::close() {
   file_ = File();
   pos_ = end_ = toSkip_ = 0;
-  records_ = 0;
   ended_ = RecordsEnd::notYet;
   error_.clear();
 }
 
-std::optional<std::uint64_t> AmaFileReader::countRemaining() {
+std::optional<std::uint64_t> AmaFileReader::countRemaining(std::uint64_t limit) {
   std::uint64_t count = end_ - pos_;
   if (ended_ == RecordsEnd::endMark) {
     std::error_code ec;
-    while (std::size_t got = file_.read(buffer_, ec)) count += got;
+    while (count <= limit) {
+      std::size_t got = file_.read(buffer_.span(), ec);
+      if (got == 0) break;
+      count += got;
+    }
     if (ec) {
       error_ = ec;
       return std::nullopt;
@@ -43,12 +46,11 @@ std::optional<std::uint64_t> AmaFileReader::countRemaining() {
 // Reads on, not seeking, so that a pipe serves as well as a file.
 bool AmaFileReader::refill() {
   if (ended_ != RecordsEnd::notYet) return false;
-  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_),
-            buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+  std::copy(buffer_.data() + pos_, buffer_.data() + end_, buffer_.data());
   end_ -= pos_;
   pos_ = 0;
   while (end_ - pos_ < kRecordSize) {
-    std::size_t got = file_.read(std::span(buffer_).subspan(end_), error_);
+    std::size_t got = file_.read(buffer_.span().subspan(end_), error_);
     if (error_) {
       ended_ = RecordsEnd::readError;
       return false;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <vector>
 
+#include "conversion/buffer.h"
 #include "conversion/file.h"
 #include "conversion/format.h"
 
@@ -41,28 +40,26 @@ class AmaFileReader {
       return std::nullopt;
     }
     pos_ += kRecordSize;
-    ++records_;
     return RecordView(record, kRecordSize);
   }
   void close();
-  // Reads on to the end of the file: the bytes from where the records ended (the
-  // marked record included, after an end mark). Nothing when reading fails.
-  std::optional<std::uint64_t> countRemaining();
+  // Reads on to the end of the file, or until more than limit bytes are counted: the
+  // bytes from where the records ended (the marked record included, after an end
+  // mark). Nothing when reading fails.
+  std::optional<std::uint64_t> countRemaining(std::uint64_t limit = UINT64_MAX);
 
   std::optional<FileId> fileId() const { return file_.id(); }
   std::error_code error() const { return error_; }
   RecordsEnd recordsEnd() const { return ended_; }
-  std::int64_t recordCount() const { return records_; }
   std::size_t tailSize() const { return ended_ == RecordsEnd::shortTail ? end_ - pos_ : 0; }
 
  private:
   bool refill();
 
-  std::vector<std::uint8_t> buffer_;
+  Buffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::size_t toSkip_ = 0;
-  std::int64_t records_ = 0;
   RecordsEnd ended_ = RecordsEnd::notYet;
   std::error_code error_;
   File file_;

@@ -2,7 +2,8 @@
 
 namespace vostrel {
 
-AmaSummary inspectAmaFile(const std::filesystem::path& path, const RecordVisitor& onRecord) {
+AmaSummary inspectAmaFile(const std::filesystem::path& path, const RecordVisitor& onRecord,
+                          const InspectLimits& limits) {
   AmaSummary summary;
   AmaFileReader reader;
   summary.opened = reader.open(path);
@@ -11,6 +12,10 @@ AmaSummary inspectAmaFile(const std::filesystem::path& path, const RecordVisitor
     return summary;
   }
   while (auto record = reader.readRecord()) {
+    if (summary.records == limits.records) {
+      summary.moreRecords = true;
+      break;
+    }
     if (onRecord) {
       onRecord(static_cast<std::int64_t>(kLeadingPartSize + kRecordSize * summary.records),
                *record);
@@ -21,8 +26,9 @@ AmaSummary inspectAmaFile(const std::filesystem::path& path, const RecordVisitor
   summary.tail = reader.tailSize();
   if (summary.end == RecordsEnd::endMark) {
     summary.endMarkRecord = summary.records;
-    if (auto rest = reader.countRemaining()) {
-      summary.afterEndMark = *rest - kRecordSize;
+    if (auto rest = reader.countRemaining(limits.afterEndMark + kRecordSize)) {
+      summary.moreAfterEndMark = *rest > limits.afterEndMark + kRecordSize;
+      summary.afterEndMark = summary.moreAfterEndMark ? limits.afterEndMark : *rest - kRecordSize;
     } else {
       summary.end = RecordsEnd::readError;
     }

@@ -61,6 +61,30 @@ RunResult failed(RunStatus status, std::error_code reason, RunResult&& sources) 
   return std::move(sources);
 }
 
+RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions& options,
+                 RunResult&& result) {
+  if (merge.tooLarge()) {
+    return failed(RunStatus::outputTooLarge, RunError::outputTooLarge, std::move(result));
+  }
+  // Not one file read: an earlier 800.fil is worth more than an empty one.
+  if (!out.error() && !read) {
+    out.discard();
+    result.status = RunStatus::nothingRead;
+    return std::move(result);
+  }
+  if (!merge.finish()) return failed(RunStatus::outputFailed, out.error(), std::move(result));
+  if (auto refused = options.mayReplace ? options.mayReplace() : std::error_code{}) {
+    out.discard();
+    return failed(RunStatus::outputFailed, refused, std::move(result));
+  }
+  if (!out.close()) {
+    auto status = out.replaceFailed() ? RunStatus::outputNotReplaced : RunStatus::outputFailed;
+    return failed(status, out.error(), std::move(result));
+  }
+  result.blockCount = merge.blockCount();
+  return std::move(result);
+}
+
 }  // namespace
 
 RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileStarted) const {
@@ -71,6 +95,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   Merge merge(out, options_.outputLimit);
   RunResult result;
   bool ok = merge.begin();
+  bool anyRead = paths.empty();
   AmaFileReader source;
   for (std::size_t i = 0; ok && i < paths.size(); ++i) {
     const auto& path = paths[i];
@@ -83,21 +108,15 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     if (auto id = source.fileId(); id && out.isOutput(*id)) {
       result.skipped.push_back({i, path, RunError::sourceIsOutput});
     } else {
+      auto before = out.bytesWritten();
       ok = merge.carry(source);
-      if (source.recordsEnd() == RecordsEnd::readError) {
-        result.unread.push_back({i, path, source.error()});
-      }
+      bool broke = source.recordsEnd() == RecordsEnd::readError;
+      if (broke) result.unread.push_back({i, path, source.error()});
+      anyRead = anyRead || !broke || out.bytesWritten() > before;
     }
     source.close();
   }
-  if (merge.tooLarge()) {
-    return failed(RunStatus::outputTooLarge, RunError::outputTooLarge, std::move(result));
-  }
-  if (!ok || !merge.finish() || !out.close()) {
-    return failed(RunStatus::outputFailed, out.error(), std::move(result));
-  }
-  result.blockCount = merge.blockCount();
-  return result;
+  return finish(out, merge, ok && anyRead, options_, std::move(result));
 }
 
 }  // namespace vostrel

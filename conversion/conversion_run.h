@@ -16,11 +16,15 @@ using PathList = std::vector<std::filesystem::path>;
 using FileStarted = std::function<void(const std::filesystem::path&)>;
 
 enum class RunStatus {
-  completed,         // the output was written; blockCount holds its blocks
-  outputNotCreated,  // nothing written, an earlier output untouched
-  outputFailed,      // writing failed; an earlier output untouched
-  outputTooLarge,    // the records would take the output to its size limit; likewise
+  completed,          // the output was written; blockCount holds its blocks
+  outputNotCreated,   // nothing written, an earlier output untouched
+  outputFailed,       // writing failed; an earlier output untouched
+  outputTooLarge,     // the records would take the output to its size limit; likewise
+  nothingRead,        // not one path of the list could be read: nothing replaced
+  outputNotReplaced,  // written, but moving it onto an earlier output was refused
 };
+// The statuses run from 0 to one below this, for code that goes through them all.
+inline constexpr int kRunStatusCount = static_cast<int>(RunStatus::outputNotReplaced) + 1;
 
 // A path of the list that gave no records, or not all of them.
 struct UnreadFile {
@@ -45,6 +49,9 @@ struct RunOptions {
   std::filesystem::path output = kOutputName;
   std::int64_t outputLimit = kOutputLimit;  // the output stays below this many bytes
   IoFaults* faults = nullptr;
+  // Asked once the output is written, before it replaces an earlier one: an error it
+  // gives fails the run (outputFailed with that reason) and nothing is replaced.
+  std::function<std::error_code()> mayReplace = {};
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.

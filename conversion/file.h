@@ -10,7 +10,7 @@
 
 namespace vostrel {
 
-enum class IoOp { open, read, write, close, replace };
+enum class IoOp { open, read, write, close, replace, sync, syncFolder };
 
 // Test seam for fault injection: asked before each file operation, and an error it
 // returns is what that operation fails with. Production code passes none.
@@ -18,6 +18,9 @@ class IoFaults {
  public:
   virtual ~IoFaults() = default;
   virtual std::error_code inject(IoOp op) = 0;
+  // Asked before each write that inject lets through: how many of its bytes the write
+  // takes, fewer making it come back short as on a nearly full disk.
+  virtual std::size_t writable(std::size_t size) { return size; }
 };
 
 // What makes two paths the same file, however they are spelled.
@@ -25,6 +28,18 @@ struct FileId {
   std::uint64_t device = 0;
   std::uint64_t index = 0;
   friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+enum class FileKind { regular, directory, other };
+
+// What one stat call tells about a file.
+struct FileInfo {
+  FileId id;
+  FileKind kind = FileKind::other;
+  std::uint32_t mode = 0;  // POSIX permission bits; on Windows 0444 for read-only, else 0666
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  bool anyWriteBit() const { return (mode & 0222) != 0; }
 };
 
 // A move-only handle to an open file, closed by its destructor.
@@ -40,16 +55,26 @@ class File {
   // An existing file or pipe; a folder is refused.
   static File openForReading(const std::filesystem::path& path, std::error_code& ec,
                              IoFaults* faults = nullptr);
-  // A new file; fails when the name exists already.
+  // A new file that only its owner may read or write; fails when the name exists already.
   static File createNew(const std::filesystem::path& path, std::error_code& ec,
                         IoFaults* faults = nullptr);
+  // A file held exclusively until the handle is closed or the process ends, whichever
+  // comes first; operation_would_block while another process holds it.
+  static File lockExclusive(const std::filesystem::path& path, std::error_code& ec);
 
   bool isOpen() const { return fd_ >= 0; }
   // The bytes read, 0 at the end of the file; on failure 0 with ec set.
   std::size_t read(std::span<std::uint8_t> into, std::error_code& ec);
   bool writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec);
+  // Waits until the data is on the disk; a writeback error shows here.
+  bool sync(std::error_code& ec);
+  // Gives the file these permission bits and, when the process may, this owner.
+  bool setModeAndOwner(std::uint32_t mode, std::optional<FileInfo> owner, std::error_code& ec);
+  // Moves to offset from the start, for reading back; fails on a pipe.
+  bool seek(std::uint64_t offset, std::error_code& ec);
   bool close(std::error_code& ec);
-  std::optional<FileId> id() const;
+  // Taken when the file was opened.
+  std::optional<FileId> id() const { return id_; }
 
  private:
   File(int fd, IoFaults* faults) : fd_(fd), faults_(faults) {}
@@ -57,11 +82,20 @@ class File {
 
   int fd_ = -1;
   IoFaults* faults_ = nullptr;
+  std::optional<FileId> id_;
 };
 
-// Succeeds when path does not exist, or names a regular file that we may write.
-bool checkReplaceable(const std::filesystem::path& path, std::error_code& ec);
-// The identity of an existing file, without opening it for long.
-std::optional<FileId> fileId(const std::filesystem::path& path);
+// What path names, following symbolic links; nothing with ec set when it cannot be seen.
+std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec);
+// Succeeds when the process may open the existing file for writing.
+bool mayWrite(const std::filesystem::path& path, std::error_code& ec);
+// Makes a rename in the folder last through a power failure (a no-op where folders are
+// not synced).
+bool syncFolder(const std::filesystem::path& folder, std::error_code& ec);
+// The permission bits a new file gets here: 0666 less the umask.
+std::uint32_t defaultFileMode();
+// Reopens descriptors 0, 1 and 2 onto the null device when they are closed, so that no
+// file opened later takes their place and receives what is printed.
+void openStandardDescriptors();
 
 }  // namespace vostrel

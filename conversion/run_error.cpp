@@ -17,6 +17,12 @@ class RunErrorCategory final : public std::error_category {
         return "output would reach its size limit";
       case RunError::outputNotRegular:
         return "output exists and is not a regular file";
+      case RunError::outputLocked:
+        return "another run is writing the output";
+      case RunError::sourceNotRereadable:
+        return "source is not a regular file and cannot be read again";
+      case RunError::sourceChanged:
+        return "source changed while it was read";
     }
     return "unknown error";
   }

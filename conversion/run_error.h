@@ -9,7 +9,14 @@ enum class RunError {
   sourceIsOutput = 1,  // the path names the 800.fil that the run replaces
   outputTooLarge,      // the records would take the output to the size limit
   outputNotRegular,    // an existing 800.fil is a device, pipe or the like
+  outputLocked,        // another run is writing the same 800.fil
+  // A pipe or device: its records cannot be read a second time to compare them.
+  sourceNotRereadable,
+  // The file no longer holds what was read from it a moment before.
+  sourceChanged,
 };
+// The reasons run from 1 to this, for code that goes through them all: keep it the last.
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceChanged);
 
 const std::error_category& runErrorCategory();
 

@@ -1,4 +1,5 @@
 // AmaFileReader on arbitrary bytes, against the model's reading of the same file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bufferSize = 1 + data[0] * 5u;
   const fuzz::Bytes file(data + 1, data + size);
   const auto path = fuzz::scratch() / "a.fil";
-  fuzz::put(path, file);
+  test::writeFile(path, file);
 
   AmaFileReader reader(bufferSize);
   if (!reader.open(path)) fuzz::fail("open");

@@ -1,7 +1,9 @@
 // The Russian texts that both front ends show for what the merge reports.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,23 @@ inline constexpr std::string_view kBlocksDone = "Обработано блоко
 inline constexpr std::string_view kNotRead = "Не прочитан: ";
 inline constexpr std::string_view kSkipped = "Пропущен: ";
 
+// The three forms of a Russian word that agrees with a number: for 1 (21, 101...), for
+// 2 to 4 (22, 33...), and for the rest (0, 5 to 20, 111...).
+struct Plural {
+  std::string_view one;
+  std::string_view few;
+  std::string_view many;
+};
+
+inline constexpr Plural kBytes = {"байт", "байта", "байт"};
+// After "из", "короче": "из 1 байта", "из 2 байт", "из 5 байт".
+inline constexpr Plural kBytesOf = {"байта", "байт", "байт"};
+
+// The form of the word that agrees with n.
+std::string_view agree(std::int64_t n, const Plural& forms);
+// n and the word agreeing with it: "21 байт", "3 байта".
+std::string count(std::int64_t n, const Plural& forms);
+
 // "Обработано блоков: N".
 std::string resultLine(std::int32_t blockCount);
 // Why a run gave no count, for a status other than completed.
@@ -21,8 +40,11 @@ std::string_view failureLine(RunStatus status);
 // The reason in Russian for the common causes, the system's own text otherwise.
 std::string reason(std::error_code ec);
 
-// Paths to and from UTF-8, keeping names outside ASCII intact on every platform.
-std::string utf8(const std::filesystem::path& path);
-std::filesystem::path pathFromUtf8(std::string_view text);
+struct Reason {
+  std::error_condition cause;
+  std::string_view text;
+};
+// The causes that have a Russian reason, in the order reason() tries them.
+std::span<const Reason> reasons();
 
 }  // namespace vostrel::text

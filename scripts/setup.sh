@@ -5,11 +5,18 @@
 # window talks to X through xcb.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxcb1-dev fonts-liberation
   qt6-translations-l10n)
-# And those that the test suite needs beside them: clang's runtime brings libFuzzer;
-# mingw-w64 and Wine build and run the Windows programs; the window is driven by keys on
-# its own X server, bare and under a window manager.
-TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev mingw-w64 wine wine64
-  xvfb xdotool x11-utils openbox)
+# The Windows programs: the one cross-compiler used (the mingw-w64 metapackage would add
+# the i686 and win32-thread ones), Wine to run them, NSIS for the installer.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis)
+# The .deb: dpkg-shlibdeps finds its dependencies; the desktop entry is validated.
+PACKAGING_PACKAGES=(dpkg-dev desktop-file-utils)
+# The window's own X servers, bare and under a window manager, driven by keys.
+WINDOW_TEST_PACKAGES=(xvfb xdotool x11-utils openbox imagemagick)
+# And those that the test suite needs beside them: clang's runtime brings libFuzzer.
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev "${WINDOWS_PACKAGES[@]}"
+               "${PACKAGING_PACKAGES[@]}" "${WINDOW_TEST_PACKAGES[@]}")
+# The screenshots: the window on a virtual X display, driven by keys, captured.
+SCREENSHOT_PACKAGES=(xvfb xdotool x11-utils imagemagick)
 
 install_missing() {
   local missing=() package

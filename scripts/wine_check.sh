@@ -3,24 +3,25 @@
 # core's tests (preset "windows"), runs the tests, then merges a fixture full of 0x0A,
 # 0x0D and 0x1A bytes, in a folder and files named in Cyrillic, with both the Linux and
 # the Windows vostrel-cli, and compares the two 800.fil byte for byte.
+# Installs what it needs and, without LINUX-VOSTREL-CLI, builds the release one first.
 #   scripts/wine_check.sh [LINUX-VOSTREL-CLI]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/setup.sh
+install_missing "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" googletest
+if [ $# -eq 0 ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target vostrel-cli
+fi
 linux_cli=$(realpath "${1:-build/cli/vostrel-cli}")
 windows_cli=$PWD/build-windows/cli/vostrel-cli.exe
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 
-export LANG=C.UTF-8 WINEDEBUG=-all
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX
-work=$(mktemp -d)
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX" "$work"
-}
-trap cleanup EXIT
+source scripts/sandbox.sh
+export LANG=C.UTF-8
+work=$sandbox/work
 # A wineserver of our own, detached from every stream, so that ctest does not wait on it.
 setsid wineserver -p </dev/null >/dev/null 2>&1 &
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1

@@ -37,7 +37,7 @@ const TLayout<TfrmMain>& mainLayout() {
   using F = TfrmMain;
   static const TLayout<TfrmMain> layout{
       .form = {.name = "frmMain",
-               .caption = "Vostrel for S-12 v" + std::string(kVersion),
+               .caption = "Vostrel for S-12 v" + std::string(vostrel::kVersion),
                .bounds = {310, 107, 287, 451},
                .borderIcons = biSystemMenu | biMinimize,
                .color = clBtnFace,

@@ -1,5 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "messages/texts.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -8,6 +20,7 @@ namespace {
 
 using test::amaFile;
 using test::Bytes;
+using test::concat;
 using test::expectedOutput;
 using test::readFile;
 using test::records;
@@ -32,10 +45,7 @@ TEST_F(cli, merge_prints_each_path_then_the_block_count) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "b.fil\na.fil\nb.fil\nОбработано блоков: 2\n");
   EXPECT_EQ(r.err, "");
-  auto expected = records(20, 100);
-  for (const auto& part : {records(20), records(20, 100)}) {
-    expected.insert(expected.end(), part.begin(), part.end());
-  }
+  auto expected = concat(records(20, 100), concat(records(20), records(20, 100)));
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 
@@ -46,9 +56,9 @@ TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "missing.fil\na.fil\nfolder.fil\n./800.fil\nОбработано блоков: 1\n");
   EXPECT_EQ(r.err,
-            "Не прочитан: missing.fil: нет такого файла или папки\n"
-            "Не прочитан: folder.fil: это папка\n"
-            "Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
+            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+            "vostrel-cli: Не прочитан: folder.fil: это папка\n"
+            "vostrel-cli: Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -58,7 +68,7 @@ TEST_F(cli, merge_skips_the_output_itself_and_exits_0) {
   auto r = vostrel({"merge", "800.fil", "a.fil"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "800.fil\na.fil\nОбработано блоков: 1\n");
-  EXPECT_EQ(r.err, "Пропущен: 800.fil: это создаваемый файл 800.fil\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это создаваемый файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -67,7 +77,77 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   auto r = vostrel({"merge", "a.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Не удалось создать файл 800.fil: это папка\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка\n");
+}
+
+// Under a file-size limit the output's one write comes back short and the next fails, as
+// on a nearly full disk: the files not read are still named, then the failure.
+TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(dir / "800.fil", old);
+  auto r = test::runProgram(kCli, {"merge", "missing.fil", "a.fil"}, dir.path(), [] {
+    ::signal(SIGXFSZ, SIG_IGN);  // so that the write fails with EFBIG instead of killing
+    const rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "missing.fil\na.fil\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+            "vostrel-cli: Ошибка записи файла 800.fil: " +
+                text::reason(std::make_error_code(std::errc::file_too_large)) + "\n");
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
+// One line from fd, waiting at most `wait` for each byte; nothing when it does not come.
+std::optional<std::string> lineWithin(int fd, std::chrono::milliseconds wait) {
+  std::string line;
+  for (char c;;) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) != 1 || ::read(fd, &c, 1) != 1) {
+      return std::nullopt;
+    }
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+// Opens the FIFO for writing once its reader waits in open(), for at most ten seconds.
+int openWriterOf(const std::filesystem::path& fifo) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// A source that blocks (a FIFO no one writes yet): its path is on the pipe while the run
+// waits for it, not held back in a buffer until the run ends.
+TEST_F(cli, merge_prints_each_path_before_reading_the_file) {
+  const auto fifo = dir / "pipe.fil";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto child = test::startProgram(kCli, {"merge", "a.fil", "pipe.fil"}, dir.path());
+  ASSERT_GT(child.pid, 0);
+  const std::chrono::seconds wait(5);
+  EXPECT_EQ(lineWithin(child.out, wait), "a.fil");
+  EXPECT_EQ(lineWithin(child.out, wait), "pipe.fil");
+
+  int writer = openWriterOf(fifo);
+  EXPECT_GE(writer, 0) << "the run never opened the FIFO";
+  const Bytes source = amaFile(records(3, 40));
+  if (writer >= 0) {
+    EXPECT_EQ(::write(writer, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+    ::close(writer);
+  }
+  EXPECT_EQ(lineWithin(child.out, wait), "Обработано блоков: 1");
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  ::close(child.out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(
+      sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(20), records(3, 40)))));
 }
 
 TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
@@ -81,7 +161,65 @@ TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
 
   auto missing = vostrel({"merge", "-C", "nowhere", "a.fil"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Не удалось перейти в папку nowhere: нет такого файла или папки\n");
+  EXPECT_EQ(missing.err,
+            "vostrel-cli: Не удалось перейти в папку «nowhere»: нет такого файла или папки\n");
+}
+
+// "merge *.FIL" where the files are lowercase: the glob stays literal.
+TEST_F(cli, nothing_read_leaves_800_fil_and_exits_1) {
+  test::writeFile(dir / "800.fil", amaFile(records(5, 60)));
+  auto r = vostrel({"merge", "*.FIL", "800.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "*.FIL\n800.fil\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не прочитан: *.FIL: нет такого файла или папки\n"
+            "vostrel-cli: Пропущен: 800.fil: это создаваемый файл 800.fil\n"
+            "vostrel-cli: Не прочитан ни один файл: 800.fil не изменён\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), amaFile(records(5, 60))));
+}
+
+// A name may hold a line end: it must not forge a line of the result.
+TEST_F(cli, paths_are_printed_with_control_characters_escaped) {
+  const std::string forged = "x\nОбработано блоков: 999\ny.fil";
+  test::writeFile(dir / forged, amaFile(records(1)));
+  auto r = vostrel({"merge", forged, "\t\x01missing.fil"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out,
+            "x\\nОбработано блоков: 999\\ny.fil\n\\t\\x01missing.fil\nОбработано блоков: 1\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: \\t\\x01missing.fil: нет такого файла или папки\n");
+  auto check = vostrel({"check", "\x1b[2J.fil"});
+  EXPECT_EQ(check.err, "vostrel-cli: Не прочитан: \\x1B[2J.fil: нет такого файла или папки\n");
+  auto usage = vostrel({"merge", "-\n"});
+  EXPECT_EQ(usage.err, "vostrel-cli: неизвестный ключ: -\\n\nПодробнее: vostrel-cli --help\n");
+}
+
+// As in git, each -C is taken from the one before, and the folder may be glued on.
+TEST_F(cli, folders_repeat_and_glue_on) {
+  std::filesystem::create_directories(dir / "Папка/под");
+  test::writeFile(dir / "Папка/под/Файл.fil", amaFile(records(3)));
+  auto r = vostrel({"merge", "-C", "Папка", "-Cпод", "Файл.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sameBytes(readFile(dir / "Папка/под/800.fil"), expectedOutput(records(3))));
+}
+
+TEST_F(cli, each_command_has_its_help) {
+  for (std::string command : {"merge", "check", "inspect", "duplicates"}) {
+    auto r = vostrel({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_TRUE(r.out.starts_with("Использование:\n  vostrel-cli " + command)) << r.out;
+    EXPECT_EQ(r.out.find(command == "merge" ? "vostrel-cli check" : "vostrel-cli merge"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
+}
+
+// /dev/zero begins with an end mark and never ends: inspect stops counting.
+TEST_F(cli, inspect_ends_on_endless_input) {
+  auto r = vostrel({"inspect", "/dev/zero"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "/dev/zero: записей: 0; метка конца 0x00 в записи 0, за ней ещё более 1073741824 "
+            "байт не берутся\n");
 }
 
 TEST_F(cli, double_dash_ends_options) {
@@ -101,36 +239,37 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class cli_usage : public cli, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(cli_usage, exits_2_with_usage_and_writes_nothing) {
+TEST_P(cli_usage, exits_2_with_one_line_and_writes_nothing) {
   auto r = vostrel(GetParam().args);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with(std::string("vostrel-cli: ") + GetParam().problem + "\n")) << r.err;
-  EXPECT_NE(r.err.find("vostrel-cli merge [-C ПАПКА] ФАЙЛ..."), std::string::npos);
+  EXPECT_EQ(r.err, std::string("vostrel-cli: ") + GetParam().problem +
+                       "\nПодробнее: vostrel-cli --help\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     table, cli_usage,
     ::testing::Values(
-        UsageCase{"no_command", {}, "не задана команда"},
+        UsageCase{"no_command", {}, "не указана команда"},
         UsageCase{"unknown_command", {"mege", "a.fil"}, "неизвестная команда: mege"},
-        UsageCase{"no_file", {"merge"}, "не заданы файлы"},
-        UsageCase{"only_folder", {"merge", "-C", "."}, "не заданы файлы"},
+        UsageCase{"no_file", {"merge"}, "не указаны файлы"},
+        UsageCase{"only_folder", {"merge", "-C", "."}, "не указаны файлы"},
         UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "после -C нужна папка"},
-        UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "неизвестный параметр: -f"},
-        UsageCase{"check_without_file", {"check"}, "не заданы файлы"},
-        UsageCase{
-            "check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "неизвестный параметр: -C"},
+        UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "неизвестный ключ: -f"},
+        UsageCase{"check_without_file", {"check"}, "не указаны файлы"},
+        UsageCase{"check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "неизвестный ключ: -C"},
         UsageCase{"records_only_for_inspect",
                   {"merge", "--records", "a.fil"},
-                  "неизвестный параметр: --records"}),
+                  "неизвестный ключ: --records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(cli, help_and_version_exit_0) {
   auto help = vostrel({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Использование:\n")) << help.out;
+  EXPECT_NE(help.out.find("vostrel-cli merge [-C ПАПКА]... [--report-duplicates] ФАЙЛ..."),
+            std::string::npos);
   auto version = vostrel({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vostrel-cli 1.01\n");
@@ -146,7 +285,7 @@ TEST_F(cli, check_passes_merge_output_and_lists_defects) {
   ASSERT_EQ(vostrel({"merge", "a.fil", "b.fil"}).status, 0);
   auto good = vostrel({"check", "800.fil"});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_EQ(good.out, "800.fil: Блоков: 2, записей: 40\n");
+  EXPECT_EQ(good.out, "800.fil: блоков: 2, записей: 40\n");
 
   Bytes bad = readFile(dir / "800.fil");
   bad[2048 + 7] = 0xF7;
@@ -156,13 +295,24 @@ TEST_F(cli, check_passes_merge_output_and_lists_defects) {
   auto r = vostrel({"check", "800.fil", "bad.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "800.fil: Блоков: 2, записей: 40\n"
+            "800.fil: блоков: 2, записей: 40\n"
             "bad.fil: дефектов: 3\n"
-            "  блок 0, смещение 8: запись начинается с 0x00, ожидался другой первый байт\n"
+            "  блок 0, смещение 8: запись начинается с 0x00 — в файле 800.fil так быть не должно\n"
             "  блок 1, смещение 2048: заголовок F0 F2 F0 F0 F0 F0 F0 F7, ожидался "
             "F0 F2 F0 F0 F0 F0 F0 F1\n"
             "  смещение 4096: неполный блок в конце файла, ожидалась длина, кратная 2048\n");
-  EXPECT_EQ(r.err, "Не прочитан: missing.fil: нет такого файла или папки\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
+}
+
+TEST_F(cli, check_lists_twenty_defects_then_counts_the_rest) {
+  ASSERT_EQ(vostrel({"merge", "a.fil"}).status, 0);
+  Bytes zeros = readFile(dir / "800.fil");
+  std::fill(zeros.begin() + 8, zeros.end(), 0x00);  // 34 records that begin with 0x00
+  test::writeFile(dir / "zeros.fil", zeros);
+  auto r = vostrel({"check", "zeros.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.starts_with("zeros.fil: дефектов: 34\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n  … и ещё дефектов: 14\n")) << r.out;
 }
 
 TEST_F(cli, inspect_tells_how_records_end) {
@@ -170,15 +320,22 @@ TEST_F(cli, inspect_tells_how_records_end) {
   marked[4][0] = 0x00;
   test::writeFile(dir / "mark.fil", amaFile(marked, Bytes(5, 1)));
   test::writeFile(dir / "tail.fil", amaFile(records(2), Bytes(17, 1)));
+  auto lastMarked = records(2);
+  lastMarked[1][0] = 0x00;
+  test::writeFile(dir / "mark1.fil", amaFile(lastMarked, Bytes(1, 1)));
+  test::writeFile(dir / "tail21.fil", amaFile(records(1), Bytes(21, 1)));
   test::writeFile(dir / "tiny.fil", Bytes(30, 1));
-  auto r = vostrel({"inspect", "a.fil", "mark.fil", "tail.fil", "tiny.fil", "missing.fil"});
+  auto r = vostrel({"inspect", "a.fil", "mark.fil", "mark1.fil", "tail.fil", "tail21.fil",
+                    "tiny.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "a.fil: записей: 20; записи кончаются в конце файла\n"
             "mark.fil: записей: 4; метка конца 0x00 в записи 4, за ней ещё 67 байт не берутся\n"
+            "mark1.fil: записей: 1; метка конца 0x00 в записи 1, за ней ещё 1 байт не берётся\n"
             "tail.fil: записей: 2; неполный хвост из 17 байт отброшен\n"
+            "tail21.fil: записей: 1; неполный хвост из 21 байта отброшен\n"
             "tiny.fil: записей: 0; файл короче 64 байт, записей нет\n");
-  EXPECT_EQ(r.err, "Не прочитан: missing.fil: нет такого файла или папки\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
 }
 
 TEST_F(cli, inspect_lists_records_with_offsets) {

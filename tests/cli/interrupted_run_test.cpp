@@ -2,6 +2,7 @@
 // whole, and nothing that the open dialog would offer as an AMA file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,14 +19,6 @@ using test::Bytes;
 
 const std::filesystem::path kCli = VOSTREL_CLI_PATH;
 
-// Reads the child's output until `lines` lines have come, or it ends.
-void awaitLines(int fd, int lines) {
-  char c;
-  while (lines > 0 && ::read(fd, &c, 1) == 1) {
-    if (c == '\n') --lines;
-  }
-}
-
 bool looksLikeAmaFile(const std::string& name) {
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -39,7 +32,7 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
   std::vector<Bytes> all;
   for (int k = 0; k < 4; ++k) {
     auto list = test::records(100'000, k * 100'000);
-    all.insert(all.end(), list.begin(), list.end());
+    all = test::concat(std::move(all), list);
     std::string name = "f" + std::to_string(k) + ".fil";
     test::writeFile(dir / name, test::amaFile(list));
     args.push_back(name);
@@ -52,7 +45,7 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
     test::writeFile(dir / "800.fil", old);
     auto child = test::startProgram(kCli, args, dir.path());
     ASSERT_GT(child.pid, 0);
-    awaitLines(child.out, lines);
+    test::readLines(child, lines);
     ::kill(child.pid, SIGKILL);
     int status = 0;
     ::waitpid(child.pid, &status, 0);
@@ -73,7 +66,39 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
   auto r = test::runProgram(kCli, args, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), complete));
+  // and the run that holds the lock clears them away.
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"800.fil", "f0.fil", "f1.fil", "f2.fil", "f3.fil"}));
 }
+
+class interrupted_by : public ::testing::TestWithParam<int> {};
+
+// As git's lockfile: the temporary goes, then the process dies of the signal, so that
+// its caller sees what stopped it; nothing piles up from one interruption to the next.
+TEST_P(interrupted_by, signal_removes_the_temporary_and_kills) {
+  test::TempDir dir;
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(dir / "800.fil", old);
+  ASSERT_EQ(::mkfifo((dir / "slow.fil").c_str(), 0600), 0);
+  for (int round = 0; round < 2; ++round) {
+    auto child = test::startProgram(kCli, {"merge", "slow.fil"}, dir.path());
+    ASSERT_GT(child.pid, 0);
+    test::readLines(child, 1);  // it now waits on the source, with its temporary made
+    auto names = dir.names();
+    EXPECT_EQ(names.size(), 4u) << "800.fil, slow.fil, a temporary and the lock";
+    ::kill(child.pid, GetParam());
+    EXPECT_EQ(test::waitFor(child), 128 + GetParam());
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "slow.fil"}));
+    EXPECT_EQ(test::readFile(dir / "800.fil"), old);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, interrupted_by, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGINT    ? "SIGINT"
+                                              : info.param == SIGTERM ? "SIGTERM"
+                                                                      : "SIGHUP");
+                         });
 
 }  // namespace
 }  // namespace vostrel

@@ -16,6 +16,13 @@ const Bytes kOld = {'o', 'l', 'd'};
 
 RecordView view(const Bytes& record) { return RecordView(record.data(), kRecordSize); }
 
+// A header and the records, as a run writes them, then close; false at the first failure.
+bool writeAndClose(BlockFileWriter& out, const std::vector<Bytes>& records) {
+  bool ok = out.writeHeader(BlockHeader());
+  for (std::size_t i = 0; ok && i < records.size(); ++i) ok = out.writeRecord(view(records[i]));
+  return ok && out.close();
+}
+
 TEST(block_file_writer, appends_header_record_bytes_and_filler) {
   test::TempDir dir;
   BlockFileWriter out(kBlockSize);
@@ -68,16 +75,12 @@ TEST_P(block_file_writer_fault, leaves_earlier_output_and_no_temporary_file) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", kOld);
   test::FailNth faults(GetParam().op, GetParam().n,
-                          std::make_error_code(std::errc::no_space_on_device));
+                       std::make_error_code(std::errc::no_space_on_device));
   BlockFileWriter out(kBlockSize);
   ASSERT_TRUE(out.create(dir / "800.fil", &faults));
-  Bytes record = test::record(1);
-  bool ok = out.writeHeader(BlockHeader());
-  for (int i = 0; ok && i < 200; ++i) ok = out.writeRecord(view(record));
-  ok = ok && out.close();
-  EXPECT_FALSE(ok);
+  EXPECT_FALSE(writeAndClose(out, test::records(200)));
   EXPECT_EQ(out.error(), std::errc::no_space_on_device);
-  EXPECT_FALSE(out.writeRecord(view(record))) << "a failed writer stays failed";
+  EXPECT_FALSE(out.writeRecord(view(test::record(1)))) << "a failed writer stays failed";
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
 }
@@ -88,6 +91,49 @@ INSTANTIATE_TEST_SUITE_P(table, block_file_writer_fault,
                                            FaultCase{"last_write", IoOp::write, 6},
                                            FaultCase{"close", IoOp::close, 1},
                                            FaultCase{"replace", IoOp::replace, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ShortCase {
+  const char* name;
+  int shortWrite;    // this write takes only 1000 of its bytes
+  int failingWrite;  // this write fails with "file too large"; 0 for none
+};
+
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
+class block_file_writer_short_write : public ::testing::TestWithParam<ShortCase> {};
+
+// A write that comes back short, as at a file-size limit, is not the whole: the writer
+// writes the rest, and fails when that fails. A buffer of one block and 200 records make
+// six writes, the sixth at close.
+TEST_P(block_file_writer_short_write, writes_the_rest_or_fails) {
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", kOld);
+  test::FailNth failing(IoOp::write, GetParam().failingWrite,
+                        std::make_error_code(std::errc::file_too_large));
+  test::ShortWrite faults(GetParam().shortWrite, 1000, &failing);
+  BlockFileWriter out(kBlockSize);
+  ASSERT_TRUE(out.create(dir / "800.fil", &faults));
+  const auto records = test::records(200);
+  bool ok = writeAndClose(out, records);
+  if (GetParam().failingWrite == 0) {
+    ASSERT_TRUE(ok) << out.error().message();
+    Bytes expected(kInitialHeader.begin(), kInitialHeader.end());
+    for (const auto& r : records) expected.insert(expected.end(), r.begin(), r.begin() + 60);
+    EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expected));
+  } else {
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.error(), std::errc::file_too_large);
+    EXPECT_EQ(readFile(dir / "800.fil"), kOld);
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
+}
+
+INSTANTIATE_TEST_SUITE_P(table, block_file_writer_short_write,
+                         ::testing::Values(ShortCase{"first_write_short", 1, 0},
+                                           ShortCase{"last_write_short", 6, 0},
+                                           ShortCase{"short_then_file_too_large", 1, 2},
+                                           ShortCase{"last_short_then_file_too_large", 6, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(block_file_writer, refuses_output_that_is_a_folder) {
@@ -102,10 +148,6 @@ TEST(block_file_writer, refuses_output_that_is_a_folder) {
 // Renaming over a read-only 800.fil would succeed; it is refused, as replacing it in
 // place would be.
 TEST(block_file_writer, refuses_read_only_output) {
-#ifdef _WIN32
-  // Wine keeps the read-only attribute as a POSIX mode, which does not hold for root.
-  GTEST_SKIP() << "not testable under Wine run as root";
-#endif
   test::TempDir dir;
   test::writeFile(dir / "800.fil", kOld);
   using std::filesystem::perms;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "conversion/run_error.h"
 #include "support/faults.h"
 #include "support/files.h"
@@ -11,15 +13,11 @@ namespace {
 
 using test::amaFile;
 using test::Bytes;
+using test::concat;
 using test::expectedOutput;
 using test::readFile;
 using test::records;
 using test::sameBytes;
-
-std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 struct Source {
   const char* name;  // a file name in the folder, or one that is not there
@@ -44,7 +42,7 @@ Bytes withEndMarkAt(std::vector<Bytes> list, int k) {
 std::vector<LayoutCase> layoutCases() {
   return {
       {"empty_list", {}, {}, 1},
-      {"nothing_opens", {{"a.fil", {}, false}, {"b.fil", {}, false}}, {}, 1},
+      {"one_opens_and_has_no_record", {{"a.fil", {}, false}, {"b.fil", amaFile({})}}, {}, 1},
       {"one_record", {{"a.fil", amaFile(records(1))}}, records(1), 1},
       {"33_records", {{"a.fil", amaFile(records(33))}}, records(33), 1},
       {"exactly_full_block_ends_without_filler", {{"a.fil", amaFile(records(34))}}, records(34), 1},
@@ -103,17 +101,18 @@ TEST_P(conversion_run_layout, writes_records_in_blocks) {
 INSTANTIATE_TEST_SUITE_P(table, conversion_run_layout, ::testing::ValuesIn(layoutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each file appears only in its own callback: a run that opened it before reporting it
+// would find nothing there.
 TEST(conversion_run, reports_each_file_before_opening_it) {
   test::TempDir dir;
-  test::writeFile(dir / "a.fil", amaFile(records(2)));
-  std::vector<bool> existedAtCallback;
-  ConversionRun({.output = dir / "800.fil"})
-      .run({dir / "a.fil", dir / "b.fil"}, [&](const std::filesystem::path& p) {
-        existedAtCallback.push_back(std::filesystem::exists(p));
-        // The next file may still appear: the run has not looked at it yet.
-        test::writeFile(dir / "b.fil", amaFile(records(1, 5)));
-      });
-  EXPECT_EQ(existedAtCallback, (std::vector<bool>{true, true}));
+  const std::map<std::filesystem::path, Bytes> files = {{dir / "a.fil", amaFile(records(2))},
+                                                        {dir / "b.fil", amaFile(records(1, 5))}};
+  auto result = ConversionRun({.output = dir / "800.fil"})
+                    .run({dir / "a.fil", dir / "b.fil"}, [&](const std::filesystem::path& p) {
+                      EXPECT_FALSE(std::filesystem::exists(p));
+                      test::writeFile(p, files.at(p));
+                    });
+  EXPECT_TRUE(result.unread.empty());
   EXPECT_TRUE(
       sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(2), records(1, 5)))));
 }
@@ -161,12 +160,45 @@ TEST(conversion_run, never_reads_the_output_itself) {
   }
 }
 
-TEST(conversion_run, replaces_earlier_output_even_with_no_records) {
+TEST(conversion_run, replaces_earlier_output_with_a_file_read_that_holds_no_record) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", Bytes(5000, 0x11));
-  auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "missing.fil"});
+  test::writeFile(dir / "empty.fil", Bytes(30, 0x11));
+  auto result =
+      ConversionRun({.output = dir / "800.fil"}).run({dir / "missing.fil", dir / "empty.fil"});
   ASSERT_EQ(result.blockCount, 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput({})));
+}
+
+// "merge *.FIL" where the glob stayed literal must not empty a good 800.fil.
+TEST(conversion_run, nothing_read_replaces_nothing) {
+  test::TempDir dir;
+  const Bytes old(5000, 0x11);
+  test::writeFile(dir / "800.fil", old);
+  std::filesystem::create_directory(dir / "folder.fil");
+  int started = 0;
+  auto result = ConversionRun({.output = dir / "800.fil"})
+                    .run({dir / "*.FIL", dir / "folder.fil", dir / "800.fil"},
+                         [&](const std::filesystem::path&) { ++started; });
+  EXPECT_EQ(result.status, RunStatus::nothingRead);
+  EXPECT_FALSE(result.blockCount);
+  EXPECT_FALSE(result.reason);
+  EXPECT_EQ(started, 3);
+  EXPECT_EQ(result.unread.size(), 2u);
+  EXPECT_EQ(result.skipped.size(), 1u);
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "folder.fil"}));
+}
+
+// A file that failed at its first read gave nothing either.
+TEST(conversion_run, nothing_read_when_the_only_file_fails_at_once) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::FailNth faults(IoOp::read, 1, std::make_error_code(std::errc::io_error));
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::nothingRead);
+  ASSERT_EQ(result.unread.size(), 1u);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
 }
 
 TEST(conversion_run, output_not_created_reports_no_file_and_writes_nothing) {
@@ -229,24 +261,29 @@ TEST(conversion_run, output_folder_not_writable) {
 }
 
 struct LimitCase {
+  std::int64_t limit;
   int records;
-  bool fits;
+  int blocks;  // 0 when the output would reach the limit
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.records << " records"; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.records << " records below " << c.limit << " bytes";
+}
 
 class conversion_run_limit : public ::testing::TestWithParam<LimitCase> {};
 
-// With room for three blocks, the record that would begin a fourth fails the run.
+// The output stays below the limit: the record that would begin a block reaching it
+// fails the run, and the earlier output stays.
 TEST_P(conversion_run_limit, output_stays_below_the_limit) {
+  const LimitCase& c = GetParam();
   test::TempDir dir;
-  test::writeFile(dir / "a.fil", amaFile(records(GetParam().records)));
+  test::writeFile(dir / "a.fil", amaFile(records(c.records)));
   test::writeFile(dir / "800.fil", Bytes{9});
   auto result =
-      ConversionRun({.output = dir / "800.fil", .outputLimit = 3 * 2048 + 1}).run({dir / "a.fil"});
-  if (GetParam().fits) {
-    EXPECT_EQ(result.blockCount, 3);
-    EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(GetParam().records))));
+      ConversionRun({.output = dir / "800.fil", .outputLimit = c.limit}).run({dir / "a.fil"});
+  if (c.blocks > 0) {
+    EXPECT_EQ(result.blockCount, c.blocks);
+    EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(c.records))));
   } else {
     EXPECT_EQ(result.status, RunStatus::outputTooLarge);
     EXPECT_EQ(result.reason, RunError::outputTooLarge);
@@ -255,9 +292,18 @@ TEST_P(conversion_run_limit, output_stays_below_the_limit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, conversion_run_limit,
-                         ::testing::Values(LimitCase{69, true}, LimitCase{102, true},
-                                           LimitCase{103, false}, LimitCase{1000, false}));
+// Room for three blocks, and a limit exactly three blocks long, where a third block
+// would end at the limit itself.
+constexpr std::int64_t kThreeBlocks = 3 * 2048;
+INSTANTIATE_TEST_SUITE_P(
+    table, conversion_run_limit,
+    ::testing::Values(LimitCase{kThreeBlocks + 1, 69, 3}, LimitCase{kThreeBlocks + 1, 102, 3},
+                      LimitCase{kThreeBlocks + 1, 103, 0}, LimitCase{kThreeBlocks + 1, 1000, 0},
+                      LimitCase{kThreeBlocks, 68, 2}, LimitCase{kThreeBlocks, 69, 0}),
+    [](const auto& info) {
+      return std::to_string(info.param.records) + "_records_below_" +
+             std::to_string(info.param.limit);
+    });
 
 }  // namespace
 }  // namespace vostrel

@@ -62,7 +62,9 @@ const char* name(IoOp op) {
                                                      {IoOp::read, "read"},
                                                      {IoOp::write, "write"},
                                                      {IoOp::close, "close"},
-                                                     {IoOp::replace, "replace"}};
+                                                     {IoOp::replace, "replace"},
+                                                     {IoOp::sync, "sync"},
+                                                     {IoOp::syncFolder, "syncFolder"}};
   return kNames.at(op);
 }
 
@@ -113,6 +115,8 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
   EXPECT_GE(perKind[IoOp::write], 2);
   EXPECT_EQ(perKind[IoOp::close], 1);
   EXPECT_EQ(perKind[IoOp::replace], 1);
+  EXPECT_EQ(perKind[IoOp::sync], 1);
+  EXPECT_EQ(perKind[IoOp::syncFolder], 1);
 
   for (std::size_t at = 0; at < ops.size(); ++at) {
     const Op op = ops[at];
@@ -127,9 +131,16 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
     FailAt faults(at, errorFor(op.op));
     RunResult result = run(faults);
 
-    if (op.file < 0 || op.op == IoOp::write || op.op == IoOp::close || op.op == IoOp::replace) {
-      EXPECT_EQ(result.status,
-                op.op == IoOp::open ? RunStatus::outputNotCreated : RunStatus::outputFailed);
+    if (op.op == IoOp::syncFolder) {
+      // The new file is in place, but it may not survive a power failure: no success.
+      EXPECT_EQ(result.status, RunStatus::outputFailed);
+      EXPECT_EQ(result.reason, errorFor(op.op));
+      EXPECT_FALSE(result.blockCount);
+      EXPECT_TRUE(test::sameBytes(readFile(dir_ / "800.fil"), expectedWith(0, sizes_[0])));
+    } else if (op.file < 0 || (op.op != IoOp::open && op.op != IoOp::read)) {
+      EXPECT_EQ(result.status, op.op == IoOp::open      ? RunStatus::outputNotCreated
+                               : op.op == IoOp::replace ? RunStatus::outputNotReplaced
+                                                        : RunStatus::outputFailed);
       EXPECT_EQ(result.reason, errorFor(op.op));
       EXPECT_FALSE(result.blockCount);
       EXPECT_EQ(readFile(dir_ / "800.fil"), kOld);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "conversion/run_error.h"
 
 namespace vostrel {
@@ -11,7 +16,74 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::outputNotCreated), "Не удалось создать файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputFailed), "Ошибка записи файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputTooLarge), "Слишком много данных для файла 800.fil");
+  EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
+            "Не прочитан ни один файл: 800.fil не изменён");
+  EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
+  EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
+            "Не прочитан ни один файл: 800.fil не изменён");
+  EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
+}
+
+struct PluralCase {
+  std::int64_t n;
+  const char* bytes;    // "N байт", as a count of what there is
+  const char* bytesOf;  // after "из"
+};
+
+class texts_plural : public ::testing::TestWithParam<PluralCase> {};
+
+TEST_P(texts_plural, numbers_agree_with_their_word) {
+  EXPECT_EQ(text::count(GetParam().n, text::kBytes), GetParam().bytes);
+  EXPECT_EQ(text::count(GetParam().n, text::kBytesOf), GetParam().bytesOf);
+}
+
+// 11 to 14 take the many form whatever their last digit, also past a hundred.
+INSTANTIATE_TEST_SUITE_P(
+    table, texts_plural,
+    ::testing::Values(PluralCase{0, "0 байт", "0 байт"}, PluralCase{1, "1 байт", "1 байта"},
+                      PluralCase{2, "2 байта", "2 байт"}, PluralCase{4, "4 байта", "4 байт"},
+                      PluralCase{5, "5 байт", "5 байт"}, PluralCase{11, "11 байт", "11 байт"},
+                      PluralCase{12, "12 байт", "12 байт"}, PluralCase{14, "14 байт", "14 байт"},
+                      PluralCase{21, "21 байт", "21 байта"}, PluralCase{22, "22 байта", "22 байт"},
+                      PluralCase{61, "61 байт", "61 байта"},
+                      PluralCase{101, "101 байт", "101 байта"},
+                      PluralCase{111, "111 байт", "111 байт"},
+                      PluralCase{112, "112 байт", "112 байт"},
+                      PluralCase{1'000'001, "1000001 байт", "1000001 байта"},
+                      PluralCase{-3, "-3 байта", "-3 байт"}));
+
+// Each status has a line of its own: the result line for a completed run, a failure line
+// for the others. The count beside the enum keeps up with it, so a new status is here.
+TEST(texts, every_status_has_its_own_line) {
+  std::set<std::string> seen;
+  for (int value = 0; value < kRunStatusCount; ++value) {
+    const auto status = static_cast<RunStatus>(value);
+    const std::string line = status == RunStatus::completed
+                                 ? text::resultLine(1)
+                                 : std::string(text::failureLine(status));
+    EXPECT_FALSE(line.empty()) << "status " << value;
+    EXPECT_TRUE(seen.insert(line).second) << "status " << value << " shares " << line;
+  }
+  EXPECT_TRUE(text::failureLine(RunStatus::completed).empty());
+  EXPECT_TRUE(text::failureLine(static_cast<RunStatus>(kRunStatusCount)).empty())
+      << "a status past kRunStatusCount has a line: the count is behind the enum";
+}
+
+// Each reason of ours has a Russian text of its own, not the category's English one.
+TEST(texts, every_run_error_has_its_own_reason) {
+  std::set<std::string> seen;
+  for (int value = 1; value <= kRunErrorCount; ++value) {
+    const std::error_code code = static_cast<RunError>(value);
+    const std::string reason = text::reason(code);
+    EXPECT_FALSE(reason.empty()) << code.message();
+    EXPECT_NE(reason, code.message()) << "no Russian text";
+    EXPECT_TRUE(seen.insert(reason).second) << code.message() << " shares " << reason;
+  }
+  const std::error_code past(kRunErrorCount + 1, runErrorCategory());
+  const std::error_code none(0, runErrorCategory());
+  EXPECT_EQ(past.message(), none.message())
+      << "a reason past kRunErrorCount is known: the count is behind the enum";
 }
 
 // The system's own codes reach us too, from std::filesystem.
@@ -22,9 +94,53 @@ const std::error_code kSystemDiskFull(ENOSPC, std::system_category());
 #endif
 
 struct ReasonCase {
+  const char* name;
   std::error_code code;
   const char* text;
 };
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+std::error_code generic(std::errc e) { return std::make_error_code(e); }
+
+const std::vector<ReasonCase>& reasonCases() {
+  static const std::vector<ReasonCase> kCases = {
+      {"no_such_file", generic(std::errc::no_such_file_or_directory), "нет такого файла или папки"},
+      {"permission_denied", generic(std::errc::permission_denied), "доступ запрещён"},
+      {"not_permitted", generic(std::errc::operation_not_permitted), "доступ запрещён"},
+      {"is_a_folder", generic(std::errc::is_a_directory), "это папка"},
+      {"disk_full", generic(std::errc::no_space_on_device), "диск заполнен"},
+      {"system_disk_full", kSystemDiskFull, "диск заполнен"},
+      {"read_only", generic(std::errc::read_only_file_system), "диск доступен только для чтения"},
+      {"io_error", generic(std::errc::io_error), "ошибка ввода-вывода"},
+      {"not_a_folder", generic(std::errc::not_a_directory), "в пути есть файл вместо папки"},
+      {"name_too_long", generic(std::errc::filename_too_long), "слишком длинное имя"},
+      {"link_loop", generic(std::errc::too_many_symbolic_link_levels),
+       "слишком много символических ссылок"},
+      {"no_device_or_address", generic(std::errc::no_such_device_or_address),
+       "устройство не подключено"},
+      {"no_device", generic(std::errc::no_such_device), "устройство не подключено"},
+      {"too_many_open", generic(std::errc::too_many_files_open), "открыто слишком много файлов"},
+      {"too_many_open_in_system", generic(std::errc::too_many_files_open_in_system),
+       "открыто слишком много файлов"},
+      {"file_too_large", generic(std::errc::file_too_large), "превышен допустимый размер файла"},
+      {"busy", generic(std::errc::device_or_resource_busy), "файл или устройство заняты"},
+      {"text_busy", generic(std::errc::text_file_busy), "файл занят: он сейчас выполняется"},
+      {"invalid_name", generic(std::errc::invalid_argument), "недопустимое имя файла"},
+      {"bad_descriptor", generic(std::errc::bad_file_descriptor), "файл не открыт"},
+      {"broken_pipe", generic(std::errc::broken_pipe), "читающая сторона канала закрыта"},
+      {"exists", generic(std::errc::file_exists), "файл уже существует"},
+      {"cross_device", generic(std::errc::cross_device_link), "файл на другом диске"},
+      {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
+      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
+      {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
+      {"output_locked", RunError::outputLocked, "файл 800.fil сейчас записывает другой запуск"},
+      {"source_not_rereadable", RunError::sourceNotRereadable,
+       "это не обычный файл, его нельзя перечитать"},
+      {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
+  };
+  return kCases;
+}
 
 class texts_reason : public ::testing::TestWithParam<ReasonCase> {};
 
@@ -32,26 +148,35 @@ TEST_P(texts_reason, common_causes_in_russian) {
   EXPECT_EQ(text::reason(GetParam().code), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    table, texts_reason,
-    ::testing::Values(
-        ReasonCase{std::make_error_code(std::errc::no_such_file_or_directory),
-                   "нет такого файла или папки"},
-        ReasonCase{std::make_error_code(std::errc::permission_denied), "доступ запрещён"},
-        ReasonCase{std::make_error_code(std::errc::is_a_directory), "это папка"},
-        ReasonCase{std::make_error_code(std::errc::no_space_on_device), "диск заполнен"},
-        ReasonCase{kSystemDiskFull, "диск заполнен"},
-        ReasonCase{RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
-        ReasonCase{RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"}));
+INSTANTIATE_TEST_SUITE_P(table, texts_reason, ::testing::ValuesIn(reasonCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(texts, other_causes_keep_the_system_text) {
-  auto code = std::make_error_code(std::errc::too_many_files_open);
-  EXPECT_EQ(text::reason(code), code.message());
+// A cause given a Russian reason has its own row above, so that no text goes unchecked
+// against its cause, and no earlier cause hides it.
+TEST(texts, every_reason_has_a_row) {
+  const auto& cases = reasonCases();
+  for (const auto& [cause, text] : text::reasons()) {
+    auto row = std::find_if(cases.begin(), cases.end(),
+                            [&](const ReasonCase& c) { return c.code == cause; });
+    if (row == cases.end()) {
+      ADD_FAILURE() << "no row for " << cause.category().name() << " " << cause.value() << " ("
+                    << cause.message() << ")";
+    } else {
+      EXPECT_EQ(text::reason(row->code), text) << row->name;
+    }
+  }
 }
 
-TEST(texts, paths_outside_ascii_survive_utf8) {
-  const std::string name = "Папка/Файл один.fil";
-  EXPECT_EQ(text::utf8(text::pathFromUtf8(name)), name);
+#ifdef _WIN32
+TEST(texts, sharing_violation) {
+  EXPECT_EQ(text::reason(std::error_code(32, std::system_category())),  // ERROR_SHARING_VIOLATION
+            "файл занят другой программой");
+}
+#endif
+
+TEST(texts, other_causes_keep_the_system_text) {
+  auto code = std::make_error_code(std::errc::connection_refused);
+  EXPECT_EQ(text::reason(code), code.message());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+
 #include "conversion/file.h"
 
 namespace vostrel::test {
@@ -18,6 +21,23 @@ class FailNth final : public IoFaults {
   IoOp op_;
   int n_;
   std::error_code error_;
+  int seen_ = 0;
+};
+
+// Lets write number n (counting from 1) take only `keep` bytes, as a nearly full disk or
+// a file-size limit does; leaves every failure to `then`, when given.
+class ShortWrite final : public IoFaults {
+ public:
+  ShortWrite(int n, std::size_t keep, IoFaults* then = nullptr) : n_(n), keep_(keep), then_(then) {}
+  std::error_code inject(IoOp op) override { return then_ ? then_->inject(op) : std::error_code{}; }
+  std::size_t writable(std::size_t size) override {
+    return ++seen_ == n_ ? std::min(keep_, size) : size;
+  }
+
+ private:
+  int n_;
+  std::size_t keep_;
+  IoFaults* then_;
   int seen_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/model.h"
 
 namespace vostrel::test {
@@ -21,14 +22,12 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
   // The names in the folder, sorted.
-  std::vector<std::string> names() const;
+  std::vector<std::string> names() const { return namesIn(path_); }
+  static std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path path_;
 };
-
-void writeFile(const std::filesystem::path& path, const Bytes& bytes);
-Bytes readFile(const std::filesystem::path& path);
 
 // Equal, or the first offset where they differ and both lengths.
 ::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected);

@@ -21,6 +21,11 @@ std::vector<Bytes> records(int count, int first) {
   return list;
 }
 
+std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 Bytes amaFile(const std::vector<Bytes>& records, const Bytes& tail) {
   Bytes file(64, 0x00);  // a leading part of zeros must not read as an end mark
   for (const auto& r : records) file.insert(file.end(), r.begin(), r.end());

@@ -12,6 +12,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A 62-byte record numbered i: byte 0 never the end mark, the rest full of 0x0A, 0x0D, 0x1A.
 Bytes record(int i);
 std::vector<Bytes> records(int count, int first = 0);
+// The records of a, then those of b.
+std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b);
 // An AMA file: a leading part, the records, then tail as it stands.
 Bytes amaFile(const std::vector<Bytes>& records, const Bytes& tail = {});
 // The 800 file that the records must give, built without the code under test.

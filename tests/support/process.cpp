@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,24 +45,73 @@ RunningProgram startProgram(const std::filesystem::path& program,
   return {child, out[0]};
 }
 
+namespace {
+
+// In the child: the streams as the setup wants them, the folder, the limit.
+bool prepare(const Setup& setup, const std::filesystem::path& outPath,
+             const std::filesystem::path& errPath, const std::filesystem::path& dir) {
+  const auto& outTarget = setup.outputTo.empty() ? outPath : setup.outputTo;
+  int out = ::open(outTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(dir.c_str()) != 0) {
+    return false;
+  }
+  ::close(out);
+  ::close(err);
+  if (setup.closeInput) ::close(0);
+  if (setup.closeOutput) ::close(1);
+  if (setup.closeError) ::close(2);
+  if (setup.fileSizeLimit > 0) {
+    rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                 static_cast<rlim_t>(setup.fileSizeLimit)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  }
+  if (setup.inChild) setup.inChild();
+  return true;
+}
+
+int statusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+}  // namespace
+
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& dir) {
+                         const std::filesystem::path& dir, const Setup& setup) {
   TempDir streams;
   auto outPath = streams / "out";
   auto errPath = streams / "err";
   pid_t child = ::fork();
   if (child == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(dir.c_str()) != 0) {
-      ::_exit(127);
-    }
+    if (!prepare(setup, outPath, errPath, dir)) ::_exit(127);
     exec(program, args);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};
+}
+
+std::string readLines(const RunningProgram& program, int lines) {
+  std::string text;
+  char c;
+  while (lines > 0 && ::read(program.out, &c, 1) == 1) {
+    text += c;
+    if (c == '\n') --lines;
+  }
+  return text;
+}
+
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& dir, const std::function<void()>& inChild) {
+  return runProgram(program, args, dir, Setup{.inChild = inChild});
+}
+
+int waitFor(const RunningProgram& program) {
+  int status = 0;
+  ::waitpid(program.pid, &status, 0);
+  if (program.out >= 0) ::close(program.out);
+  return statusOf(status);
 }
 
 }  // namespace vostrel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,27 @@ struct RunningProgram {
 RunningProgram startProgram(const std::filesystem::path& program,
                             const std::vector<std::string>& args, const std::filesystem::path& dir);
 
+// How a hostile or unlucky caller may start the program.
+struct Setup {
+  bool closeInput = false;  // descriptors closed, as with ">&-"
+  bool closeOutput = false;
+  bool closeError = false;
+  std::filesystem::path outputTo =
+      {};                  // standard output into this file (say /dev/full), not captured
+  long fileSizeLimit = 0;  // bytes, as "ulimit -f"; 0 for none
+  std::function<void()> inChild = {};  // runs in the child just before the program starts
+};
+
 // Runs program with args in folder dir and waits for it, capturing both streams.
 ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& dir);
+                         const std::filesystem::path& dir, const Setup& setup = {});
+ProcessResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& dir, const std::function<void()>& inChild);
+
+// Reads a started program's output until `lines` lines have come, or it ends.
+std::string readLines(const RunningProgram& program, int lines);
+
+// Waits for a started program: its exit status, or 128 + the signal that ended it.
+int waitFor(const RunningProgram& program);
 
 }  // namespace vostrel::test

@@ -1,0 +1,42 @@
+// The commands of vostrel-cli and the parsing of their arguments.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace vostrel::cli {
+
+enum class Command { merge, check, inspect, duplicates };
+
+struct Arguments {
+  std::vector<Argument> directories;  // -C, each taken from the one before
+  bool records = false;               // --records
+  bool duplicates = false;            // --duplicates
+  bool reportDuplicates = false;      // --report-duplicates
+  bool help = false;                  // --help: the command's usage, nothing else
+  std::vector<Argument> files;
+};
+
+// Whether arg is this ASCII text, compared as the system gave it.
+bool isArgument(const Argument& arg, std::string_view ascii);
+
+// Options, then files ("--" ends the options); nullopt once a usage error is reported.
+std::optional<Arguments> parseArguments(Command command, std::span<const Argument> args);
+
+// The usage of every command, or of one.
+void printUsage(std::FILE* stream);
+void printUsage(std::FILE* stream, Command command);
+// Reports a usage error in one line and where to read more; gives the exit status for it.
+int usageError(std::string_view problem);
+
+int merge(const Arguments& args);
+int check(const Arguments& args);
+int inspect(const Arguments& args);
+int duplicates(const Arguments& args);
+
+}  // namespace vostrel::cli

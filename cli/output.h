@@ -1,0 +1,39 @@
+// Printing for the commands: whole lines, paths fit to be shown, and the check that
+// standard output really took what was printed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vostrel::cli {
+
+void print(std::FILE* stream, std::string_view text);
+void printLine(std::FILE* stream, std::string_view text);
+// "vostrel-cli: MESSAGE" on standard error.
+void printError(std::string_view message);
+// "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
+void printNotRead(const std::filesystem::path& path, std::error_code reason);
+// "vostrel-cli: Пропущен: PATH: REASON" on standard error.
+void printSkipped(const std::filesystem::path& path, std::error_code reason);
+// The bytes as upper-case hex pairs, separated by spaces.
+std::string hex(std::span<const std::uint8_t> bytes);
+
+// A path as UTF-8 that cannot break or forge a line: control characters are written
+// as \n, \t, \r or \xHH (\u0085 for those above 0x7F), bytes that are not UTF-8 as
+// \xHH, and on Windows a lone surrogate as \uD800. Never throws on any name.
+std::string shown(const std::filesystem::path& path);
+// The same for text that should be UTF-8.
+std::string shownText(std::string_view text);
+
+// Writes out standard output; the first error that it met, if any.
+std::error_code flushStandardOutput();
+// Closes standard output and error as the program ends, reporting a failure to write
+// them; gives the exit status, which such a failure makes 1.
+int closeStandardStreams(int status);
+
+}  // namespace vostrel::cli

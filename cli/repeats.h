@@ -1,0 +1,24 @@
+// The report of repeated records: the duplicates command's, and the one that merge and
+// check add after their own lines.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "conversion/conversion_run.h"
+
+namespace vostrel::cli {
+
+struct RepeatsShown {
+  bool found = false;     // some record repeats an earlier one
+  bool complete = false;  // every file was read, so no repeat can be missing
+};
+
+// The runs of repeats among the AMA files, in list order, then the total line. Files
+// that could not be read are named on standard error.
+RepeatsShown showAmaRepeats(const PathList& paths);
+// The same within the first `records` slots of an 800 file, under its check line.
+RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records);
+
+}  // namespace vostrel::cli

@@ -1,0 +1,21 @@
+# Read by cpack for each generator in turn.
+if(CPACK_GENERATOR STREQUAL "NSIS")
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}-setup")
+  # The Start menu folder: the window when it is built, and the users' guide.
+  set(menu "$SMPROGRAMS\\${CPACK_NSIS_PACKAGE_NAME}")
+  set(shortcuts "README.TXT=README.TXT")
+  if(CPACK_VOSTREL_WINDOW)
+    list(PREPEND shortcuts "${CPACK_NSIS_PACKAGE_NAME}=vostrel.exe")
+  endif()
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA "CreateDirectory \"${menu}\"\n")
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "")
+  foreach(shortcut IN LISTS shortcuts)
+    string(REPLACE "=" ";" parts "${shortcut}")
+    list(GET parts 0 name)
+    list(GET parts 1 target)
+    string(APPEND CPACK_NSIS_CREATE_ICONS_EXTRA "CreateShortCut \"${menu}\\${name}.lnk\" "
+           "\"$INSTDIR\\${target}\" \"\" \"$INSTDIR\\vostrel.ico\"\n")
+    string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"${menu}\\${name}.lnk\"\n")
+  endforeach()
+  string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA "RMDir \"${menu}\"\n")
+endif()

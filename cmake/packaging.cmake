@@ -1,0 +1,88 @@
+# Every install rule, and the packages CPack makes from them: on Linux a .deb laid out
+# as the FHS asks, on Windows a portable ZIP and a per-user NSIS installer with
+# everything in one folder, where the window's text looks for README.TXT.
+include(GNUInstallDirs)
+
+if(WIN32)
+  set(bin_dir .)
+  set(doc_dir .)
+else()
+  set(bin_dir ${CMAKE_INSTALL_BINDIR})
+  set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vostrel)
+endif()
+
+# Builds without the window (-DVOSTREL_UI=OFF, the fuzz and Windows presets) still package.
+if(TARGET vostrel)
+  install(TARGETS vostrel RUNTIME DESTINATION ${bin_dir})
+endif()
+install(TARGETS vostrel-cli RUNTIME DESTINATION ${bin_dir})
+
+set(guide ${PROJECT_SOURCE_DIR}/README.TXT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guide} ${PROJECT_SOURCE_DIR}/LICENSE)
+if(WIN32)
+  # Every Notepad shows a UTF-8 file with a BOM and CRLF line ends correctly.
+  file(READ ${guide} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  string(ASCII 239 187 191 bom)
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/README.TXT "${bom}${text}")
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/README.TXT DESTINATION ${doc_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir} RENAME LICENSE.TXT)
+  install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico DESTINATION ${bin_dir}
+          RENAME vostrel.ico)
+else()
+  install(FILES ${guide} DESTINATION ${doc_dir})
+  # Debian's machine-readable copyright file, its licence text taken from LICENSE.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(REGEX REPLACE "\n+$" "" licence "${licence}")
+  string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REGEX REPLACE "\n" "\n " licence "${licence}")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: vostrel\n\n"
+       "Files: *\nCopyright: 2026 The Vostrel developers\nLicense: Expat\n ${licence}\n")
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${doc_dir})
+  if(TARGET vostrel)
+    install(FILES ${PROJECT_SOURCE_DIR}/ui/vostrel.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME vostrel.png)
+  endif()
+endif()
+
+set(CPACK_PACKAGE_NAME vostrel)
+set(CPACK_PACKAGE_VENDOR "The Vostrel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Vostrel)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
+# Read by cpack_options.cmake, which sees only CPACK_ variables.
+if(TARGET vostrel)
+  set(CPACK_VOSTREL_WINDOW ON)
+else()
+  set(CPACK_VOSTREL_WINDOW OFF)
+endif()
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_NSIS_PACKAGE_NAME "Vostrel for S-12")
+  set(CPACK_NSIS_DISPLAY_NAME "Vostrel for S-12 ${PROJECT_VERSION}")
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico)
+  # Our own installer script: per user, with no administrator rights asked for.
+  list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vostrel developers")
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
+Restores the billing data of an S-12 telephone exchange when the transfer
+command was given twice: merges the records of the AMA files concerned into
+one 800.fil in the exchange's block layout. A window, vostrel, and a command
+line program, vostrel-cli, for batch use.")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The window's stand-in for the classic Windows dialog font.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+endif()
+
+include(CPack)

@@ -1,0 +1,85 @@
+// Records whose carried bytes equal those of an earlier record: what a transfer given
+// twice leaves in the files. Only reported; the merge still takes every record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "conversion/format.h"
+
+namespace vostrel {
+
+using CarriedView = std::span<const std::uint8_t, kCarriedSize>;
+
+// What the records are indexed by. Equal hashes are only candidates: the finder reads
+// the earlier record back and compares the bytes, so a collision never counts.
+using RecordHash = std::function<std::uint64_t(CarriedView)>;
+std::uint64_t hashCarried(CarriedView bytes);
+
+// The memory the search takes for each record, beside a few fixed buffers: an 8-byte
+// table entry (part of the hash and the record's place), the table at most 2/3 full.
+inline constexpr std::size_t kDuplicateBytesPerRecord = 12;
+inline constexpr std::size_t kRepeatHeadSize = 16;
+
+// A record by its file's place in the list and its number there, from 0.
+struct RecordPlace {
+  std::size_t file = 0;
+  std::int64_t record = 0;
+  friend bool operator==(const RecordPlace&, const RecordPlace&) = default;
+};
+
+// Records in a row of which each repeats an earlier one: first repeats original, and the
+// k-th after it repeats original.record + k * step of the same file.
+struct RepeatRun {
+  RecordPlace first;
+  RecordPlace original;
+  std::int64_t length = 1;
+  int step = 1;  // 1: the originals stand in a row as well; 0: all repeat the one record
+  std::array<std::uint8_t, kRepeatHeadSize> head{};  // the first bytes of the first record
+
+  RecordPlace last() const { return {first.file, first.record + length - 1}; }
+  RecordPlace lastOriginal() const {
+    return {original.file, original.record + (length - 1) * step};
+  }
+};
+
+// Called for each run once it has ended, in the order of the runs' first records.
+using RepeatFound = std::function<void(const RepeatRun&)>;
+
+struct DuplicateReport {
+  std::int64_t records = 0;   // records looked at
+  std::int64_t repeated = 0;  // of them, those equal to an earlier one
+  // Files that could not be read, or read back, in list order; the search went on
+  // without their unread records.
+  std::vector<UnreadFile> unread;
+  std::error_code error;  // the search could not begin: no memory for the table
+};
+
+struct DuplicateOptions {
+  RecordHash hash = hashCarried;
+};
+
+// The AMA files in list order, read as merge reads them. A file given twice is read twice.
+DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
+                                    const DuplicateOptions& options = {});
+// The first `records` slots of an 800 file, as checkBlockFile counts them; all in file 0.
+DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
+                                  const RepeatFound& onRepeat,
+                                  const DuplicateOptions& options = {});
+
+// Where a record stands: in an AMA file, and in an 800 file.
+std::int64_t amaRecordOffset(std::int64_t record);
+struct BlockSlot {
+  std::int64_t block = 0;
+  int slot = 0;  // from 0
+  std::int64_t offset = 0;
+};
+BlockSlot blockSlotOf(std::int64_t record);
+
+}  // namespace vostrel

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The packages, built with CPack from the presets and checked as a user gets them:
+#  - the .deb (preset "release"): unpacked with dpkg-deb -x into a temporary root, its
+#    files, desktop entry and dependencies checked, its vostrel-cli merging examples/;
+#  - the Windows ZIP and installer (preset "windows"): the ZIP's files and README.TXT,
+#    and under Wine a silent install into a prefix of our own, the installed
+#    vostrel-cli.exe merging examples/, and a silent uninstall that leaves nothing.
+#   scripts/package_check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/sandbox.sh
+
+version=$(sed -n 's/^project(Vostrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+fail() {
+  echo "package_check: $*" >&2
+  exit 1
+}
+
+# Merges examples/ with the given vostrel-cli in a fresh folder; prints the folder.
+merge_examples() {
+  local dir=$sandbox/merge-$1
+  shift
+  mkdir -p "$dir"
+  cp examples/ama1.fil examples/ama2.fil "$dir/"
+  local out
+  out=$(cd "$dir" && "$@" merge ama1.fil ama2.fil | tr -d '\r')
+  [ "$out" = $'ama1.fil\nama2.fil\nОбработано блоков: 2' ] || fail "merge printed: $out"
+  echo "$dir"
+}
+
+check_deb() {
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+  cpack --preset deb >/dev/null
+  local deb=build/vostrel_${version}_amd64.deb root=$sandbox/deb f
+  dpkg-deb -x "$deb" "$root"
+  for f in usr/bin/vostrel usr/bin/vostrel-cli usr/share/doc/vostrel/README.TXT \
+    usr/share/doc/vostrel/copyright usr/share/applications/vostrel.desktop \
+    usr/share/icons/hicolor/32x32/apps/vostrel.png; do
+    [ -f "$root/$f" ] || fail "$deb has no /$f"
+  done
+  [ "$(ls "$root/usr/bin")" = $'vostrel\nvostrel-cli' ] || fail "/usr/bin holds more than the programs"
+  desktop-file-validate "$root/usr/share/applications/vostrel.desktop"
+  case $(dpkg-deb -f "$deb" Depends) in
+    *libc6*libqt6widgets6*) ;;
+    *) fail "dependencies not from shlibdeps: $(dpkg-deb -f "$deb" Depends)" ;;
+  esac
+  for f in "$root"/usr/bin/*; do
+    ! readelf -S "$f" | grep -q '\.symtab' || fail "$f is not stripped"
+  done
+  [ "$("$root/usr/bin/vostrel-cli" --version)" = "vostrel-cli $version" ] || fail "wrong version"
+  linux_output=$(merge_examples deb "$root/usr/bin/vostrel-cli")/800.fil
+  "$root/usr/bin/vostrel-cli" check "$linux_output" >/dev/null
+  echo "package_check: $deb: files, desktop entry, dependencies and a merge are right"
+}
+
+# README.TXT on Windows: UTF-8 with a BOM, CRLF line ends, the guide's text.
+check_windows_guide() {
+  local guide=$1
+  [ "$(head -c 3 "$guide" | od -A n -t x1 | tr -d ' ')" = efbbbf ] || fail "$guide has no BOM"
+  [ "$(grep -c $'\r$' "$guide")" = "$(wc -l <"$guide")" ] || fail "$guide has lines without CR"
+  tail -c +4 "$guide" | tr -d '\r' | cmp -s - README.TXT || fail "$guide is not README.TXT"
+}
+
+check_zip() {
+  local zip=build-windows/vostrel-$version-win64.zip dir=$sandbox/zip f
+  local programs=(vostrel-cli.exe)
+  [ -f build-windows/ui/vostrel.exe ] && programs+=(vostrel.exe)
+  mkdir -p "$dir"
+  (cd "$dir" && cmake -E tar xf "$OLDPWD/$zip")
+  for f in "${programs[@]}" README.TXT; do
+    [ -f "$dir/vostrel-$version-win64/$f" ] || fail "$zip has no $f"
+  done
+  for f in "${programs[@]}"; do
+    ! x86_64-w64-mingw32-objdump -h "$dir/vostrel-$version-win64/$f" | grep -q '\.debug' ||
+      fail "$f is not stripped"
+  done
+  check_windows_guide "$dir/vostrel-$version-win64/README.TXT"
+  echo "package_check: $zip: programs, stripped, README.TXT with BOM and CRLF"
+}
+
+# Every file and folder of the prefix's drive, but the uninstaller's own copy in the
+# temporary folder: a running program cannot delete itself, so NSIS leaves it there.
+drive_files() {
+  find "$WINEPREFIX/drive_c" | grep -v '/Temp/~nsu[^/]*\.tmp' | sort
+}
+
+check_installer() {
+  local setup=build-windows/vostrel-$version-win64-setup.exe key
+  key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vostrel'
+  # Windows asks for no administrator: the manifest runs it with the user's own rights.
+  grep -aq 'requestedExecutionLevel level="asInvoker"' "$setup" || fail "$setup asks for admin"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  drive_files >"$sandbox/before"
+  wine "$setup" /S
+  wineserver -w
+  local programs
+  programs=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')")/Programs/Vostrel
+  for f in vostrel-cli.exe README.TXT Uninstall.exe; do
+    [ -f "$programs/$f" ] || fail "the installer put no $f in $programs"
+  done
+  check_windows_guide "$programs/README.TXT"
+  local shortcuts=(README.TXT)
+  [ -f build-windows/ui/vostrel.exe ] && shortcuts+=("Vostrel for S-12")
+  for f in "${shortcuts[@]}"; do
+    find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/Vostrel for S-12/$f.lnk" |
+      grep -q . || fail "no Start menu shortcut $f"
+  done
+  wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry in HKCU"
+
+  local windows_output
+  windows_output=$(merge_examples wine wine "$programs/vostrel-cli.exe")/800.fil
+  cmp "$linux_output" "$windows_output"
+
+  wine "$programs/Uninstall.exe" /S
+  wineserver -w
+  drive_files | diff "$sandbox/before" - || fail "the uninstall left the files above"
+  ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall left $key"
+  echo "package_check: $setup: installed for the user, merged, uninstalled without a trace"
+}
+
+check_deb
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+cpack --preset windows >/dev/null
+check_zip
+check_installer

@@ -1,0 +1,332 @@
+#include "conversion/duplicate_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "conversion/run_error.h"
+#include "support/files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace vostrel {
+namespace {
+
+using test::amaFile;
+using test::Bytes;
+using test::records;
+
+// A run as the tests spell it: places by list position and record number.
+struct Seen {
+  std::size_t file;
+  std::int64_t record;
+  std::size_t originalFile;
+  std::int64_t original;
+  std::int64_t length;
+  int step = 1;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& r) {
+  return os << "{" << r.file << ":" << r.record << " repeats " << r.originalFile << ":"
+            << r.original << ", " << r.length << " records, step " << r.step << "}";
+}
+
+Bytes changed(Bytes record, std::size_t at) {
+  record[at] ^= 0x5A;
+  return record;
+}
+
+std::vector<Bytes> join(std::initializer_list<std::vector<Bytes>> parts) {
+  std::vector<Bytes> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::uint64_t oneHashForAll(CarriedView) { return 42; }
+std::uint64_t hashOfFirstByte(CarriedView bytes) { return bytes[0] % 3; }
+
+// Searches the files as given and keeps the runs, checking each run's head bytes.
+struct Search {
+  DuplicateReport report;
+  std::vector<Seen> runs;
+
+  Search(const PathList& paths, const std::vector<std::vector<Bytes>>& content,
+         const DuplicateOptions& options = {}) {
+    report = findRepeatedRecords(
+        paths,
+        [&](const RepeatRun& r) {
+          runs.push_back(
+              {r.first.file, r.first.record, r.original.file, r.original.record, r.length, r.step});
+          if (r.first.file < content.size()) {
+            const Bytes& first = content[r.first.file][static_cast<std::size_t>(r.first.record)];
+            EXPECT_TRUE(std::equal(r.head.begin(), r.head.end(), first.begin()));
+          }
+        },
+        options);
+  }
+};
+
+struct RepeatCase {
+  const char* name;
+  std::vector<std::vector<Bytes>> files;  // written as f0.fil, f1.fil, ...
+  std::vector<int> list;                  // the files as given, by number
+  std::vector<Seen> runs;
+  std::int64_t repeated;
+  RecordHash hash = hashCarried;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class duplicate_finder : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(duplicate_finder, reports_runs_of_records_equal_to_earlier_ones) {
+  const RepeatCase& c = GetParam();
+  test::TempDir dir;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    test::writeFile(dir / ("f" + std::to_string(i) + ".fil"), amaFile(c.files[i]));
+  }
+  PathList paths;
+  std::vector<std::vector<Bytes>> content;
+  std::int64_t total = 0;
+  for (int i : c.list) {
+    paths.push_back(dir / ("f" + std::to_string(i) + ".fil"));
+    content.push_back(c.files[static_cast<std::size_t>(i)]);
+    total += static_cast<std::int64_t>(content.back().size());
+  }
+  Search search(paths, content, {.hash = c.hash});
+  EXPECT_EQ(search.runs, c.runs);
+  EXPECT_EQ(search.report.records, total);
+  EXPECT_EQ(search.report.repeated, c.repeated);
+  EXPECT_TRUE(search.report.unread.empty());
+  EXPECT_FALSE(search.report.error);
+}
+
+const Bytes kRecord = test::record(7);
+
+INSTANTIATE_TEST_SUITE_P(
+    table, duplicate_finder,
+    ::testing::Values(
+        RepeatCase{"no_repeats", {records(20), records(20, 100)}, {0, 1}, {}, 0},
+        RepeatCase{"run_repeated_across_two_files",
+                   {records(30), join({records(5, 1000), records(10, 12), records(5, 2000)})},
+                   {0, 1},
+                   {{1, 5, 0, 12, 10}},
+                   10},
+        RepeatCase{"repeat_inside_one_file",
+                   {join({records(10), records(3, 4), records(2, 50)})},
+                   {0},
+                   {{0, 10, 0, 4, 3}},
+                   3},
+        RepeatCase{"same_file_given_twice", {records(40)}, {0, 0}, {{1, 0, 0, 0, 40}}, 40},
+        // A third copy repeats the first, where the records stood first.
+        RepeatCase{"same_file_three_times",
+                   {records(5)},
+                   {0, 0, 0},
+                   {{1, 0, 0, 0, 5}, {2, 0, 0, 0, 5}},
+                   10},
+        RepeatCase{"only_byte_59_differs", {{kRecord}, {changed(kRecord, 59)}}, {0, 1}, {}, 0},
+        // Bytes 60 and 61 are not carried: billing sees the same bytes twice.
+        RepeatCase{"only_bytes_60_and_61_differ",
+                   {{kRecord}, {changed(changed(kRecord, 60), 61)}},
+                   {0, 1},
+                   {{1, 0, 0, 0, 1}},
+                   1},
+        RepeatCase{"hash_collision_is_no_repeat",
+                   {records(20), records(20, 100)},
+                   {0, 1},
+                   {},
+                   0,
+                   oneHashForAll},
+        RepeatCase{"collisions_hide_no_repeat",
+                   {records(20), join({records(3, 500), records(4, 6), records(3, 600)})},
+                   {0, 1},
+                   {{1, 3, 0, 6, 4}},
+                   4,
+                   hashOfFirstByte},
+        // Originals out of order break the run where they jump.
+        RepeatCase{"originals_out_of_order",
+                   {records(10), join({records(3, 5), records(2, 1)})},
+                   {0, 1},
+                   {{1, 0, 0, 5, 3}, {1, 3, 0, 1, 2}},
+                   5},
+        RepeatCase{"one_record_repeated_in_a_row",
+                   {{kRecord, kRecord, kRecord, kRecord}, {kRecord}},
+                   {0, 1},
+                   {{0, 1, 0, 0, 3, 0}, {1, 0, 0, 0, 1}},
+                   4},
+        // Originals in two files do not make one run, even where the numbers would.
+        RepeatCase{"originals_in_different_files",
+                   {records(1, 1), join({records(1, 2), records(1, 3)}), records(1, 1),
+                    join({records(1, 1), records(1, 3)})},
+                   {0, 1, 2, 3},
+                   {{2, 0, 0, 0, 1}, {3, 0, 0, 0, 1}, {3, 1, 1, 1, 1}},
+                   3},
+        RepeatCase{"run_does_not_cross_into_the_next_file",
+                   {records(10), records(4), records(4, 4)},
+                   {0, 1, 2},
+                   {{1, 0, 0, 0, 4}, {2, 0, 0, 4, 4}},
+                   8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each repeat of each run, one by one, against a plain search of every record kept in a
+// map; on random files drawn from a few records, so that repeats of all kinds abound.
+TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
+  using Pair = std::pair<RecordPlace, RecordPlace>;
+  const std::vector<RecordHash> hashes = {hashCarried, oneHashForAll, hashOfFirstByte};
+  for (unsigned seed = 0; seed < 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    test::TempDir dir;
+    std::vector<std::vector<Bytes>> files(1 + static_cast<std::size_t>(below(3)));
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      for (int i = below(60); i > 0; --i) {
+        Bytes r = test::record(below(6));
+        if (below(4) == 0) r[60 + below(2)] ^= 1;  // not carried, so still the same
+        files[f].push_back(r);
+      }
+      test::writeFile(dir / ("f" + std::to_string(f) + ".fil"), amaFile(files[f]));
+    }
+    PathList paths;
+    std::vector<std::vector<Bytes>> content;
+    for (int i = 1 + below(4); i > 0; --i) {
+      auto f = static_cast<std::size_t>(below(static_cast<int>(files.size())));
+      paths.push_back(dir / ("f" + std::to_string(f) + ".fil"));
+      content.push_back(files[f]);
+    }
+    std::map<std::string, RecordPlace> first;
+    std::vector<Pair> expected;
+    for (std::size_t f = 0; f < content.size(); ++f) {
+      for (std::size_t r = 0; r < content[f].size(); ++r) {
+        RecordPlace at{f, static_cast<std::int64_t>(r)};
+        std::string carried(content[f][r].begin(), content[f][r].begin() + 60);
+        auto [it, added] = first.emplace(carried, at);
+        if (!added) expected.emplace_back(at, it->second);
+      }
+    }
+    Search search(paths, content, {.hash = hashes[seed % hashes.size()]});
+    std::vector<Pair> found;
+    for (const Seen& run : search.runs) {
+      for (std::int64_t k = 0; k < run.length; ++k) {
+        found.emplace_back(RecordPlace{run.file, run.record + k},
+                           RecordPlace{run.originalFile, run.original + k * run.step});
+      }
+    }
+    EXPECT_TRUE(found == expected)
+        << found.size() << " repeats found, " << expected.size() << " expected";
+    EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
+  }
+}
+
+TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(8)));
+  std::filesystem::create_directory(dir / "folder.fil");
+  PathList paths = {dir / "a.fil", dir / "missing.fil", dir / "folder.fil"};
+#ifndef _WIN32
+  // A pipe cannot be read a second time; it is not even opened, so nothing waits on it.
+  ASSERT_EQ(::mkfifo((dir / "pipe.fil").c_str(), 0600), 0);
+  paths.push_back(dir / "pipe.fil");
+#endif
+  paths.push_back(dir / "a.fil");
+  Search search(paths, {});
+  EXPECT_EQ(search.runs, (std::vector<Seen>{{paths.size() - 1, 0, 0, 0, 8}}));
+  EXPECT_EQ(search.report.records, 16);
+  std::vector<std::tuple<std::filesystem::path, std::error_code>> unread;
+  for (const auto& file : search.report.unread) unread.emplace_back(file.path, file.reason);
+  std::vector<std::tuple<std::filesystem::path, std::error_code>> expected = {
+      {dir / "missing.fil", std::make_error_code(std::errc::no_such_file_or_directory)},
+      {dir / "folder.fil", std::make_error_code(std::errc::is_a_directory)}};
+#ifndef _WIN32
+  expected.emplace_back(dir / "pipe.fil", RunError::sourceNotRereadable);
+#endif
+  EXPECT_EQ(unread, expected);
+}
+
+// The hash seam runs once per record, between reading it and looking it up.
+TEST(duplicate_finder_files, a_record_changed_on_disk_is_no_repeat) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(20)));
+  test::writeFile(dir / "b.fil", amaFile(records(20)));
+  int hashed = 0;
+  auto truncateA = [&](CarriedView bytes) {
+    if (hashed++ == 20) std::filesystem::resize_file(dir / "a.fil", 64 + 62 * 10);
+    return hashCarried(bytes);
+  };
+  Search search({dir / "a.fil", dir / "b.fil"}, {records(20), records(20)}, {.hash = truncateA});
+  EXPECT_EQ(search.runs, (std::vector<Seen>{{1, 0, 0, 0, 10}}));
+  EXPECT_EQ(search.report.repeated, 10);
+  ASSERT_EQ(search.report.unread.size(), 1u);
+  EXPECT_EQ(search.report.unread[0].path, dir / "a.fil");
+  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+TEST(duplicate_finder_files, a_file_that_grows_is_read_as_long_as_it_was) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  bool appended = false;
+  auto append = [&](CarriedView bytes) {
+    if (!std::exchange(appended, true)) {
+      std::ofstream out(dir / "a.fil", std::ios::binary | std::ios::app);
+      for (const auto& r : records(2, 1)) out.write(reinterpret_cast<const char*>(r.data()), 62);
+    }
+    return hashCarried(bytes);
+  };
+  Search search({dir / "a.fil"}, {records(3)}, {.hash = append});
+  EXPECT_TRUE(search.runs.empty());
+  EXPECT_EQ(search.report.records, 3);
+  ASSERT_EQ(search.report.unread.size(), 1u);
+  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+TEST(duplicate_finder_files, repeats_in_an_800_file_by_slot) {
+  test::TempDir dir;
+  auto list = join({records(40), records(30, 5)});
+  test::writeFile(dir / "800.fil", test::expectedOutput(list));
+  std::vector<RepeatRun> runs;
+  auto report =
+      findRepeatedSlots(dir / "800.fil", 70, [&](const RepeatRun& run) { runs.push_back(run); });
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].first, (RecordPlace{0, 40}));
+  EXPECT_EQ(runs[0].original, (RecordPlace{0, 5}));
+  EXPECT_EQ(runs[0].length, 30);
+  EXPECT_TRUE(std::equal(runs[0].head.begin(), runs[0].head.end(), list[40].begin()));
+  EXPECT_EQ(report.records, 70);
+  EXPECT_EQ(report.repeated, 30);
+  EXPECT_TRUE(report.unread.empty());
+
+  auto cut = findRepeatedSlots(dir / "800.fil", 200, {});
+  ASSERT_EQ(cut.unread.size(), 1u);
+  EXPECT_EQ(cut.unread[0].reason, RunError::sourceChanged);
+  EXPECT_EQ(cut.records, 3 * 34);
+}
+
+TEST(duplicate_finder_files, more_records_than_memory_holds_is_an_error) {
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", test::expectedOutput(records(3)));
+  auto report = findRepeatedSlots(dir / "800.fil", std::int64_t{1} << 50, {});
+  EXPECT_EQ(report.error, std::errc::not_enough_memory);
+  EXPECT_EQ(report.records, 0);
+}
+
+TEST(duplicate_finder_places, record_offsets_and_slots) {
+  EXPECT_EQ(amaRecordOffset(0), 64);
+  EXPECT_EQ(amaRecordOffset(3), 64 + 3 * 62);
+  auto check = [](std::int64_t record, std::int64_t block, int slot, std::int64_t offset) {
+    BlockSlot at = blockSlotOf(record);
+    EXPECT_EQ(std::tie(at.block, at.slot, at.offset), std::tie(block, slot, offset)) << record;
+  };
+  check(0, 0, 0, 8);
+  check(33, 0, 33, 8 + 33 * 60);
+  check(34, 1, 0, 2048 + 8);
+  check(34 * 1'000'000 + 5, 1'000'000, 5, 2048LL * 1'000'000 + 8 + 5 * 60);
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,200 @@
+// How 800.fil is replaced: links followed, one run at a time, its metadata kept, a
+// read-only file kept for root too, and no temporary left by a run that was killed.
+#include <gtest/gtest.h>
+
+#include "conversion/block_file_writer.h"
+#include "conversion/conversion_run.h"
+#include "conversion/pending_files.h"
+#include "conversion/run_error.h"
+#include "support/files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vostrel {
+namespace {
+
+using std::filesystem::perms;
+using test::amaFile;
+using test::Bytes;
+using test::expectedOutput;
+using test::readFile;
+using test::records;
+using test::sameBytes;
+
+const Bytes kOld = {'o', 'l', 'd'};
+
+class output_safety : public ::testing::Test {
+ protected:
+  void SetUp() override { test::writeFile(dir / "a.fil", amaFile(records(3))); }
+  RunResult merge(const PathList& paths, const FileStarted& started = {}) {
+    return ConversionRun({.output = dir / "800.fil"}).run(paths, started);
+  }
+  bool isRoot() const {
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+  }
+  test::TempDir dir;
+};
+
+#ifndef _WIN32
+// A link named as the output is followed: the file it leads to is judged and replaced.
+TEST_F(output_safety, symlinked_output_replaces_its_target_and_keeps_the_link) {
+  std::filesystem::create_directory(dir / "real");
+  test::writeFile(dir / "real/kept.fil", kOld);
+  std::filesystem::create_symlink("real/kept.fil", dir / "800.fil");
+  auto result = merge({dir / "a.fil"});
+  ASSERT_EQ(result.blockCount, 1) << result.reason.message();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
+  EXPECT_TRUE(sameBytes(readFile(dir / "real/kept.fil"), expectedOutput(records(3))));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "real"}));
+  EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"kept.fil"});
+}
+
+// "ln -s a.fil 800.fil; merge a.fil": a.fil is the output, so nothing is read.
+TEST_F(output_safety, source_reached_through_the_output_link_is_the_output) {
+  std::filesystem::create_symlink("a.fil", dir / "800.fil");
+  auto result = merge({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::nothingRead);
+  ASSERT_EQ(result.skipped.size(), 1u);
+  EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(3))));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+TEST_F(output_safety, link_loop_is_not_created) {
+  std::filesystem::create_symlink("800.fil", dir / "800.fil");
+  auto result = merge({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::outputNotCreated);
+  EXPECT_EQ(result.reason, std::errc::too_many_symbolic_link_levels);
+}
+
+// The other name of a hard-linked 800.fil keeps what it had.
+TEST_F(output_safety, hard_linked_output_is_replaced_not_written_through) {
+  test::writeFile(dir / "800.fil", kOld);
+  std::filesystem::create_hard_link(dir / "800.fil", dir / "copy.old");
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  EXPECT_EQ(readFile(dir / "copy.old"), kOld);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
+}
+
+TEST_F(output_safety, temporary_file_is_private_while_it_is_written) {
+  std::vector<perms> seen;
+  merge({dir / "a.fil"}, [&](const std::filesystem::path&) {
+    for (const auto& name : dir.names()) {
+      if (name.ends_with(".tmp")) seen.push_back(std::filesystem::status(dir / name).permissions());
+    }
+  });
+  EXPECT_EQ(seen, std::vector<perms>{perms::owner_read | perms::owner_write});
+}
+
+TEST_F(output_safety, new_output_takes_the_mode_of_the_old_or_the_umask) {
+  mode_t mask = ::umask(027);
+  merge({dir / "a.fil"});
+  ::umask(mask);
+  EXPECT_EQ(std::filesystem::status(dir / "800.fil").permissions(),
+            perms::owner_read | perms::owner_write | perms::group_read);
+
+  std::filesystem::permissions(dir / "800.fil", perms::owner_read | perms::owner_write);
+  merge({dir / "a.fil"});
+  EXPECT_EQ(std::filesystem::status(dir / "800.fil").permissions(),
+            perms::owner_read | perms::owner_write);
+}
+
+TEST_F(output_safety, root_keeps_the_owner_of_the_old_output) {
+  if (!isRoot()) GTEST_SKIP() << "only root may give a file to another user";
+  test::writeFile(dir / "800.fil", kOld);
+  ASSERT_EQ(::chown((dir / "800.fil").c_str(), 65534, 65534), 0);
+  ::chmod((dir / "800.fil").c_str(), 0600);
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "800.fil").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// In a sticky folder another user's 800.fil may be written but not renamed over.
+TEST_F(output_safety, refused_rename_is_a_failure_to_replace) {
+  if (!isRoot()) GTEST_SKIP() << "needs a file of another user: run as root";
+  test::writeFile(dir / "800.fil", kOld);
+  std::filesystem::permissions(
+      dir / "800.fil", perms::all & ~perms::owner_exec & ~perms::group_exec & ~perms::others_exec);
+  std::filesystem::permissions(dir.path(), perms::all | perms::sticky_bit);
+  EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
+    auto result = merge({dir / "a.fil"});
+    if (result.status != RunStatus::outputNotReplaced)
+      return "status " + std::to_string(int(result.status));
+    if (result.reason != std::errc::operation_not_permitted) return result.reason.message();
+    return {};
+  }));
+  EXPECT_EQ(readFile(dir / "800.fil"), kOld);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+#endif
+
+// No write permission bit is "keep this" for everybody, root included; on Windows it is
+// the read-only attribute.
+TEST_F(output_safety, read_only_output_is_kept_even_for_root) {
+  test::writeFile(dir / "800.fil", kOld);
+  std::filesystem::permissions(dir / "800.fil",
+                               perms::owner_read | perms::group_read | perms::others_read);
+  auto result = merge({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::outputNotCreated);
+  EXPECT_EQ(result.reason, std::errc::permission_denied);
+  std::filesystem::permissions(dir / "800.fil", perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(readFile(dir / "800.fil"), kOld);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {
+  BlockFileWriter first;
+  ASSERT_TRUE(first.create(dir / "800.fil"));
+  BlockFileWriter second;
+  EXPECT_FALSE(second.create(dir / "800.fil"));
+  EXPECT_EQ(second.error(), RunError::outputLocked);
+  auto result = merge({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::outputNotCreated);
+  EXPECT_EQ(result.reason, RunError::outputLocked);
+
+  ASSERT_TRUE(first.close());
+  EXPECT_TRUE(second.create(dir / "800.fil")) << second.error().message();
+  second.discard();
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "the lock is gone";
+}
+
+// What a run killed outright left, and only that, goes with the next run.
+TEST_F(output_safety, stale_temporaries_of_our_pattern_are_removed) {
+  const std::vector<std::string> others = {".vostrel-800-1234567.tmp", ".vostrel-801-deadbeef.tmp",
+                                           "vostrel-800-deadbeef.tmp"};
+  for (const auto& name : others) test::writeFile(dir / name, kOld);
+  test::writeFile(dir / temporaryNameFor("800.fil", 0xdeadbeef), kOld);
+  test::writeFile(dir / lockNameFor("800.fil"), {});
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  auto expected = others;
+  expected.push_back("800.fil");
+  expected.push_back("a.fil");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.names(), expected);
+}
+
+// What an interruption handler does: the files go while the run still holds them open,
+// which on Windows needs them shared for deletion.
+TEST_F(output_safety, interruption_removes_the_open_temporary_and_the_lock) {
+  BlockFileWriter out;
+  ASSERT_TRUE(out.create(dir / "800.fil"));
+  ASSERT_TRUE(out.writeHeader(BlockHeader()));
+  EXPECT_EQ(dir.names().size(), 3u) << "a.fil, the temporary and the lock";
+  removePendingFiles();
+  out.discard();
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
+}
+
+}  // namespace
+}  // namespace vostrel
