@@ -81,8 +81,9 @@ command was given twice: merges the records of the AMA files concerned into
 one 800.fil in the exchange's block layout. A window, vostrel, and a command
 line program, vostrel-cli, for batch use.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # The window's stand-in for the classic Windows dialog font.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+  # The window's stand-in for the classic Windows dialog font, and Qt's Russian texts for
+  # its dialogs.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 endif()
 
 include(CPack)

@@ -129,6 +129,7 @@ class MainWindowTest : public QObject {
   void cleanup();
 
   void formSettings();
+  void notMaximized();
   void placedWhateverCallShowsIt_data();
   void placedWhateverCallShowsIt();
   void controlPlaces_data();
@@ -229,6 +230,14 @@ void MainWindowTest::formSettings() {
   QRect before = child<QWidget>("btnClose")->geometry();
   window()->resize(400, 600);
   QCOMPARE(child<QWidget>("btnClose")->geometry(), before);
+}
+
+// Without a maximize box the window stays as it is when the window manager, or anyone,
+// maximizes it.
+void MainWindowTest::notMaximized() {
+  window()->showMaximized();
+  QTRY_VERIFY(!window()->isMaximized());
+  QTRY_COMPARE(window()->frameGeometry(), QRect(310, 107, 287, 451));
 }
 
 // However the window is shown, it opens at its place with its outer size, the focus on

@@ -36,7 +36,9 @@ ama() {  # NAME COUNT SEED
 }
 ama "$work/files/a.fil" 40 1
 ama "$work/files/b.fil" 7 900
-"$cli" merge -C "$work/cli" "$work/files/b.fil" "$work/files/a.fil" >/dev/null
+# Qt's dialog gives the names it also shows selected in the folder's order, so they are
+# typed in that order.
+"$cli" merge -C "$work/cli" "$work/files/a.fil" "$work/files/b.fil" >/dev/null
 
 (cd "$work" && exec "$vostrel") &
 app=$!
@@ -67,7 +69,7 @@ xdotool windowfocus --sync "$dialog"
 xdotool type --delay 30 "$work/files/"
 xdotool key Return
 sleep 1  # the dialog goes to the folder and lists it
-xdotool type --delay 30 '"b.fil" "a.fil"'
+xdotool type --delay 30 '"a.fil" "b.fil"'
 xdotool key Return
 for _ in $(seq 100); do cmp -s "$work/cli/800.fil" "$work/files/800.fil" && break; sleep 0.1; done
 cmp "$work/cli/800.fil" "$work/files/800.fil" || fail "800.fil differs from the command line's"

@@ -42,54 +42,54 @@ void setBackground(QWidget& widget, QPalette::ColorRole role, TColor color) {
   widget.setPalette(palette);
 }
 
-std::unique_ptr<QWidget> newButton(const TControlSpec& spec, QWidget& parent) {
+std::unique_ptr<QWidget> newButton(const TControlSpec& settings, QWidget& parent) {
   auto button = std::make_unique<Button>(&parent);
-  button->setText(qtText(spec.text.empty() ? TText() : spec.text.front()));
+  button->setText(qtText(settings.text.empty() ? TText() : settings.text.front()));
   return button;
 }
 
-std::unique_ptr<QWidget> newListBox(const TControlSpec& spec, QWidget& parent) {
+std::unique_ptr<QWidget> newListBox(const TControlSpec& settings, QWidget& parent) {
   auto list = std::make_unique<QListWidget>(&parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSortingEnabled(false);
   list->setUniformItemSizes(true);
-  if (spec.look.itemHeight > 0) {
-    list->setItemDelegate(new FixedHeightDelegate(spec.look.itemHeight, list.get()));
+  if (settings.look.itemHeight > 0) {
+    list->setItemDelegate(new FixedHeightDelegate(settings.look.itemHeight, list.get()));
   }
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Paths in one folder differ at their end: the middle goes, the file name stays.
   list->setTextElideMode(Qt::ElideMiddle);
   list->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-  setBackground(*list, QPalette::Base, spec.look.color);
+  setBackground(*list, QPalette::Base, settings.look.color);
   return list;
 }
 
-std::unique_ptr<QWidget> newLabel(const TControlSpec& spec, QWidget& parent) {
+std::unique_ptr<QWidget> newLabel(const TControlSpec& settings, QWidget& parent) {
   auto label = std::make_unique<QLabel>(&parent);
   label->setAutoFillBackground(true);
   label->setBackgroundRole(QPalette::Window);
   label->setTextFormat(Qt::PlainText);
   label->setMargin(0);
   label->setIndent(0);
-  label->setText(qtText(spec.text.empty() ? TText() : spec.text.front()));
+  label->setText(qtText(settings.text.empty() ? TText() : settings.text.front()));
   return label;
 }
 
-std::unique_ptr<QWidget> newMemo(const TControlSpec& spec, QWidget& parent) {
+std::unique_ptr<QWidget> newMemo(const TControlSpec& settings, QWidget& parent) {
   auto memo = std::make_unique<QPlainTextEdit>(&parent);
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo->setTabChangesFocus(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->document()->setDocumentMargin(0);
-  if (spec.look.borderless) memo->setFrameShape(QFrame::NoFrame);
+  if (settings.look.borderless) memo->setFrameShape(QFrame::NoFrame);
   QTextOption option = memo->document()->defaultTextOption();
-  option.setAlignment(spec.look.centered ? Qt::AlignHCenter : Qt::AlignLeft);
+  option.setAlignment(settings.look.centered ? Qt::AlignHCenter : Qt::AlignLeft);
   memo->document()->setDefaultTextOption(option);
-  setBackground(*memo, QPalette::Base, spec.look.color);
+  setBackground(*memo, QPalette::Base, settings.look.color);
   QStringList lines;
-  for (const TText& line : spec.text) lines << qtText(line);
+  for (const TText& line : settings.text) lines << qtText(line);
   memo->setPlainText(lines.join(QLatin1Char('\n')));
   return memo;
 }
@@ -236,26 +236,27 @@ TControl* TForm::focusedControl() const {
   return nullptr;
 }
 
-TControl::NativePtr TForm::createNative(const TControlSpec& spec) {
+TControl::NativePtr TForm::createNative(const TControlSpec& settings) {
   QWidget& window = *native_->window;
   std::unique_ptr<QWidget> widget;
-  switch (spec.kind) {
+  switch (settings.kind) {
     case TControlKind::button:
-      widget = newButton(spec, window);
+      widget = newButton(settings, window);
       break;
     case TControlKind::listBox:
-      widget = newListBox(spec, window);
+      widget = newListBox(settings, window);
       break;
     case TControlKind::label:
-      widget = newLabel(spec, window);
+      widget = newLabel(settings, window);
       break;
     case TControlKind::memo:
-      widget = newMemo(spec, window);
+      widget = newMemo(settings, window);
       break;
   }
-  widget->setObjectName(qtText(spec.name));
-  widget->setGeometry(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
-  if (spec.kind == TControlKind::label) fitToText(static_cast<QLabel&>(*widget));
+  widget->setObjectName(qtText(settings.name));
+  widget->setGeometry(settings.bounds.left, settings.bounds.top, settings.bounds.width,
+                      settings.bounds.height);
+  if (settings.kind == TControlKind::label) fitToText(static_cast<QLabel&>(*widget));
   // Created back to front: each new control stands in front of those before it.
   widget->raise();
   widget->show();

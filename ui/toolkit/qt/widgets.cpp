@@ -32,6 +32,16 @@ void FormWindow::moveEvent(QMoveEvent* event) {
   fitOuterSize();
 }
 
+// A window manager may offer to maximize any window that can be resized, whatever the
+// window asks for; the form declines.
+void FormWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMaximized() &&
+      !(form_.settings().borderIcons & biMaximize)) {
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+  }
+}
+
 void FormWindow::fitOuterSize() {
   const TRect& designed = form_.settings().bounds;
   QSize frame = frameGeometry().size() - geometry().size();

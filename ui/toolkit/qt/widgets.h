@@ -11,7 +11,8 @@
 class TForm;
 
 // The form's window. It opens at the designed place with the designed outer size however
-// it is shown, and hands Esc to its form from whichever of its controls has the focus.
+// it is shown, stays unmaximized unless its border icons allow it, and hands Esc to its
+// form from whichever of its controls has the focus.
 class FormWindow final : public QWidget {
  public:
   explicit FormWindow(TForm& form);
@@ -22,6 +23,7 @@ class FormWindow final : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
