@@ -29,9 +29,11 @@ void TfrmMain::showCredits() {
 void TfrmMain::btnSelectFilesClick(TObject*) {
   guarded([this] {
     if (!dlgOpen->Execute()) return;
-    repaintNow();
     lbFileNames->clear();
     lblRezult->setCaption("");
+    // Painted whole before the first file is opened: no trace of the dialog, nor of the
+    // last run's result line, stays on screen while this run goes on.
+    repaintNow();
     convert(dlgOpen->files());
   });
 }
