@@ -254,6 +254,7 @@ TEST_F(MainWindowTest, FormSettings) {
     EXPECT_EQ(style & bit, bit) << std::hex << bit;
   }
   EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+  EXPECT_EQ(GetMenu(hwnd()), nullptr);
 
   HFONT font = form().native().font;
   LOGFONTW logFont{};
@@ -596,6 +597,27 @@ TEST_F(MainWindowTest, MissingNameIsRefusedByTheDialog) {
   });
   EXPECT_TRUE(refused);
   EXPECT_TRUE(listLines().empty());
+}
+
+// The dialog as the window asks for it: resizable, its read-only box shown, the one
+// filter, and the form taking no input while it is open.
+TEST_F(MainWindowTest, DialogSettings) {
+  constexpr int kReadOnlyBox = 0x410, kFileTypes = 0x470;
+  std::atomic<bool> sizable{false}, readOnlyShown{false}, formDisabled{false};
+  std::wstring filter(64, L'\0');
+  selectFiles([&](HWND dialog) {
+    Sleep(200);
+    sizable = styleOf(dialog) & WS_THICKFRAME;
+    readOnlyShown = IsWindowVisible(GetDlgItem(dialog, kReadOnlyBox));
+    GetDlgItemTextW(dialog, kFileTypes, filter.data(), 64);
+    formDisabled = !IsWindowEnabled(hwnd());
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_TRUE(sizable);
+  EXPECT_TRUE(readOnlyShown);
+  EXPECT_STREQ(filter.c_str(), L"*.fil");
+  EXPECT_TRUE(formDisabled);
+  EXPECT_TRUE(IsWindowEnabled(hwnd()));
 }
 
 TEST_F(MainWindowTest, SecondOpeningStartsAtFirstPath) {
