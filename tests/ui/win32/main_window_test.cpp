@@ -254,6 +254,7 @@ TEST_F(MainWindowTest, FormSettings) {
     EXPECT_EQ(style & bit, bit) << std::hex << bit;
   }
   EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+  EXPECT_EQ(GetMenu(hwnd()), nullptr);
 
   HFONT font = form().native().font;
   LOGFONTW logFont{};
@@ -390,7 +391,8 @@ TEST_F(MainWindowTest, ControlKinds) {
   bar.cbSize = sizeof bar;
   ASSERT_TRUE(GetScrollBarInfo(list, OBJID_VSCROLL, &bar));
   EXPECT_TRUE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);  // until the lines exceed the height
-  EXPECT_FALSE(listStyle & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED));
+  EXPECT_FALSE(listStyle & (LBS_SORT | LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+  EXPECT_TRUE(listStyle & LBS_HASSTRINGS);          // drawn by the form, the lines kept by the list
   EXPECT_TRUE(exStyleOf(list) & WS_EX_CLIENTEDGE);  // the sunken border
   EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 13);
 
@@ -597,6 +599,27 @@ TEST_F(MainWindowTest, MissingNameIsRefusedByTheDialog) {
   EXPECT_TRUE(listLines().empty());
 }
 
+// The dialog as the window asks for it: resizable, its read-only box shown, the one
+// filter, and the form taking no input while it is open.
+TEST_F(MainWindowTest, DialogSettings) {
+  constexpr int kReadOnlyBox = 0x410, kFileTypes = 0x470;
+  std::atomic<bool> sizable{false}, readOnlyShown{false}, formDisabled{false};
+  std::wstring filter(64, L'\0');
+  selectFiles([&](HWND dialog) {
+    Sleep(200);
+    sizable = styleOf(dialog) & WS_THICKFRAME;
+    readOnlyShown = IsWindowVisible(GetDlgItem(dialog, kReadOnlyBox));
+    GetDlgItemTextW(dialog, kFileTypes, filter.data(), 64);
+    formDisabled = !IsWindowEnabled(hwnd());
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_TRUE(sizable);
+  EXPECT_TRUE(readOnlyShown);
+  EXPECT_STREQ(filter.c_str(), L"*.fil");
+  EXPECT_TRUE(formDisabled);
+  EXPECT_TRUE(IsWindowEnabled(hwnd()));
+}
+
 TEST_F(MainWindowTest, SecondOpeningStartsAtFirstPath) {
   vostrel::test::writeFile(dir_ / "a.fil", amaFile(records(3)));
   vostrel::test::writeFile(dir_ / "b.fil", amaFile(records(3)));
@@ -692,6 +715,44 @@ TEST_F(MainWindowTest, ManyPathsGetScrollBar) {
   SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
   SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
   EXPECT_EQ(second.top - first.top, 13);
+}
+
+// What a line of the list shows, pixel by pixel.
+std::vector<COLORREF> linePixels(HWND list, int line) {
+  RECT item;
+  SendMessageW(list, LB_GETITEMRECT, line, reinterpret_cast<LPARAM>(&item));
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDC(list);
+  for (int y = item.top; y < item.bottom; ++y) {
+    for (int x = item.left; x < item.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+  }
+  ReleaseDC(list, dc);
+  return pixels;
+}
+
+// Two files in one folder too long for the list still look different: the folder loses
+// its middle, the names stay.
+TEST_F(MainWindowTest, LongPathsKeepTheirNames) {
+  auto folder =
+      dir_ / (std::wstring(12, L'п') + L" очень длинная папка с данными станции за декабрь");
+  std::filesystem::create_directory(folder);
+  vostrel::test::writeFile(folder / "ama1.fil", amaFile(records(1)));
+  vostrel::test::writeFile(folder / "ama2.fil", amaFile(records(1, 1)));
+  selectFiles(choose(folder, quoted({L"ama1.fil", L"ama2.fil"})));
+  HWND list = control("lbFileNames");
+  ASSERT_EQ(listLines(), (std::vector<std::wstring>{(folder / "ama1.fil").wstring(),
+                                                    (folder / "ama2.fil").wstring()}));
+  RECT item;
+  SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  HDC dc = GetDC(list);
+  auto old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  SIZE full{};
+  GetTextExtentPoint32W(dc, listLines()[0].c_str(), int(listLines()[0].size()), &full);
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  ASSERT_GT(full.cx, item.right - item.left);  // the path is wider than the list
+  form().lbFileNames->repaintNow();
+  EXPECT_NE(linePixels(list, 0), linePixels(list, 1));
 }
 
 // More names than the dialog's first buffer holds: it grows before the dialog fills it.

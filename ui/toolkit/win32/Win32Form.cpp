@@ -174,6 +174,30 @@ bool lineHint(NMHDR& header) {
   return true;
 }
 
+// A list's line as the standard list draws it, except that a path too long for the list
+// loses the middle of its folder rather than its file name.
+void drawLine(const DRAWITEMSTRUCT& item) {
+  if (item.CtlType != ODT_LISTBOX) return;
+  TControl* list = win32::controlOf(item.hwndItem);
+  bool selected = item.itemState & ODS_SELECTED;
+  int back =
+      selected ? COLOR_HIGHLIGHT : win32::systemColorIndex(list ? list->native().color : clWindow);
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(back));
+  if (item.itemID != static_cast<UINT>(-1)) {
+    auto length = SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
+    std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(std::max<LRESULT>(length, 0)));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT textArea = item.rcItem;
+    textArea.left += 2;
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &textArea,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+  }
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+}
+
 LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
@@ -199,6 +223,9 @@ LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_SETFOCUS:
       giveFocusBack(form);
       return 0;
+    case WM_DRAWITEM:
+      drawLine(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_NOTIFY:
       if (lineHint(*reinterpret_cast<NMHDR*>(lParam))) return 0;
       break;
@@ -244,7 +271,10 @@ WindowKind windowKind(const TControlSpec& spec) {
     case TControlKind::button:
       return {L"BUTTON", BS_PUSHBUTTON, 0, caption};
     case TControlKind::listBox:
-      return {L"LISTBOX", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, {}};
+      return {L"LISTBOX",
+              WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+              WS_EX_CLIENTEDGE,
+              {}};
     case TControlKind::memo: {
       DWORD style = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
       if (spec.look.centered) style |= ES_CENTER;

@@ -51,20 +51,31 @@ LRESULT dialogLength(HWND dialog, UINT message) { return SendMessageW(dialog, me
 
 // Before the dialog takes OK, the buffer is made large enough for the folder and every
 // name typed or selected, each perhaps with the default extension added.
+void growBuffer(DialogState& state, HWND dialog) {
+  LRESULT folder = dialogLength(dialog, CDM_GETFOLDERPATH);
+  LRESULT spec = dialogLength(dialog, CDM_GETSPEC);
+  auto needed =
+      static_cast<std::size_t>(std::max<LRESULT>(folder, 0) + 3 * std::max<LRESULT>(spec, 0) + 16);
+  if (needed <= state.buffer->size()) return;
+  try {
+    state.buffer->resize(needed, L'\0');
+  } catch (...) {
+    return;  // the dialog then reports the buffer too small, and opens again
+  }
+  state.ofn->lpstrFile = state.buffer->data();
+  state.ofn->nMaxFile = static_cast<DWORD>(state.buffer->size());
+}
+
 LRESULT CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = static_cast<DialogState*>(GetPropW(dialog, kDialogState));
+  WNDPROC original = state->dialogProc;
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-    LRESULT folder = dialogLength(dialog, CDM_GETFOLDERPATH);
-    LRESULT spec = dialogLength(dialog, CDM_GETSPEC);
-    auto needed = static_cast<std::size_t>(std::max<LRESULT>(folder, 0) +
-                                           3 * std::max<LRESULT>(spec, 0) + 16);
-    if (needed > state->buffer->size()) {
-      state->buffer->resize(needed, L'\0');
-      state->ofn->lpstrFile = state->buffer->data();
-      state->ofn->nMaxFile = static_cast<DWORD>(state->buffer->size());
-    }
+    growBuffer(*state, dialog);
+  } else if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    RemovePropW(dialog, kDialogState);
   }
-  return CallWindowProcW(state->dialogProc, dialog, message, wParam, lParam);
+  return CallWindowProcW(original, dialog, message, wParam, lParam);
 }
 
 // The hook is the dialog's empty child; it watches the dialog itself.
