@@ -17,26 +17,26 @@ void TButton::click() {
   if (onClick_) onClick_();
 }
 
-TControl& TForm::addControl(const TControlSpec& spec) {
-  auto native = createNative(spec);
+TControl& TForm::addControl(const TControlSettings& settings) {
+  auto native = createNative(settings);
   std::unique_ptr<TControl> control;
-  switch (spec.kind) {
+  switch (settings.kind) {
     case TControlKind::button:
-      control.reset(new TButton(spec.name, std::move(native), spec.look.cancel));
+      control.reset(new TButton(settings.name, std::move(native), settings.look.cancel));
       break;
     case TControlKind::listBox:
-      control.reset(new TListBox(spec.name, std::move(native)));
+      control.reset(new TListBox(settings.name, std::move(native)));
       break;
     case TControlKind::label:
-      control.reset(new TLabel(spec.name, std::move(native)));
+      control.reset(new TLabel(settings.name, std::move(native)));
       break;
     case TControlKind::memo:
-      control.reset(new TMemo(spec.name, std::move(native)));
+      control.reset(new TMemo(settings.name, std::move(native)));
       break;
   }
   bind(*control);
-  if (spec.tabOrder >= 0) {
-    auto at = static_cast<std::size_t>(spec.tabOrder);
+  if (settings.tabOrder >= 0) {
+    auto at = static_cast<std::size_t>(settings.tabOrder);
     if (tabOrder_.size() <= at) tabOrder_.resize(at + 1, nullptr);
     tabOrder_[at] = control.get();
   }

@@ -24,7 +24,7 @@ struct TLook {
   int itemHeight = 0;       // list
 };
 
-struct TControlSpec {
+struct TControlSettings {
   TControlKind kind = TControlKind::label;
   std::string name;
   TRect bounds;             // a label's size follows its text
@@ -68,7 +68,7 @@ class TForm : public TObject {
   // What Esc does, wherever the platform delivers it.
   void escapePressed();
 
-  TControl& addControl(const TControlSpec& spec);
+  TControl& addControl(const TControlSettings& settings);
   TOpenDialog& addDialog(TOpenDialog::Settings settings);
   // Once every control is added: sets the tab order.
   void finishLayout();
@@ -83,7 +83,7 @@ class TForm : public TObject {
   explicit TForm(Settings settings);
 
  private:
-  TControl::NativePtr createNative(const TControlSpec& spec);
+  TControl::NativePtr createNative(const TControlSettings& settings);
   // Connects the platform's events of a new control to it.
   void bind(TControl& control);
   void applyTabOrder();

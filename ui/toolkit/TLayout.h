@@ -54,13 +54,13 @@ void buildForm(Form& form, const TLayout<Form>& layout) {
     std::visit(
         [&](auto field) {
           using Control = std::remove_pointer_t<std::remove_reference_t<decltype(form.*field)>>;
-          TControlSpec spec{layout_detail::kindOf<Control>(),
-                            row.name,
-                            row.bounds,
-                            row.text,
-                            row.look,
-                            row.tabOrder};
-          auto& control = static_cast<Control&>(form.addControl(spec));
+          TControlSettings settings{layout_detail::kindOf<Control>(),
+                                    row.name,
+                                    row.bounds,
+                                    row.text,
+                                    row.look,
+                                    row.tabOrder};
+          auto& control = static_cast<Control&>(form.addControl(settings));
           form.*field = &control;
           if constexpr (std::is_same_v<Control, TButton>) {
             if (auto handler = row.onClick) {

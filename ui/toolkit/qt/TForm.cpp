@@ -42,13 +42,13 @@ void setBackground(QWidget& widget, QPalette::ColorRole role, TColor color) {
   widget.setPalette(palette);
 }
 
-std::unique_ptr<QWidget> newButton(const TControlSpec& settings, QWidget& parent) {
+std::unique_ptr<QWidget> newButton(const TControlSettings& settings, QWidget& parent) {
   auto button = std::make_unique<Button>(&parent);
   button->setText(qtText(settings.text.empty() ? TText() : settings.text.front()));
   return button;
 }
 
-std::unique_ptr<QWidget> newListBox(const TControlSpec& settings, QWidget& parent) {
+std::unique_ptr<QWidget> newListBox(const TControlSettings& settings, QWidget& parent) {
   auto list = std::make_unique<QListWidget>(&parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSortingEnabled(false);
@@ -65,7 +65,7 @@ std::unique_ptr<QWidget> newListBox(const TControlSpec& settings, QWidget& paren
   return list;
 }
 
-std::unique_ptr<QWidget> newLabel(const TControlSpec& settings, QWidget& parent) {
+std::unique_ptr<QWidget> newLabel(const TControlSettings& settings, QWidget& parent) {
   auto label = std::make_unique<QLabel>(&parent);
   label->setAutoFillBackground(true);
   label->setBackgroundRole(QPalette::Window);
@@ -76,7 +76,7 @@ std::unique_ptr<QWidget> newLabel(const TControlSpec& settings, QWidget& parent)
   return label;
 }
 
-std::unique_ptr<QWidget> newMemo(const TControlSpec& settings, QWidget& parent) {
+std::unique_ptr<QWidget> newMemo(const TControlSettings& settings, QWidget& parent) {
   auto memo = std::make_unique<QPlainTextEdit>(&parent);
   memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   memo->setTabChangesFocus(true);
@@ -236,7 +236,7 @@ TControl* TForm::focusedControl() const {
   return nullptr;
 }
 
-TControl::NativePtr TForm::createNative(const TControlSpec& settings) {
+TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   QWidget& window = *native_->window;
   std::unique_ptr<QWidget> widget;
   switch (settings.kind) {

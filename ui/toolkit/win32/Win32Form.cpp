@@ -265,9 +265,10 @@ std::wstring joinLines(const std::vector<TText>& lines) {
   return text;
 }
 
-WindowKind windowKind(const TControlSpec& spec) {
-  std::wstring caption = spec.text.empty() ? std::wstring() : win32::widen(spec.text.front());
-  switch (spec.kind) {
+WindowKind windowKind(const TControlSettings& settings) {
+  std::wstring caption =
+      settings.text.empty() ? std::wstring() : win32::widen(settings.text.front());
+  switch (settings.kind) {
     case TControlKind::button:
       return {L"BUTTON", BS_PUSHBUTTON, 0, caption};
     case TControlKind::listBox:
@@ -277,9 +278,9 @@ WindowKind windowKind(const TControlSpec& spec) {
               {}};
     case TControlKind::memo: {
       DWORD style = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
-      if (spec.look.centered) style |= ES_CENTER;
-      return {L"EDIT", style, spec.look.borderless ? 0u : DWORD{WS_EX_CLIENTEDGE},
-              joinLines(spec.text)};
+      if (settings.look.centered) style |= ES_CENTER;
+      return {L"EDIT", style, settings.look.borderless ? 0u : DWORD{WS_EX_CLIENTEDGE},
+              joinLines(settings.text)};
     }
     case TControlKind::label:
       return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, caption};
@@ -376,23 +377,23 @@ TControl* TForm::focusedControl() const {
   return focus && IsChild(native_->hwnd, focus) ? win32::controlOf(focus) : nullptr;
 }
 
-TControl::NativePtr TForm::createNative(const TControlSpec& spec) {
+TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   TControl::NativePtr created(new TControl::Native);
   int dpi = native_->dpi;
-  created->kind = spec.kind;
-  bool ownColor = spec.kind == TControlKind::memo || spec.kind == TControlKind::listBox;
-  created->color = ownColor ? spec.look.color : settings_.color;
-  created->itemHeight = win32::toScreen(spec.look.itemHeight, dpi);
-  created->designedHeight = win32::toScreen(spec.bounds.height, dpi);
-  WindowKind kind = windowKind(spec);
-  const TRect& r = spec.bounds;
+  created->kind = settings.kind;
+  bool ownColor = settings.kind == TControlKind::memo || settings.kind == TControlKind::listBox;
+  created->color = ownColor ? settings.look.color : settings_.color;
+  created->itemHeight = win32::toScreen(settings.look.itemHeight, dpi);
+  created->designedHeight = win32::toScreen(settings.bounds.height, dpi);
+  WindowKind kind = windowKind(settings);
+  const TRect& r = settings.bounds;
   auto id = static_cast<INT_PTR>(kFirstControlId + controls_.size());
   created->hwnd = CreateWindowExW(kind.exStyle, kind.className, kind.text.c_str(),
                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | kind.style,
                                   win32::toScreen(r.left, dpi), win32::toScreen(r.top, dpi),
                                   win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi),
                                   native_->hwnd, reinterpret_cast<HMENU>(id), instance(), nullptr);
-  if (!created->hwnd) throw Exception("Не удалось создать элемент " + spec.name);
+  if (!created->hwnd) throw Exception("Не удалось создать элемент " + settings.name);
   SetPropW(created->hwnd, kNativeProperty, created.get());
   created->defaultProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(created->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc)));

@@ -53,9 +53,9 @@ LRESULT dialogLength(HWND dialog, UINT message) { return SendMessageW(dialog, me
 // name typed or selected, each perhaps with the default extension added.
 void growBuffer(DialogState& state, HWND dialog) {
   LRESULT folder = dialogLength(dialog, CDM_GETFOLDERPATH);
-  LRESULT spec = dialogLength(dialog, CDM_GETSPEC);
-  auto needed =
-      static_cast<std::size_t>(std::max<LRESULT>(folder, 0) + 3 * std::max<LRESULT>(spec, 0) + 16);
+  LRESULT nameLength = dialogLength(dialog, CDM_GETSPEC);
+  auto needed = static_cast<std::size_t>(std::max<LRESULT>(folder, 0) +
+                                         3 * std::max<LRESULT>(nameLength, 0) + 16);
   if (needed <= state.buffer->size()) return;
   try {
     state.buffer->resize(needed, L'\0');
