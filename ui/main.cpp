@@ -7,5 +7,5 @@ int main(int argc, char* argv[]) {
   // Started without standard descriptors, the first file opened would become one of them.
   vostrel::openStandardDescriptors();
   TApplication application(argc, argv);
-  return Application->Start([] { Application->CreateForm(frmMain); });
+  return Application->start([] { Application->CreateForm(frmMain); });
 }

@@ -9,7 +9,8 @@ namespace vostrel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A 62-byte record numbered i: byte 0 never the end mark, the rest full of 0x0A, 0x0D, 0x1A.
+// A 62-byte record numbered i: byte 0 never the end mark, bytes 1 and 2 the rest of the
+// number, then 0x0A, 0x0D, 0x1A, 0x00, 0xFF and 0xC6 in turn.
 Bytes record(int i);
 std::vector<Bytes> records(int count, int first = 0);
 // The records of a, then those of b.

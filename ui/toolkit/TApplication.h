@@ -28,7 +28,7 @@ class TApplication {
   // Shows the main form and handles messages until it is closed.
   void Run();
   // Runs the start-up steps; a failure among them is shown, and the exit status is 1.
-  int Start(const std::function<void()>& createForms);
+  int start(const std::function<void()>& createForms);
 
   // Formed from the executable's file name.
   TText Title() const;

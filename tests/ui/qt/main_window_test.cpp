@@ -838,7 +838,7 @@ void MainWindowTest::startUpFailure() {
     text = box->text();
     box->button(QMessageBox::Ok)->click();
   });
-  int status = Application->Start([] { throw Exception("Форма не прочитана"); });
+  int status = Application->start([] { throw Exception("Форма не прочитана"); });
   QCOMPARE(status, 1);
   QVERIFY(modal.seen());
   QCOMPARE(text, QString("Форма не прочитана"));

@@ -936,7 +936,7 @@ INSTANTIATE_TEST_SUITE_P(Throws, ExceptionBox,
 TEST(StartUp, FailureIsShownAndExitsOne) {
   BoxSeen seen;
   DialogAnswer box(readBox(seen));
-  int status = Application->Start([] { throw Exception("Форма не прочитана"); });
+  int status = Application->start([] { throw Exception("Форма не прочитана"); });
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(box.seen());
   EXPECT_EQ(seen.text, L"Форма не прочитана");

@@ -74,7 +74,7 @@ void TApplication::Run() {
   QApplication::exec();
 }
 
-int TApplication::Start(const std::function<void()>& createForms) {
+int TApplication::start(const std::function<void()>& createForms) {
   try {
     Initialize();
     createForms();

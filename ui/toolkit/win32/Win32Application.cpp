@@ -35,7 +35,7 @@ void TApplication::Run() {
   while (GetMessageW(&message, nullptr, 0, 0) > 0) win32::dispatch(message);
 }
 
-int TApplication::Start(const std::function<void()>& createForms) {
+int TApplication::start(const std::function<void()>& createForms) {
   try {
     Initialize();
     createForms();
