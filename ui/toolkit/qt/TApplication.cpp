@@ -74,18 +74,6 @@ void TApplication::Run() {
   QApplication::exec();
 }
 
-int TApplication::start(const std::function<void()>& createForms) {
-  try {
-    Initialize();
-    createForms();
-    Run();
-  } catch (...) {
-    HandleException(std::current_exception());
-    return 1;
-  }
-  return 0;
-}
-
 TText TApplication::Title() const {
   return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }

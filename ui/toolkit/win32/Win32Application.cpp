@@ -35,18 +35,6 @@ void TApplication::Run() {
   while (GetMessageW(&message, nullptr, 0, 0) > 0) win32::dispatch(message);
 }
 
-int TApplication::start(const std::function<void()>& createForms) {
-  try {
-    Initialize();
-    createForms();
-    Run();
-  } catch (...) {
-    HandleException(std::current_exception());
-    return 1;
-  }
-  return 0;
-}
-
 TText TApplication::Title() const {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
