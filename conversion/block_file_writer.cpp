@@ -72,7 +72,6 @@ bool BlockFileWriter::create(const std::filesystem::path& output, IoFaults* faul
   error_.clear();
   replaceFailed_ = false;
   written_ = 0;
-  replacedId_.reset();
   replaced_.reset();
   target_ = followLinks(output, error_);
   if (error_ || !lock() || !judgeOutput() || !makeTemporary()) {
@@ -119,8 +118,8 @@ bool BlockFileWriter::judgeOutput() {
     error_ = RunError::outputNotRegular;
   } else if (!replaced_->anyWriteBit()) {
     error_ = std::make_error_code(std::errc::permission_denied);
-  } else if (mayWrite(target_, error_)) {
-    replacedId_ = replaced_->id;
+  } else {
+    mayWrite(target_, error_);
   }
   return !error_;
 }

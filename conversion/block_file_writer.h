@@ -52,7 +52,9 @@ class BlockFileWriter {
   std::error_code error() const { return error_; }
   bool replaceFailed() const { return replaceFailed_; }
   // Whether id is the file being written or the output it is to replace.
-  bool isOutput(const FileId& id) const { return id == tempId_ || id == replacedId_; }
+  bool isOutput(const FileId& id) const {
+    return id == tempId_ || (replaced_ && id == replaced_->id);
+  }
 
  private:
   bool append(const std::uint8_t* bytes, std::size_t size) {
@@ -78,7 +80,6 @@ class BlockFileWriter {
   std::filesystem::path target_;  // the output, its links followed
   std::filesystem::path tempPath_;
   std::optional<FileId> tempId_;
-  std::optional<FileId> replacedId_;
   std::optional<FileInfo> replaced_;
   File lock_;
   std::filesystem::path lockPath_;
