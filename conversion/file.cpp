@@ -101,6 +101,13 @@ int sysClose(int fd) { return ::close(fd); }
 long long sysSeek(int fd, std::uint64_t offset) {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
 }
+// 0, or the errno of the failure.
+int sysSync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
 
 FileInfo infoFrom(const struct stat& st) {
   FileInfo info;
@@ -270,11 +277,7 @@ bool File::sync(std::error_code& ec) {
 #ifdef _WIN32
   if (!::FlushFileBuffers(handleOf(fd_))) ec = lastWindowsError();
 #else
-  while (::fsync(fd_) != 0) {
-    if (errno == EINTR) continue;
-    ec = lastError();
-    break;
-  }
+  if (int error = sysSync(fd_)) ec = {error, std::generic_category()};
 #endif
   return !ec;
 }
@@ -360,11 +363,7 @@ bool syncFolder(const std::filesystem::path& folder, std::error_code& ec) {
   }
   // Some file systems cannot sync a folder and say so with EINVAL; their renames are
   // as durable as they get.
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EINVAL) ec = lastError();
-    break;
-  }
+  if (int error = sysSync(fd); error && error != EINVAL) ec = {error, std::generic_category()};
   sysClose(fd);
 #else
   (void)folder;
