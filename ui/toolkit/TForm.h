@@ -31,6 +31,9 @@ struct TControlSettings {
   std::vector<TText> text;  // a button's or label's caption, or a memo's lines
   TLook look;
   int tabOrder = -1;  // -1: never takes the focus by Tab
+
+  // A button's or label's one line of text.
+  TText caption() const { return text.empty() ? TText() : text.front(); }
 };
 
 class TForm : public TObject {

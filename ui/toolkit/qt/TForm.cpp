@@ -44,7 +44,7 @@ void setBackground(QWidget& widget, QPalette::ColorRole role, TColor color) {
 
 std::unique_ptr<QWidget> newButton(const TControlSettings& settings, QWidget& parent) {
   auto button = std::make_unique<Button>(&parent);
-  button->setText(qtText(settings.text.empty() ? TText() : settings.text.front()));
+  button->setText(qtText(settings.caption()));
   return button;
 }
 
@@ -72,7 +72,7 @@ std::unique_ptr<QWidget> newLabel(const TControlSettings& settings, QWidget& par
   label->setTextFormat(Qt::PlainText);
   label->setMargin(0);
   label->setIndent(0);
-  label->setText(qtText(settings.text.empty() ? TText() : settings.text.front()));
+  label->setText(qtText(settings.caption()));
   return label;
 }
 

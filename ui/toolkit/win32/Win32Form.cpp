@@ -266,8 +266,7 @@ std::wstring joinLines(const std::vector<TText>& lines) {
 }
 
 WindowKind windowKind(const TControlSettings& settings) {
-  std::wstring caption =
-      settings.text.empty() ? std::wstring() : win32::widen(settings.text.front());
+  std::wstring caption = win32::widen(settings.caption());
   switch (settings.kind) {
     case TControlKind::button:
       return {L"BUTTON", BS_PUSHBUTTON, 0, caption};
