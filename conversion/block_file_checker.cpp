@@ -69,15 +69,11 @@ class Checker {
 // Fills the buffer from the file as far as it goes; false when reading fails.
 bool fill(File& file, std::vector<std::uint8_t>& buffer, std::size_t& size, bool& atEnd,
           std::error_code& ec) {
-  while (size < buffer.size()) {
-    std::size_t got = file.read(std::span(buffer).subspan(size), ec);
-    if (ec) return false;
-    if (got == 0) {
-      atEnd = true;
-      break;
-    }
-    size += got;
-  }
+  const std::size_t wanted = buffer.size() - size;
+  const std::size_t got = file.readUpTo(std::span(buffer).subspan(size), ec);
+  size += got;
+  if (ec) return false;
+  if (got < wanted) atEnd = true;
   return true;
 }
 

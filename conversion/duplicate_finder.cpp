@@ -44,17 +44,6 @@ void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_
 #endif
 }
 
-// Reads until the span is full or the file ends; the bytes read.
-std::size_t readUpTo(File& file, std::span<std::uint8_t> into, std::error_code& ec) {
-  std::size_t size = 0;
-  while (size < into.size()) {
-    std::size_t got = file.read(into.subspan(size), ec);
-    if (ec || got == 0) break;
-    size += got;
-  }
-  return size;
-}
-
 // Open addressing with linear probing. An entry holds a record's ordinal + 1 in its low
 // 40 bits, so that 0 marks a free slot, and 24 bits of its hash above them; the slot
 // comes from the hash's other bits.
@@ -122,7 +111,7 @@ class Rereader {
     if (offset < w->start || offset + kCarriedSize > w->start + w->size) {
       if (!w->handle.seek(offset, ec)) return false;
       w->start = offset;
-      w->size = readUpTo(w->handle, w->bytes, ec);
+      w->size = w->handle.readUpTo(w->bytes, ec);
       if (ec) return false;
     }
     if (offset + kCarriedSize > w->start + w->size) {
@@ -339,7 +328,7 @@ void searchSlots(File& file, std::int64_t records, Search& search) {
   std::vector<std::uint8_t> buffer(256 * kBlockSize);
   std::error_code ec;
   while (records > 0) {
-    const std::size_t got = readUpTo(file, buffer, ec);
+    const std::size_t got = file.readUpTo(buffer, ec);
     if (ec) return search.unread(0, ec);
     for (std::size_t at = 0; at + kBlockSize <= got && records > 0; at += kBlockSize) {
       for (int slot = 0; slot < kRecordsPerBlock && records > 0; ++slot, --records) {

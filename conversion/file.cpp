@@ -256,6 +256,16 @@ std::size_t File::read(std::span<std::uint8_t> into, std::error_code& ec) {
   }
 }
 
+std::size_t File::readUpTo(std::span<std::uint8_t> into, std::error_code& ec) {
+  std::size_t size = 0;
+  while (size < into.size()) {
+    std::size_t got = read(into.subspan(size), ec);
+    if (ec || got == 0) break;
+    size += got;
+  }
+  return size;
+}
+
 bool File::writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec) {
   while (!bytes.empty()) {
     if ((ec = inject(IoOp::write))) return false;

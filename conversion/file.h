@@ -65,6 +65,8 @@ class File {
   bool isOpen() const { return fd_ >= 0; }
   // The bytes read, 0 at the end of the file; on failure 0 with ec set.
   std::size_t read(std::span<std::uint8_t> into, std::error_code& ec);
+  // Reads until the span is full or the file ends; the bytes read, also when ec is set.
+  std::size_t readUpTo(std::span<std::uint8_t> into, std::error_code& ec);
   bool writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec);
   // Waits until the data is on the disk; a writeback error shows here.
   bool sync(std::error_code& ec);
