@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/duplicate_finder.h"
+#include "diagnostics/duplicate_finder.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/repeats.h"
-#include "conversion/block_file_checker.h"
+#include "diagnostics/block_file_checker.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {

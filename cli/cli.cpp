@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/signals.h"
-#include "conversion/file.h"
+#include "platform/file.h"
 #include "version.h"
 
 #ifdef _WIN32

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cli/output.h"
-#include "conversion/duplicate_finder.h"
+#include "diagnostics/duplicate_finder.h"
 
 namespace vostrel::cli {
 namespace {

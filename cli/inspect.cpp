@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "conversion/ama_inspect.h"
+#include "diagnostics/ama_inspect.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {

@@ -2,7 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "conversion/duplicate_finder.h"
+#include "diagnostics/duplicate_finder.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {

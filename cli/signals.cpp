@@ -1,6 +1,6 @@
 #include "cli/signals.h"
 
-#include "conversion/pending_files.h"
+#include "platform/pending_files.h"
 
 #ifdef _WIN32
 #include <windows.h>

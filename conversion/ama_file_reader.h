@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "conversion/buffer.h"
-#include "conversion/file.h"
+#include "platform/file.h"
 #include "conversion/format.h"
 
 namespace vostrel {

@@ -8,9 +8,9 @@
 
 #include "conversion/block_header.h"
 #include "conversion/buffer.h"
-#include "conversion/file.h"
+#include "platform/file.h"
 #include "conversion/format.h"
-#include "conversion/pending_files.h"
+#include "platform/pending_files.h"
 
 namespace vostrel {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion/file.h"
+#include "platform/file.h"
 #include "conversion/format.h"
 
 namespace vostrel {

@@ -1,6 +1,6 @@
 #include "ui/Main.h"
 
-#include "conversion/file.h"
+#include "platform/file.h"
 #include "ui/toolkit/TApplication.h"
 
 int main(int argc, char* argv[]) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "conversion/block_file_checker.h"
+#include "diagnostics/block_file_checker.h"
 #include "conversion/conversion_run.h"
 #include "support/files.h"
 

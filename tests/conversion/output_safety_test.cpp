@@ -4,7 +4,7 @@
 
 #include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
-#include "conversion/pending_files.h"
+#include "platform/pending_files.h"
 #include "conversion/run_error.h"
 #include "support/files.h"
 

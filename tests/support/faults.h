@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "conversion/file.h"
+#include "platform/file.h"
 
 namespace vostrel::test {
 

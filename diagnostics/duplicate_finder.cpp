@@ -1,4 +1,4 @@
-#include "conversion/duplicate_finder.h"
+#include "diagnostics/duplicate_finder.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "conversion/ama_file_reader.h"
-#include "conversion/file.h"
+#include "platform/file.h"
 #include "conversion/run_error.h"
 
 #ifdef __linux__

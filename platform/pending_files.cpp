@@ -1,4 +1,4 @@
-#include "conversion/pending_files.h"
+#include "platform/pending_files.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "conversion/ama_inspect.h"
+#include "diagnostics/ama_inspect.h"
 
 namespace vostrel {
 

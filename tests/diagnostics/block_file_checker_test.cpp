@@ -1,4 +1,4 @@
-#include "conversion/block_file_checker.h"
+#include "diagnostics/block_file_checker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "conversion/block_file_checker.h"
+#include "diagnostics/block_file_checker.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 
-#include "conversion/file.h"
+#include "platform/file.h"
 #include "conversion/format.h"
 
 namespace vostrel {

@@ -1,4 +1,4 @@
-#include "conversion/duplicate_finder.h"
+#include "diagnostics/duplicate_finder.h"
 
 #include <gtest/gtest.h>
 

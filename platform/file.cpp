@@ -1,4 +1,4 @@
-#include "conversion/file.h"
+#include "platform/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
