@@ -43,9 +43,7 @@ TEST_P(ama_inspect_record_limit, counts_up_to_the_limit) {
   EXPECT_FALSE(summary.error);
   EXPECT_EQ(summary.records, c.records);
   EXPECT_EQ(summary.moreRecords, c.moreRecords);
-  if (!c.moreRecords) {
-    EXPECT_EQ(summary.end, c.end);
-  }
+  EXPECT_EQ(summary.end, c.end);
   ASSERT_EQ(offsets.size(), static_cast<std::size_t>(c.records));
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     EXPECT_EQ(offsets[i], static_cast<std::int64_t>(64 + 62 * i));

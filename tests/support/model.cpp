@@ -1,6 +1,7 @@
 #include "support/model.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -110,13 +111,14 @@ ModelCheck checkedFile(const Bytes& file) {
 }
 
 std::vector<RepeatAt> plainRepeats(const std::vector<std::vector<Bytes>>& files) {
-  std::map<Bytes, RecordAt> first;
+  std::map<std::array<std::uint8_t, kSlot>, RecordAt> first;
   std::vector<RepeatAt> repeats;
   for (std::size_t f = 0; f < files.size(); ++f) {
     for (std::size_t r = 0; r < files[f].size(); ++r) {
       const RecordAt at{f, static_cast<std::int64_t>(r)};
-      Bytes carried(files[f][r].begin(), files[f][r].begin() + 60);
-      auto [earlier, added] = first.emplace(std::move(carried), at);
+      std::array<std::uint8_t, kSlot> carried;
+      std::copy_n(files[f][r].begin(), kSlot, carried.begin());
+      auto [earlier, added] = first.emplace(carried, at);
       if (!added) repeats.push_back({at, earlier->second});
     }
   }
