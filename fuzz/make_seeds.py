@@ -60,9 +60,71 @@ MERGE = {
     "exactly_full": merge_seed(0, b"", [(0, AMA["full_block"])]),
 }
 
+def header(n):
+    text = "02000000"
+    digits = str(n)
+    return bytes(0xC0 + ord(c) for c in text[: len(text) - len(digits)] + digits)
+
+
+def block_file(records):
+    """The 800 file that merge writes from the records."""
+    out = b""
+    blocks = max(1, (len(records) + 33) // 34)
+    for b in range(blocks):
+        out += header(b) + b"".join(r[:60] for r in records[b * 34:b * 34 + 34])
+    return out + b"\xc6" * (blocks * 2048 - len(out))
+
+
+FILLER = b"\xc6" * 62
+CHECK = {
+    # First byte even: the bytes are an 800 file.
+    "no_records": b"\x00" + block_file([]),
+    "one_block": b"\x00" + block_file([record(i) for i in range(20)]),
+    "two_blocks": b"\x00" + block_file([record(i) for i in range(40)]),
+    "filler_like_last_record": b"\x00" + block_file([record(i) for i in range(19)] + [FILLER]),
+    "filler_like_alone_in_last_block": b"\x00" + block_file([record(i) for i in range(34)] + [FILLER]),
+    "wrong_header": b"\x00" + block_file([record(i) for i in range(40)])[:2055] + b"\xf5"
+                    + block_file([record(i) for i in range(40)])[2056:],
+    "end_mark_in_slot": b"\x00" + block_file([record(i) for i in range(3)] + [record(3, 0)]),
+    "part_block": b"\x00" + block_file([record(i) for i in range(3)]) + b"\xc6" * 100,
+    "empty": b"\x00",
+    # First byte odd: records to merge, given 1 + byte / 2 times.
+    "merge_records": b"\x01" + b"".join(record(i) for i in range(10)),
+    "merge_filler_at_the_end": b"\x01" + b"".join(record(i) for i in range(33)) + FILLER * 2,
+    "merge_many_blocks": b"\x41" + b"".join(record(i) for i in range(17)),
+}
+
+
+def dup_record(kind, arg=0, payload=b""):
+    """kind 0 new bytes, 1 copy of earlier record arg, 2 copy with one byte changed, 3 model record."""
+    return bytes([kind + 4 * arg]) + payload
+
+
+def dup_seed(files, paths):
+    """files: lists of encoded records, each with a tail length; paths: file numbers."""
+    out = bytes([len(files) - 1])
+    for records, tail in files:
+        out += bytes([len(records)]) + b"".join(records) + bytes([tail]) + b"\x41" * tail
+    return out + bytes([len(paths) - 1]) + bytes(paths)
+
+
+NEW = [dup_record(0, 0, record(i)) for i in range(6)]
+DUPLICATES = {
+    "no_repeats": dup_seed([(NEW, 0)], [0]),
+    "file_given_twice": dup_seed([(NEW, 10)], [0, 0]),
+    "run_across_files": dup_seed([(NEW, 0), ([dup_record(1, i) for i in (2, 3, 4)], 0)], [0, 1]),
+    "near_repeat_byte_59": dup_seed([(NEW, 0), ([dup_record(2, 1, bytes([59, 1]))], 0)], [0, 1]),
+    "near_repeat_byte_61": dup_seed([(NEW, 0), ([dup_record(2, 1, bytes([61, 1]))], 0)], [0, 1]),
+    "model_records": dup_seed([([dup_record(3, i % 3) for i in range(12)], 5)], [0]),
+    "missing_between": dup_seed([(NEW, 0), (NEW[:3], 0)], [0, 2, 1]),
+    "end_mark": dup_seed([(NEW[:2] + [dup_record(0, 0, record(9, 0))] + NEW[2:], 0)], [0, 0]),
+}
+
 if __name__ == "__main__":
-    for folder, seeds in (("ama_reader", AMA), ("merge", MERGE)):
+    for folder, seeds in (("ama_reader", AMA), ("merge", MERGE), ("check", CHECK),
+                          ("duplicates", DUPLICATES)):
         for name, data in seeds.items():
             # The reader's fuzzer takes its buffer size from the first byte.
             payload = (b"\x00" + data) if folder == "ama_reader" else data
+            (HERE / "seeds" / folder).mkdir(exist_ok=True)
             (HERE / "seeds" / folder / f"{name}.bin").write_bytes(payload)

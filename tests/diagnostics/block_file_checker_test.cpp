@@ -19,6 +19,12 @@ std::vector<Bytes> withFillerRecords(int count, std::vector<int> fillerAt) {
   return list;
 }
 
+// The records, with the last one's carried byte `at` set to `value`.
+std::vector<Bytes> withLastByte(std::vector<Bytes> list, std::size_t at, std::uint8_t value) {
+  list.back()[at] = value;
+  return list;
+}
+
 struct GoodCase {
   const char* name;
   std::vector<Bytes> records;
@@ -52,7 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"filler_like_last_record", withFillerRecords(20, {19}), 1, 19},
                       // ...but a block begun for it keeps it, and other blocks hold records only.
                       GoodCase{"filler_like_record_alone_in_last_block",
-                               withFillerRecords(35, {33, 34}), 2, 35}),
+                               withFillerRecords(35, {33, 34}), 2, 35},
+                      // Filler is told by every byte of the slot, not by the first or a few.
+                      GoodCase{"last_record_begins_like_filler",
+                               withLastByte(records(20), 0, kFiller), 1, 20},
+                      GoodCase{"last_record_filler_but_its_last_byte",
+                               withLastByte(withFillerRecords(20, {19}), 59, 0x00), 1, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DefectCase {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <random>
 #include <tuple>
 
@@ -131,6 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 0, 0, 0, 5}, {2, 0, 0, 0, 5}},
                    10},
         RepeatCase{"only_byte_59_differs", {{kRecord}, {changed(kRecord, 59)}}, {0, 1}, {}, 0},
+        // With every hash equal, only the comparison of all 60 bytes tells them apart.
+        RepeatCase{"only_byte_59_differs_under_one_hash",
+                   {{kRecord}, {changed(kRecord, 59)}},
+                   {0, 1},
+                   {},
+                   0,
+                   oneHashForAll},
+        RepeatCase{"only_byte_0_differs_under_one_hash",
+                   {{kRecord}, {changed(kRecord, 0)}},
+                   {0, 1},
+                   {},
+                   0,
+                   oneHashForAll},
         // Bytes 60 and 61 are not carried: billing sees the same bytes twice.
         RepeatCase{"only_bytes_60_and_61_differ",
                    {{kRecord}, {changed(changed(kRecord, 60), 61)}},
@@ -200,15 +212,10 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
       paths.push_back(dir / ("f" + std::to_string(f) + ".fil"));
       content.push_back(files[f]);
     }
-    std::map<std::string, RecordPlace> first;
     std::vector<Pair> expected;
-    for (std::size_t f = 0; f < content.size(); ++f) {
-      for (std::size_t r = 0; r < content[f].size(); ++r) {
-        RecordPlace at{f, static_cast<std::int64_t>(r)};
-        std::string carried(content[f][r].begin(), content[f][r].begin() + 60);
-        auto [it, added] = first.emplace(carried, at);
-        if (!added) expected.emplace_back(at, it->second);
-      }
+    for (const auto& [at, original] : test::plainRepeats(content)) {
+      expected.emplace_back(RecordPlace{at.file, at.record},
+                            RecordPlace{original.file, original.record});
     }
     Search search(paths, content, {.hash = hashes[seed % hashes.size()]});
     std::vector<Pair> found;
@@ -220,6 +227,12 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
     }
     EXPECT_TRUE(found == expected)
         << found.size() << " repeats found, " << expected.size() << " expected";
+    std::vector<Seen> runs;
+    for (const auto& r : test::runsOf(test::plainRepeats(content))) {
+      runs.push_back({r.first.file, r.first.record, r.original.file, r.original.record, r.length,
+                      r.step});
+    }
+    EXPECT_EQ(search.runs, runs);
     EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
   }
 }
