@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "cli/signals.h"
+#include "platform/pending_files.h"
 #include "platform/file.h"
 #include "version.h"
 

@@ -77,7 +77,7 @@ RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions
     out.discard();
     return failed(RunStatus::outputFailed, refused, std::move(result));
   }
-  if (!out.close()) {
+  if (!out.commit()) {
     auto status = out.replaceFailed() ? RunStatus::outputNotReplaced : RunStatus::outputFailed;
     return failed(status, out.error(), std::move(result));
   }

@@ -10,7 +10,7 @@
 
 namespace vostrel {
 
-enum class IoOp { open, read, write, close, replace, sync, syncFolder };
+enum class IoOp { open, read, write, close, replace, sync, syncFolder, lock };
 
 // Test seam for fault injection: asked before each file operation, and an error it
 // returns is what that operation fails with. Production code passes none.
@@ -48,6 +48,8 @@ class File {
   File() = default;
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
+  // Takes over an open descriptor (a C runtime one on Windows).
+  explicit File(int fd, IoFaults* faults = nullptr) : fd_(fd), faults_(faults) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
@@ -58,11 +60,8 @@ class File {
   // A new file that only its owner may read or write; fails when the name exists already.
   static File createNew(const std::filesystem::path& path, std::error_code& ec,
                         IoFaults* faults = nullptr);
-  // A file held exclusively until the handle is closed or the process ends, whichever
-  // comes first; operation_would_block while another process holds it.
-  static File lockExclusive(const std::filesystem::path& path, std::error_code& ec);
-
   bool isOpen() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
   // The bytes read, 0 at the end of the file; on failure 0 with ec set.
   std::size_t read(std::span<std::uint8_t> into, std::error_code& ec);
   // Reads until the span is full or the file ends; the bytes read, also when ec is set.
@@ -77,10 +76,13 @@ class File {
   bool close(std::error_code& ec);
   // Taken when the file was opened.
   std::optional<FileId> id() const { return id_; }
+  void setId(std::optional<FileId> id) { id_ = id; }
+  // What the open file is now.
+  std::optional<FileInfo> info(std::error_code& ec) const;
+  // The fault seam's verdict on op; no error without one.
+  std::error_code inject(IoOp op) const;
 
  private:
-  File(int fd, IoFaults* faults) : fd_(fd), faults_(faults) {}
-  std::error_code inject(IoOp op) const;
 
   int fd_ = -1;
   IoFaults* faults_ = nullptr;

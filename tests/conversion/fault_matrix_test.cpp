@@ -64,7 +64,8 @@ const char* name(IoOp op) {
                                                      {IoOp::close, "close"},
                                                      {IoOp::replace, "replace"},
                                                      {IoOp::sync, "sync"},
-                                                     {IoOp::syncFolder, "syncFolder"}};
+                                                     {IoOp::syncFolder, "syncFolder"},
+                                                     {IoOp::lock, "lock"}};
   return kNames.at(op);
 }
 
@@ -117,6 +118,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
   EXPECT_EQ(perKind[IoOp::replace], 1);
   EXPECT_EQ(perKind[IoOp::sync], 1);
   EXPECT_EQ(perKind[IoOp::syncFolder], 1);
+  EXPECT_EQ(perKind[IoOp::lock], 1);
 
   for (std::size_t at = 0; at < ops.size(); ++at) {
     const Op op = ops[at];
@@ -138,7 +140,8 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
       EXPECT_FALSE(result.blockCount);
       EXPECT_TRUE(test::sameBytes(readFile(dir_ / "800.fil"), expectedWith(0, sizes_[0])));
     } else if (op.file < 0 || (op.op != IoOp::open && op.op != IoOp::read)) {
-      EXPECT_EQ(result.status, op.op == IoOp::open      ? RunStatus::outputNotCreated
+      bool creating = op.op == IoOp::open || op.op == IoOp::lock;
+      EXPECT_EQ(result.status, creating                 ? RunStatus::outputNotCreated
                                : op.op == IoOp::replace ? RunStatus::outputNotReplaced
                                                         : RunStatus::outputFailed);
       EXPECT_EQ(result.reason, errorFor(op.op));

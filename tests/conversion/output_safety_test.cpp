@@ -163,7 +163,7 @@ TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {
   EXPECT_EQ(result.status, RunStatus::outputNotCreated);
   EXPECT_EQ(result.reason, RunError::outputLocked);
 
-  ASSERT_TRUE(first.close());
+  ASSERT_TRUE(first.commit());
   EXPECT_TRUE(second.create(dir / "800.fil")) << second.error().message();
   second.discard();
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "the lock is gone";

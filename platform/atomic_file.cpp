@@ -1,0 +1,194 @@
+#include "platform/atomic_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "platform/file_error.h"
+
+namespace vostrel {
+namespace {
+
+// ".vostrel-800", from the target's name.
+std::filesystem::path ownPrefix(const std::filesystem::path& target) {
+  std::filesystem::path prefix = ".vostrel-";
+  prefix += target.stem();
+  return prefix;
+}
+
+bool isHexDigit(std::filesystem::path::value_type c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+class FileErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vostrel.file"; }
+  std::string message(int value) const override {
+    switch (static_cast<FileError>(value)) {
+      case FileError::targetLocked:
+        return "another process is writing the file";
+      case FileError::targetNotRegular:
+        return "file exists and is not a regular file";
+    }
+    return "unknown error";
+  }
+};
+
+}  // namespace
+
+const std::error_category& fileErrorCategory() {
+  static const FileErrorCategory category;
+  return category;
+}
+
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target, std::uint32_t tag) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "-%08x.tmp", static_cast<unsigned>(tag));
+  auto name = ownPrefix(target);
+  name += suffix;
+  return target.parent_path() / name;
+}
+
+bool isTemporaryNameFor(const std::filesystem::path& target, const std::filesystem::path& name) {
+  const auto prefix = ownPrefix(target).native() + std::filesystem::path("-").native();
+  const auto suffix = std::filesystem::path(".tmp").native();
+  const auto& text = name.native();
+  if (text.size() != prefix.size() + 8 + suffix.size()) return false;
+  if (!text.starts_with(prefix) || !text.ends_with(suffix)) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                     text.end() - static_cast<std::ptrdiff_t>(suffix.size()), isHexDigit);
+}
+
+std::filesystem::path lockNameFor(const std::filesystem::path& target) {
+  auto name = ownPrefix(target);
+  name += ".lock";
+  return target.parent_path() / name;
+}
+
+std::filesystem::path followLinks(std::filesystem::path path, std::error_code& ec) {
+  // As many links as the system itself follows before it gives up with ELOOP.
+  for (int hops = 0; hops < 40; ++hops) {
+    auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) ec.clear();
+    if (ec || status.type() != std::filesystem::file_type::symlink) return path;
+    auto link = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return path;
+}
+
+bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
+  cancel();
+  faults_ = faults;
+  error_.clear();
+  replaceFailed_ = false;
+  inPlace_ = false;
+  replaced_.reset();
+  target_ = followLinks(target, error_);
+  if (!error_ && !lock_.acquire(lockNameFor(target_), error_, faults_) &&
+      error_ == std::errc::operation_would_block) {
+    error_ = FileError::targetLocked;
+  }
+  if (error_ || !judgeTarget() || !makeTemporary()) {
+    cancel();
+    return false;
+  }
+  return true;
+}
+
+// A read-only target is the user's "keep this", for root too, though renaming over it
+// would succeed.
+bool AtomicFile::judgeTarget() {
+  std::error_code ec;
+  replaced_ = fileInfo(target_, ec);
+  if (!replaced_) {
+    if (ec != std::errc::no_such_file_or_directory) error_ = ec;
+    return !error_;
+  }
+  if (replaced_->kind == FileKind::directory) {
+    error_ = std::make_error_code(std::errc::is_a_directory);
+  } else if (replaced_->kind != FileKind::regular) {
+    error_ = FileError::targetNotRegular;
+  } else if (!replaced_->anyWriteBit()) {
+    error_ = std::make_error_code(std::errc::permission_denied);
+  } else {
+    mayWrite(target_, error_);
+  }
+  return !error_;
+}
+
+// Under the lock no other writer is here: what matches our pattern was left by one that
+// was killed outright.
+bool AtomicFile::makeTemporary() {
+  auto folder = target_.parent_path();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (isTemporaryNameFor(target_, it->path().filename())) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath_ = temporaryNameFor(target_, random());
+    file_ = File::createNew(tempPath_, error_, faults_);
+    if (file_.isOpen()) {
+      pendingTemp_ = PendingFile(tempPath_);
+      tempId_ = file_.id();
+      return true;
+    }
+    if (error_ != std::errc::file_exists) break;
+  }
+  tempPath_.clear();
+  return false;
+}
+
+bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
+  if (!file_.isOpen()) return false;
+  if (file_.writeAll(bytes, error_)) return true;
+  cancel();
+  return false;
+}
+
+bool AtomicFile::commit() {
+  auto mode = replaced_ ? replaced_->mode : defaultFileMode();
+  bool ok = file_.isOpen() && file_.setModeAndOwner(mode, replaced_, error_) &&
+            file_.sync(error_) && file_.close(error_) && replace();
+  cancel();
+  return ok;
+}
+
+// A failed sync of the folder comes after the move: the new file is in place, but it
+// may not survive a power failure, and the caller hears so.
+bool AtomicFile::replace() {
+  if (faults_) error_ = faults_->inject(IoOp::replace);
+  if (!error_) detail::replaceFile(tempPath_, target_, error_);
+  if (error_) {
+    replaceFailed_ = true;
+    return false;
+  }
+  inPlace_ = true;
+  pendingTemp_.release();
+  tempPath_.clear();  // it is the target now, not ours to remove
+  if (faults_) error_ = faults_->inject(IoOp::syncFolder);
+  if (!error_) syncFolder(target_.parent_path(), error_);
+  return !error_;
+}
+
+void AtomicFile::cancel() noexcept {
+  file_ = File();
+  if (!tempPath_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(tempPath_, ignored);
+    tempPath_.clear();
+  }
+  pendingTemp_.release();
+  tempId_.reset();
+  lock_.release();
+}
+
+}  // namespace vostrel

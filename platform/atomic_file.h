@@ -1,0 +1,90 @@
+// A file written whole or not at all, as QSaveFile: the bytes go into a private
+// temporary file beside the target, which commit() moves onto it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <system_error>
+
+#include "platform/file.h"
+#include "platform/output_lock.h"
+#include "platform/pending_files.h"
+
+namespace vostrel {
+
+// Until commit() an earlier target stays as it was, and an atomic file destroyed before
+// it removes its temporary file.
+//
+// A symbolic link at the target's name is followed: the file it leads to is judged and
+// replaced, and the link stays. The target's lock is held from open() to the end, so
+// that a second writer fails at once. The new file gets the permissions and, where the
+// process may, the owner of the one it replaces. A hard-linked target is replaced, not
+// written through: its other names keep the old contents. A target with no write
+// permission bit is kept, for root too.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile() { cancel(); }
+
+  // False when an existing target may not be replaced, another writer holds it, or the
+  // temporary file cannot be made; error() says why and nothing is written.
+  bool open(const std::filesystem::path& target, IoFaults* faults = nullptr);
+  // False once a write has failed; the file is then cancelled.
+  bool write(std::span<const std::uint8_t> bytes);
+  // Gives the temporary its metadata, syncs it, moves it onto the target and syncs the
+  // folder. False with error() when any of it fails; replaceFailed() and inPlace() then
+  // tell how far it came.
+  bool commit();
+  // Closes and removes the temporary file; the target stays as it was.
+  void cancel() noexcept;
+
+  bool isOpen() const { return file_.isOpen(); }
+  std::error_code error() const { return error_; }
+  // The move onto the target was refused.
+  bool replaceFailed() const { return replaceFailed_; }
+  // The new file is the target now, though a sync after the move may have failed.
+  bool inPlace() const { return inPlace_; }
+  // Whether id is the file being written or the target it is to replace.
+  bool isTarget(const FileId& id) const {
+    return id == tempId_ || (replaced_ && id == replaced_->id);
+  }
+
+ private:
+  bool judgeTarget();
+  bool makeTemporary();
+  bool replace();
+
+  File file_;
+  std::error_code error_;
+  bool replaceFailed_ = false;
+  bool inPlace_ = false;
+  std::filesystem::path target_;  // its links followed
+  std::filesystem::path tempPath_;
+  std::optional<FileId> tempId_;
+  std::optional<FileInfo> replaced_;
+  OutputLock lock_;
+  PendingFile pendingTemp_;
+  IoFaults* faults_ = nullptr;
+};
+
+// The temporary file's name: hidden on POSIX, and never matching "*.fil".
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target, std::uint32_t tag);
+// Whether name is one that temporaryNameFor gives for this target.
+bool isTemporaryNameFor(const std::filesystem::path& target, const std::filesystem::path& name);
+// The lock file beside the target, present only while a writer holds it.
+std::filesystem::path lockNameFor(const std::filesystem::path& target);
+// The file that path leads to through any symbolic links; path itself when it is none
+// or does not exist.
+std::filesystem::path followLinks(std::filesystem::path path, std::error_code& ec);
+
+namespace detail {
+// Moves from onto to, replacing what is there.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& ec);
+}  // namespace detail
+
+}  // namespace vostrel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <system_error>
+
+namespace vostrel {
+
+// The file layer's own reasons, beside the system's, for an output it will not write.
+enum class FileError {
+  targetLocked = 1,  // another process holds the output's lock
+  targetNotRegular,  // the output exists and is a device, pipe or the like
+};
+
+const std::error_category& fileErrorCategory();
+
+inline std::error_code make_error_code(FileError e) {
+  return {static_cast<int>(e), fileErrorCategory()};
+}
+
+}  // namespace vostrel
+
+template <>
+struct std::is_error_code_enum<vostrel::FileError> : std::true_type {};
