@@ -17,6 +17,8 @@ std::error_code asRunError(std::error_code ec) {
       return RunError::outputLocked;
     case FileError::targetNotRegular:
       return RunError::outputNotRegular;
+    case FileError::linkOfOtherUser:
+      return RunError::outputLinkOfOtherUser;
   }
   return ec;
 }

@@ -14,9 +14,11 @@ enum class RunError {
   sourceNotRereadable,
   // The file no longer holds what was read from it a moment before.
   sourceChanged,
+  // A symbolic link on the way to 800.fil belongs to another user; it is not followed.
+  outputLinkOfOtherUser,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceChanged);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputLinkOfOtherUser);
 
 const std::error_category& runErrorCategory();
 

@@ -72,6 +72,7 @@ std::span<const Reason> reasons() {
       {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
       {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
+      {ours(RunError::outputLinkOfOtherUser), "это символическая ссылка другого пользователя"},
       {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
   };

@@ -30,6 +30,8 @@ class FileErrorCategory final : public std::error_category {
         return "another process is writing the file";
       case FileError::targetNotRegular:
         return "file exists and is not a regular file";
+      case FileError::linkOfOtherUser:
+        return "file is a symbolic link of another user";
     }
     return "unknown error";
   }
@@ -72,6 +74,7 @@ std::filesystem::path followLinks(std::filesystem::path path, std::error_code& e
     auto status = std::filesystem::symlink_status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) ec.clear();
     if (ec || status.type() != std::filesystem::file_type::symlink) return path;
+    if (!detail::mayFollowLink(path, ec)) return path;
     auto link = std::filesystem::read_symlink(path, ec);
     if (ec) return path;
     path = link.is_absolute() ? link : path.parent_path() / link;

@@ -78,10 +78,13 @@ bool isTemporaryNameFor(const std::filesystem::path& target, const std::filesyst
 // The lock file beside the target, present only while a writer holds it.
 std::filesystem::path lockNameFor(const std::filesystem::path& target);
 // The file that path leads to through any symbolic links; path itself when it is none
-// or does not exist.
+// or does not exist. Only links of this user or of root are followed, stricter than the
+// kernel's protected_symlinks: another user's link fails with linkOfOtherUser.
 std::filesystem::path followLinks(std::filesystem::path path, std::error_code& ec);
 
 namespace detail {
+// Whether the link at path belongs to this process's user or to root.
+bool mayFollowLink(const std::filesystem::path& link, std::error_code& ec);
 // Moves from onto to, replacing what is there.
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                  std::error_code& ec);

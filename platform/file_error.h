@@ -8,6 +8,9 @@ namespace vostrel {
 enum class FileError {
   targetLocked = 1,  // another process holds the output's lock
   targetNotRegular,  // the output exists and is a device, pipe or the like
+  // A symbolic link on the way to the output belongs to another user: following it
+  // would let that user choose what we replace or create.
+  linkOfOtherUser,
 };
 
 const std::error_category& fileErrorCategory();

@@ -56,6 +56,20 @@ TEST_F(output_safety, symlinked_output_replaces_its_target_and_keeps_the_link) {
   EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"kept.fil"});
 }
 
+// 800.fil -> link2 -> real/real.fil: the whole chain is followed, not its first link.
+TEST_F(output_safety, chain_of_links_is_followed_to_its_end) {
+  std::filesystem::create_directory(dir / "real");
+  test::writeFile(dir / "real/real.fil", kOld);
+  std::filesystem::create_symlink("real/real.fil", dir / "link2");
+  std::filesystem::create_symlink("link2", dir / "800.fil");
+  auto result = merge({dir / "a.fil"});
+  ASSERT_EQ(result.blockCount, 1) << result.reason.message();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link2"));
+  EXPECT_TRUE(sameBytes(readFile(dir / "real/real.fil"), expectedOutput(records(3))));
+  EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"real.fil"});
+}
+
 // "ln -s a.fil 800.fil; merge a.fil": a.fil is the output, so nothing is read.
 TEST_F(output_safety, source_reached_through_the_output_link_is_the_output) {
   std::filesystem::create_symlink("a.fil", dir / "800.fil");

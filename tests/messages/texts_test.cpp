@@ -138,6 +138,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_not_rereadable", RunError::sourceNotRereadable,
        "это не обычный файл, его нельзя перечитать"},
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
+      {"output_link_of_other_user", RunError::outputLinkOfOtherUser,
+       "это символическая ссылка другого пользователя"},
   };
   return kCases;
 }
