@@ -19,6 +19,10 @@ std::error_code asRunError(std::error_code ec) {
       return RunError::outputNotRegular;
     case FileError::linkOfOtherUser:
       return RunError::outputLinkOfOtherUser;
+    case FileError::lockNotRegular:
+      return RunError::lockNotRegular;
+    case FileError::lockNotReadable:
+      return RunError::lockNotReadable;
   }
   return ec;
 }

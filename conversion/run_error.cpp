@@ -25,6 +25,10 @@ class RunErrorCategory final : public std::error_category {
         return "source changed while it was read";
       case RunError::outputLinkOfOtherUser:
         return "output is a symbolic link of another user";
+      case RunError::lockNotRegular:
+        return "lock file is not a regular file";
+      case RunError::lockNotReadable:
+        return "lock file of another user cannot be read";
     }
     return "unknown error";
   }

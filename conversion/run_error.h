@@ -16,9 +16,13 @@ enum class RunError {
   sourceChanged,
   // A symbolic link on the way to 800.fil belongs to another user; it is not followed.
   outputLinkOfOtherUser,
+  // What stands at the lock's name is a link, a pipe or a hard link: never used.
+  lockNotRegular,
+  // Another user's lock file that may be neither read nor removed.
+  lockNotReadable,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputLinkOfOtherUser);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::lockNotReadable);
 
 const std::error_category& runErrorCategory();
 

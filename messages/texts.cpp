@@ -73,6 +73,10 @@ std::span<const Reason> reasons() {
       {ours(RunError::outputNotRegular), "это не обычный файл"},
       {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
       {ours(RunError::outputLinkOfOtherUser), "это символическая ссылка другого пользователя"},
+      {ours(RunError::lockNotRegular),
+       "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
+      {ours(RunError::lockNotReadable),
+       "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
       {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
   };

@@ -32,6 +32,10 @@ class FileErrorCategory final : public std::error_category {
         return "file exists and is not a regular file";
       case FileError::linkOfOtherUser:
         return "file is a symbolic link of another user";
+      case FileError::lockNotRegular:
+        return "lock file is not a regular file";
+      case FileError::lockNotReadable:
+        return "lock file of another user cannot be read";
     }
     return "unknown error";
   }

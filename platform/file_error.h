@@ -11,6 +11,8 @@ enum class FileError {
   // A symbolic link on the way to the output belongs to another user: following it
   // would let that user choose what we replace or create.
   linkOfOtherUser,
+  lockNotRegular,   // a link, a pipe or a hard link stands where the lock file goes
+  lockNotReadable,  // another user's lock file that this user may neither read nor remove
 };
 
 const std::error_category& fileErrorCategory();

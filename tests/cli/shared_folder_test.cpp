@@ -122,5 +122,117 @@ TEST_F(shared_folder, own_800_link_is_followed) {
   EXPECT_TRUE(sameBytes(readFile(shared() / "mine.fil"), expectedOutput(records(3))));
 }
 
+struct PlantedLock {
+  const char* name;
+  std::function<void(const std::filesystem::path& lock, const std::filesystem::path& victim)> plant;
+};
+
+void PrintTo(const PlantedLock& c, std::ostream* os) { *os << c.name; }
+
+class shared_folder_lock : public shared_folder,
+                           public ::testing::WithParamInterface<PlantedLock> {};
+
+// What another user plants under the lock's name is never followed, never blocks the
+// run on open, and never becomes the lock: the run fails as not created.
+TEST_P(shared_folder_lock, planted_lock_is_refused) {
+  test::writeFile(shared() / "800.fil", kOld);
+  ::chmod((shared() / "800.fil").c_str(), 0666);
+  const auto lock = shared() / ".vostrel-800.lock";
+  const auto victim = dir / "private/victim";
+  as(test::kUser, [&] { GetParam().plant(lock, victim); });
+  auto before = test::TempDir::namesIn(shared());
+
+  auto r = merge({"a.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Не удалось создать файл 800.fil: вместо файла блокировки "
+                       ".vostrel-800.lock лежит ссылка или не обычный файл"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(victim)) << "the link was followed";
+  EXPECT_EQ(readFile(shared() / "800.fil"), kOld);
+  EXPECT_EQ(test::TempDir::namesIn(shared()), before) << "something was made or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, shared_folder_lock,
+    ::testing::Values(
+        PlantedLock{"symbolic_link",
+                    [](const auto& lock, const auto& victim) {
+                      std::filesystem::create_symlink(victim, lock);
+                    }},
+        PlantedLock{"pipe", [](const auto& lock, const auto&) { ::mkfifo(lock.c_str(), 0666); }},
+        PlantedLock{"hard_link",
+                    [](const auto& lock, const auto&) {
+                      test::writeFile(lock.parent_path() / "theirs", {});
+                      ::chmod((lock.parent_path() / "theirs").c_str(), 0644);
+                      std::filesystem::create_hard_link(lock.parent_path() / "theirs", lock);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A source that keeps a run waiting, holding its lock and its temporary, until fed.
+class slow_source {
+ public:
+  explicit slow_source(const std::filesystem::path& path) : path_(path) {
+    ::mkfifo(path.c_str(), 0666);
+    ::chmod(path.c_str(), 0666);
+  }
+  void feed(const Bytes& bytes) const {
+    int fd = ::open(path_.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    if (::write(fd, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "feeding failed";
+    ::close(fd);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Root's run killed outright leaves its lock file behind: every other user's run must
+// still go, as README promises for a killed run.
+TEST_F(shared_folder, killed_run_of_root_blocks_no_other_user) {
+  slow_source slow(shared() / "slow.fil");
+  auto child = test::startProgram(kCli, {"merge", "slow.fil"}, shared());
+  test::readLines(child, 1);
+  ::kill(child.pid, SIGKILL);
+  test::waitFor(child);
+  ::close(child.out);
+
+  auto r = merge({"a.fil"}, test::kUser);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(sameBytes(readFile(shared() / "800.fil"), expectedOutput(records(3))));
+}
+
+// One user's live run is named as such to another, not as a permission problem.
+TEST_F(shared_folder, live_run_of_another_user_is_named) {
+  slow_source slow(shared() / "slow.fil");
+  auto child = test::startProgram(kCli, {"merge", "slow.fil"}, shared(),
+                                  [] { test::becomeUser(test::kUser); });
+  test::readLines(child, 1);
+
+  auto r = merge({"a.fil"}, test::kOtherUser);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("файл 800.fil сейчас записывает другой запуск"), std::string::npos)
+      << r.err;
+  slow.feed(amaFile(records(2)));
+  EXPECT_EQ(test::waitFor(child), 0);
+  ::close(child.out);
+  EXPECT_TRUE(sameBytes(readFile(shared() / "800.fil"), expectedOutput(records(2))));
+}
+
+// A lock file left by an older run that kept it to its owner: named, when it cannot go.
+TEST_F(shared_folder, unreadable_lock_of_another_user_is_named) {
+  as(test::kUser, [&] {
+    test::writeFile(shared() / ".vostrel-800.lock", {});
+    ::chmod((shared() / ".vostrel-800.lock").c_str(), 0600);
+  });
+  auto r = merge({"a.fil"}, test::kOtherUser);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("файл блокировки .vostrel-800.lock оставлен другим пользователем"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(std::filesystem::exists(shared() / ".vostrel-800.lock"));
+}
+
 }  // namespace
 }  // namespace vostrel

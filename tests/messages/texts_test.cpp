@@ -140,6 +140,10 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
       {"output_link_of_other_user", RunError::outputLinkOfOtherUser,
        "это символическая ссылка другого пользователя"},
+      {"lock_not_regular", RunError::lockNotRegular,
+       "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
+      {"lock_not_readable", RunError::lockNotReadable,
+       "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
   };
   return kCases;
 }
