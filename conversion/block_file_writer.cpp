@@ -75,6 +75,14 @@ void BlockFileWriter::discard() {
   fill_ = buffer_.size();
 }
 
+std::optional<std::size_t> BlockFileWriter::sourceBehindLink(
+    std::span<const std::filesystem::path> sources) const {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (file_.isTargetBehindLink(sources[i])) return i;
+  }
+  return std::nullopt;
+}
+
 std::error_code BlockFileWriter::error() const { return asRunError(file_.error()); }
 
 }  // namespace vostrel

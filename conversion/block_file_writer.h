@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <system_error>
 
 #include "conversion/block_header.h"
@@ -45,6 +47,10 @@ class BlockFileWriter {
   bool inPlace() const { return file_.inPlace(); }
   // Whether id is the file being written or the output it is to replace.
   bool isOutput(const FileId& id) const { return file_.isTarget(id); }
+  // The first of the sources that the output, a link, leads to under another name: the
+  // run would replace it with the others' records. It is read as the output only under
+  // the output's own name.
+  std::optional<std::size_t> sourceBehindLink(std::span<const std::filesystem::path> sources) const;
 
  private:
   bool append(const std::uint8_t* bytes, std::size_t size) {

@@ -92,6 +92,11 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   if (!out.create(options_.output, options_.faults)) {
     return failed(RunStatus::outputNotCreated, out.error(), {});
   }
+  if (auto i = out.sourceBehindLink(paths)) {
+    RunResult named;
+    named.unread.push_back({*i, paths[*i], RunError::outputLinksToSource});
+    return failed(RunStatus::outputNotCreated, RunError::outputLinksToSource, std::move(named));
+  }
   Merge merge(out, options_.outputLimit);
   RunResult result;
   bool ok = merge.begin();

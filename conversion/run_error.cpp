@@ -29,6 +29,8 @@ class RunErrorCategory final : public std::error_category {
         return "lock file is not a regular file";
       case RunError::lockNotReadable:
         return "lock file of another user cannot be read";
+      case RunError::outputLinksToSource:
+        return "output is a link to a source file";
     }
     return "unknown error";
   }

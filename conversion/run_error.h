@@ -20,9 +20,11 @@ enum class RunError {
   lockNotRegular,
   // Another user's lock file that may be neither read nor removed.
   lockNotReadable,
+  // 800.fil is a link to a file of the list named otherwise: replacing it would lose it.
+  outputLinksToSource,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::lockNotReadable);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputLinksToSource);
 
 const std::error_category& runErrorCategory();
 

@@ -69,6 +69,7 @@ std::span<const Reason> reasons() {
       {std::errc::file_exists, "файл уже существует"},
       {std::errc::cross_device_link, "файл на другом диске"},
       {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
+      {ours(RunError::outputLinksToSource), "ссылка 800.fil указывает на исходный файл"},
       {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
       {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},

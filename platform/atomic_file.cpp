@@ -94,6 +94,11 @@ bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
   replaceFailed_ = false;
   inPlace_ = false;
   replaced_.reset();
+  link_.reset();
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+    if (auto named = linkInfo(target, ec)) link_ = named->id;
+  }
   target_ = followLinks(target, error_);
   if (!error_ && !lock_.acquire(lockNameFor(target_), error_, faults_) &&
       error_ == std::errc::operation_would_block) {
@@ -104,6 +109,15 @@ bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
     return false;
   }
   return true;
+}
+
+bool AtomicFile::isTargetBehindLink(const std::filesystem::path& path) const {
+  if (!link_ || !replaced_) return false;
+  std::error_code ec;
+  auto info = fileInfo(path, ec);
+  if (!info || info->id != replaced_->id) return false;
+  auto named = linkInfo(path, ec);
+  return named && named->id != *link_;
 }
 
 // A read-only target is the user's "keep this", for root too, though renaming over it

@@ -52,6 +52,9 @@ class AtomicFile {
   bool isTarget(const FileId& id) const {
     return id == tempId_ || (replaced_ && id == replaced_->id);
   }
+  // Whether the target was reached through a link and path names it otherwise than by
+  // that link: the link has made the target out of a file that path means to read.
+  bool isTargetBehindLink(const std::filesystem::path& path) const;
 
  private:
   bool judgeTarget();
@@ -66,6 +69,7 @@ class AtomicFile {
   std::filesystem::path tempPath_;
   std::optional<FileId> tempId_;
   std::optional<FileInfo> replaced_;
+  std::optional<FileId> link_;  // the link at the target's name, when there is one
   OutputLock lock_;
   PendingFile pendingTemp_;
   IoFaults* faults_ = nullptr;

@@ -91,6 +91,8 @@ class File {
 
 // What path names, following symbolic links; nothing with ec set when it cannot be seen.
 std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec);
+// What path names itself, a symbolic link not followed.
+std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec);
 // Succeeds when the process may open the existing file for writing.
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec);
 // Makes a rename in the folder last through a power failure (a no-op where folders are

@@ -122,6 +122,16 @@ std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_c
   return posix::infoFrom(st);
 }
 
+std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    ec = sys::lastError();
+    return std::nullopt;
+  }
+  return posix::infoFrom(st);
+}
+
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
   int fd = posix::open(path, O_WRONLY | O_NONBLOCK);
   if (fd < 0) {

@@ -138,12 +138,15 @@ bool File::seek(std::uint64_t offset, std::error_code& ec) {
   return !ec;
 }
 
-std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec) {
+namespace {
+
+std::optional<FileInfo> infoAt(const std::filesystem::path& path, DWORD flags,
+                               std::error_code& ec) {
   ec.clear();
   // Backup semantics open folders too; no access asked, so no share mode stands in the way.
   HANDLE handle =
       ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     ec = win32::lastError();
     return std::nullopt;
@@ -152,6 +155,16 @@ std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_c
   if (!info) ec = win32::lastError();
   ::CloseHandle(handle);
   return info;
+}
+
+}  // namespace
+
+std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec) {
+  return infoAt(path, 0, ec);
+}
+
+std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec) {
+  return infoAt(path, FILE_FLAG_OPEN_REPARSE_POINT, ec);
 }
 
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {

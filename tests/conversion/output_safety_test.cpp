@@ -70,15 +70,31 @@ TEST_F(output_safety, chain_of_links_is_followed_to_its_end) {
   EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"real.fil"});
 }
 
-// "ln -s a.fil 800.fil; merge a.fil": a.fil is the output, so nothing is read.
-TEST_F(output_safety, source_reached_through_the_output_link_is_the_output) {
+// "ln -s a.fil 800.fil; merge a.fil b.fil" would replace a.fil with b.fil's records, and
+// a.fil's own would be in neither file: the run fails before it writes.
+TEST_F(output_safety, source_reached_through_the_output_link_fails_the_run) {
+  test::writeFile(dir / "b.fil", amaFile(records(2, 100)));
   std::filesystem::create_symlink("a.fil", dir / "800.fil");
-  auto result = merge({dir / "a.fil"});
+  std::vector<std::filesystem::path> started;
+  auto result = merge({dir / "b.fil", dir / "a.fil"},
+                      [&](const std::filesystem::path& path) { started.push_back(path); });
+  EXPECT_EQ(result.status, RunStatus::outputNotCreated);
+  EXPECT_EQ(result.reason, RunError::outputLinksToSource);
+  ASSERT_EQ(result.unread.size(), 1u);
+  EXPECT_EQ(result.unread[0].index, 1u);
+  EXPECT_TRUE(started.empty()) << "nothing is read";
+  EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(3))));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
+// Under its own name the output is skipped, as the folder's own 800.fil is.
+TEST_F(output_safety, output_link_named_as_a_source_is_skipped) {
+  std::filesystem::create_symlink("a.fil", dir / "800.fil");
+  auto result = merge({dir / "800.fil"});
   EXPECT_EQ(result.status, RunStatus::nothingRead);
   ASSERT_EQ(result.skipped.size(), 1u);
   EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(3))));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
 
 TEST_F(output_safety, link_loop_is_not_created) {
