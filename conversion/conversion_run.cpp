@@ -78,7 +78,9 @@ RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions
     return failed(RunStatus::outputFailed, refused, std::move(result));
   }
   if (!out.commit()) {
-    auto status = out.replaceFailed() ? RunStatus::outputNotReplaced : RunStatus::outputFailed;
+    auto status = out.replaceFailed() ? RunStatus::outputNotReplaced
+                  : out.inPlace()     ? RunStatus::outputNotDurable
+                                      : RunStatus::outputFailed;
     return failed(status, out.error(), std::move(result));
   }
   result.blockCount = merge.blockCount();

@@ -35,6 +35,8 @@ std::string_view failureLine(RunStatus status) {
       return "Не прочитан ни один файл: 800.fil не изменён";
     case RunStatus::outputNotReplaced:
       return "Не удалось заменить файл 800.fil";
+    case RunStatus::outputNotDurable:
+      return "Файл 800.fil заменён, но может не пережить сбой питания";
     case RunStatus::completed:
       break;
   }

@@ -108,6 +108,13 @@ bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
     cancel();
     return false;
   }
+  syncHandle_ = detail::openFolder(target_.parent_path());
+  folderHandle_ = syncHandle_.isOpen();
+  if (!folderHandle_) syncHandle_ = detail::duplicate(file_, error_);
+  if (error_) {
+    cancel();
+    return false;
+  }
   return true;
 }
 
@@ -196,12 +203,13 @@ bool AtomicFile::replace() {
   pendingTemp_.release();
   tempPath_.clear();  // it is the target now, not ours to remove
   if (faults_) error_ = faults_->inject(IoOp::syncFolder);
-  if (!error_) syncFolder(target_.parent_path(), error_);
+  if (!error_) detail::syncAfterMove(syncHandle_, folderHandle_, error_);
   return !error_;
 }
 
 void AtomicFile::cancel() noexcept {
   file_ = File();
+  syncHandle_ = File();
   if (!tempPath_.empty()) {
     std::error_code ignored;
     std::filesystem::remove(tempPath_, ignored);

@@ -65,11 +65,16 @@ class AtomicFile {
   std::error_code error_;
   bool replaceFailed_ = false;
   bool inPlace_ = false;
+  bool folderHandle_ = false;
   std::filesystem::path target_;  // its links followed
   std::filesystem::path tempPath_;
   std::optional<FileId> tempId_;
   std::optional<FileInfo> replaced_;
   std::optional<FileId> link_;  // the link at the target's name, when there is one
+  // What commit() syncs after the move, opened before anything is written: the folder,
+  // or where it cannot be read (a drop-box folder), the temporary itself, whose file
+  // system is then synced whole.
+  File syncHandle_;
   OutputLock lock_;
   PendingFile pendingTemp_;
   IoFaults* faults_ = nullptr;
@@ -87,6 +92,13 @@ std::filesystem::path lockNameFor(const std::filesystem::path& target);
 std::filesystem::path followLinks(std::filesystem::path path, std::error_code& ec);
 
 namespace detail {
+// The folder opened for its sync, or no handle where it cannot be read.
+File openFolder(const std::filesystem::path& folder);
+// A second handle to the same open file, for syncing its file system after it is closed.
+File duplicate(const File& file, std::error_code& ec);
+// Makes a move into the folder last through a power failure: through the folder's own
+// handle, or else through syncing the file system that a file of it lies on.
+bool syncAfterMove(File& handle, bool isFolder, std::error_code& ec);
 // Whether the link at path belongs to this process's user or to root.
 bool mayFollowLink(const std::filesystem::path& link, std::error_code& ec);
 // Moves from onto to, replacing what is there.

@@ -95,9 +95,6 @@ std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_c
 std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec);
 // Succeeds when the process may open the existing file for writing.
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec);
-// Makes a rename in the folder last through a power failure (a no-op where folders are
-// not synced).
-bool syncFolder(const std::filesystem::path& folder, std::error_code& ec);
 // The permission bits a new file gets here: 0666 less the umask.
 std::uint32_t defaultFileMode();
 // Reopens descriptors 0, 1 and 2 onto the null device when they are closed, so that no

@@ -143,20 +143,6 @@ bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
   return true;
 }
 
-bool syncFolder(const std::filesystem::path& folder, std::error_code& ec) {
-  ec.clear();
-  int fd = posix::open(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) {
-    ec = sys::lastError();
-    return false;
-  }
-  // Some file systems cannot sync a folder and say so with EINVAL; their renames are
-  // as durable as they get.
-  if (int error = posix::fsync(fd); error && error != EINVAL) ec = {error, std::generic_category()};
-  ::close(fd);
-  return !ec;
-}
-
 std::uint32_t defaultFileMode() {
   // The umask can only be read by setting it; the run is single-threaded.
   mode_t mask = ::umask(022);

@@ -178,12 +178,6 @@ bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
   return true;
 }
 
-// Windows makes a rename durable with the file system's own journal.
-bool syncFolder(const std::filesystem::path&, std::error_code& ec) {
-  ec.clear();
-  return true;
-}
-
 std::uint32_t defaultFileMode() { return 0666; }
 
 void openStandardDescriptors() {}

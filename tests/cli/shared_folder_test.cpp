@@ -234,5 +234,36 @@ TEST_F(shared_folder, unreadable_lock_of_another_user_is_named) {
   EXPECT_TRUE(std::filesystem::exists(shared() / ".vostrel-800.lock"));
 }
 
+struct DropBox {
+  const char* name;
+  int mode;
+  bool usersOwn;  // the folder is the user's own; else root's, and the user one of all
+};
+
+void PrintTo(const DropBox& c, std::ostream* os) { *os << c.name; }
+
+class drop_box_folder : public shared_folder, public ::testing::WithParamInterface<DropBox> {};
+
+// A folder that its user may write and search but not read: the commit opens what it
+// needs before the move, and the move is made durable through the file system's sync.
+TEST_P(drop_box_folder, merge_replaces_800_fil_and_says_so) {
+  const auto box = dir / "box";
+  std::filesystem::create_directory(box);
+  test::writeFile(box / "800.fil", kOld);
+  if (GetParam().usersOwn) ::chown(box.c_str(), test::kUser, test::kUser);
+  ::chown((box / "800.fil").c_str(), test::kUser, test::kUser);
+  ::chmod(box.c_str(), static_cast<mode_t>(GetParam().mode));
+  auto r = test::runProgram(kCli, {"merge", (shared() / "a.fil").string()}, box,
+                            [] { test::becomeUser(test::kUser); });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(sameBytes(readFile(box / "800.fil"), expectedOutput(records(3))));
+}
+
+INSTANTIATE_TEST_SUITE_P(table, drop_box_folder,
+                         ::testing::Values(DropBox{"own_0333", 0333, true},
+                                           DropBox{"roots_sticky_1733", 01733, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vostrel

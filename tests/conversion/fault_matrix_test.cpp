@@ -135,7 +135,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
 
     if (op.op == IoOp::syncFolder) {
       // The new file is in place, but it may not survive a power failure: no success.
-      EXPECT_EQ(result.status, RunStatus::outputFailed);
+      EXPECT_EQ(result.status, RunStatus::outputNotDurable);
       EXPECT_EQ(result.reason, errorFor(op.op));
       EXPECT_FALSE(result.blockCount);
       EXPECT_TRUE(test::sameBytes(readFile(dir_ / "800.fil"), expectedWith(0, sizes_[0])));

@@ -214,6 +214,37 @@ TEST_F(output_safety, stale_temporaries_of_our_pattern_are_removed) {
   EXPECT_EQ(dir.names(), expected);
 }
 
+// Notes the file operations of a run, and at the move whether the lock is still held.
+class CommitWatch final : public IoFaults {
+ public:
+  explicit CommitWatch(std::filesystem::path output) : output_(std::move(output)) {}
+  std::error_code inject(IoOp op) override {
+    ops.push_back(op);
+    if (op == IoOp::replace) {
+      BlockFileWriter other;
+      lockedAtReplace = !other.create(output_) && other.error() == RunError::outputLocked;
+    }
+    return {};
+  }
+  std::vector<IoOp> ops;
+  bool lockedAtReplace = false;
+
+ private:
+  std::filesystem::path output_;
+};
+
+// A failure injected before each step shows that a failed step fails the run; this
+// shows that each step happens at all, in its order, and that the lock outlasts the move.
+TEST_F(output_safety, commit_syncs_moves_and_syncs_the_folder_under_the_lock) {
+  CommitWatch watch(dir / "800.fil");
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &watch}).run({dir / "a.fil"});
+  ASSERT_EQ(result.blockCount, 1) << result.reason.message();
+  ASSERT_GE(watch.ops.size(), 4u);
+  const std::vector<IoOp> tail(watch.ops.end() - 4, watch.ops.end());
+  EXPECT_EQ(tail, (std::vector<IoOp>{IoOp::sync, IoOp::close, IoOp::replace, IoOp::syncFolder}));
+  EXPECT_TRUE(watch.lockedAtReplace) << "the lock was let go before the move";
+}
+
 // What an interruption handler does: the files go while the run still holds them open,
 // which on Windows needs them shared for deletion.
 TEST_F(output_safety, interruption_removes_the_open_temporary_and_the_lock) {

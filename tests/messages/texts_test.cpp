@@ -19,6 +19,8 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
             "Не прочитан ни один файл: 800.fil не изменён");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
+  EXPECT_EQ(text::failureLine(RunStatus::outputNotDurable),
+            "Файл 800.fil заменён, но может не пережить сбой питания");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
             "Не прочитан ни один файл: 800.fil не изменён");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
