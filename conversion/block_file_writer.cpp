@@ -23,6 +23,8 @@ std::error_code asRunError(std::error_code ec) {
       return RunError::lockNotRegular;
     case FileError::lockNotReadable:
       return RunError::lockNotReadable;
+    case FileError::targetChanged:
+      return RunError::outputChanged;
   }
   return ec;
 }

@@ -31,6 +31,8 @@ class RunErrorCategory final : public std::error_category {
         return "lock file of another user cannot be read";
       case RunError::outputLinksToSource:
         return "output is a link to a source file";
+      case RunError::outputChanged:
+        return "output changed while the run wrote";
     }
     return "unknown error";
   }

@@ -22,9 +22,11 @@ enum class RunError {
   lockNotReadable,
   // 800.fil is a link to a file of the list named otherwise: replacing it would lose it.
   outputLinksToSource,
+  // 800.fil was put in place, removed or made read-only while the run wrote: kept.
+  outputChanged,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputLinksToSource);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputChanged);
 
 const std::error_category& runErrorCategory();
 

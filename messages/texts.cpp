@@ -75,6 +75,7 @@ std::span<const Reason> reasons() {
       {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
       {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
+      {ours(RunError::outputChanged), "файл 800.fil изменила другая программа во время записи"},
       {ours(RunError::outputLinkOfOtherUser), "это символическая ссылка другого пользователя"},
       {ours(RunError::lockNotRegular),
        "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},

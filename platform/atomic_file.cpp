@@ -36,6 +36,8 @@ class FileErrorCategory final : public std::error_category {
         return "lock file is not a regular file";
       case FileError::lockNotReadable:
         return "lock file of another user cannot be read";
+      case FileError::targetChanged:
+        return "file changed while the new one was written";
     }
     return "unknown error";
   }
@@ -148,6 +150,24 @@ bool AtomicFile::judgeTarget() {
   return !error_;
 }
 
+// The lock keeps other writers of ours out, not other programs: what is about to be
+// replaced must still be what was judged at the start, or it is kept. A link put in
+// its place counts as a change too.
+bool AtomicFile::targetAsJudged() {
+  std::error_code ec;
+  auto now = linkInfo(target_, ec);
+  if (!now && ec != std::errc::no_such_file_or_directory) {
+    error_ = ec;
+    return false;
+  }
+  bool same = replaced_ ? now && now->id == replaced_->id && now->kind == replaced_->kind &&
+                              (now->mode & 0222) == (replaced_->mode & 0222) &&
+                              now->changed == replaced_->changed
+                        : !now;
+  if (!same) error_ = FileError::targetChanged;
+  return same;
+}
+
 // Under the lock no other writer is here: what matches our pattern was left by one that
 // was killed outright.
 bool AtomicFile::makeTemporary() {
@@ -193,6 +213,10 @@ bool AtomicFile::commit() {
 // A failed sync of the folder comes after the move: the new file is in place, but it
 // may not survive a power failure, and the caller hears so.
 bool AtomicFile::replace() {
+  if (!targetAsJudged()) {
+    replaceFailed_ = true;
+    return false;
+  }
   if (faults_) error_ = faults_->inject(IoOp::replace);
   if (!error_) detail::replaceFile(tempPath_, target_, error_);
   if (error_) {

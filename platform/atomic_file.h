@@ -58,6 +58,7 @@ class AtomicFile {
 
  private:
   bool judgeTarget();
+  bool targetAsJudged();
   bool makeTemporary();
   bool replace();
 

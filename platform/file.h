@@ -39,6 +39,9 @@ struct FileInfo {
   std::uint32_t mode = 0;  // POSIX permission bits; on Windows 0444 for read-only, else 0666
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // When the file or its metadata last changed, in the system's own units: a file put
+  // in place of a removed one may get its number again, never this too.
+  std::int64_t changed = 0;
   bool anyWriteBit() const { return (mode & 0222) != 0; }
 };
 

@@ -13,6 +13,7 @@ enum class FileError {
   linkOfOtherUser,
   lockNotRegular,   // a link, a pipe or a hard link stands where the lock file goes
   lockNotReadable,  // another user's lock file that this user may neither read nor remove
+  targetChanged,    // the target was put in place, removed, or made read-only meanwhile
 };
 
 const std::error_category& fileErrorCategory();

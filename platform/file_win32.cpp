@@ -59,6 +59,8 @@ std::optional<FileInfo> win32::infoOf(HANDLE handle) {
   bool device = (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;
   result.kind = folder ? FileKind::directory : device ? FileKind::other : FileKind::regular;
   result.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  result.changed = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
   return result;
 }
 

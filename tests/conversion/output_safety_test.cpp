@@ -183,6 +183,59 @@ TEST_F(output_safety, read_only_output_is_kept_even_for_root) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
 
+struct SwapCase {
+  const char* name;
+  bool oldOutput;  // an 800.fil stands when the run starts
+  std::function<void(const std::filesystem::path& output)> swap;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class output_swapped : public output_safety, public ::testing::WithParamInterface<SwapCase> {};
+
+const Bytes kTheirs = {'t', 'h', 'e', 'i', 'r', 's'};
+
+void putTheirs(const std::filesystem::path& output, perms mode) {
+  std::filesystem::remove(output);
+  test::writeFile(output, kTheirs);
+  std::filesystem::permissions(output, mode);
+}
+
+// The start's judgement of 800.fil holds only for the file judged: what stands there just
+// before the move is looked at again, under the lock, and kept when it changed.
+TEST_P(output_swapped, during_the_run_is_kept) {
+  if (GetParam().oldOutput) test::writeFile(dir / "800.fil", kOld);
+  auto result = merge({dir / "a.fil"}, [&](const std::filesystem::path&) {
+    GetParam().swap(dir / "800.fil");
+  });
+  EXPECT_EQ(result.status, RunStatus::outputNotReplaced);
+  EXPECT_EQ(result.reason, RunError::outputChanged);
+  EXPECT_FALSE(result.blockCount);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "a temporary was left";
+  EXPECT_NE(readFile(dir / "800.fil"), expectedOutput(records(3))) << "replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, output_swapped,
+    ::testing::Values(
+        SwapCase{"read_only_file_put_in_place", true,
+                 [](const auto& output) {
+                   putTheirs(output, perms::owner_read | perms::group_read | perms::others_read);
+                 }},
+        SwapCase{"made_read_only", true,
+                 [](const auto& output) {
+                   std::filesystem::permissions(output, perms::owner_read | perms::group_read);
+                 }},
+        SwapCase{"other_file_put_in_place", true,
+                 [](const auto& output) {
+                   putTheirs(output, perms::owner_read | perms::owner_write);
+                 }},
+        SwapCase{"file_appeared", false,
+                 [](const auto& output) {
+                   putTheirs(output, perms::owner_read | perms::owner_write);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {
   BlockFileWriter first;
   ASSERT_TRUE(first.create(dir / "800.fil"));

@@ -142,6 +142,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
       {"output_link_of_other_user", RunError::outputLinkOfOtherUser,
        "это символическая ссылка другого пользователя"},
+      {"output_changed", RunError::outputChanged,
+       "файл 800.fil изменила другая программа во время записи"},
       {"output_links_to_source", RunError::outputLinksToSource,
        "ссылка 800.fil указывает на исходный файл"},
       {"lock_not_regular", RunError::lockNotRegular,
