@@ -204,8 +204,10 @@ bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
 
 bool AtomicFile::commit() {
   auto mode = replaced_ ? replaced_->mode : defaultFileMode();
+  // The mode first: with an ACL its group bits are the ACL's mask, and the ACL copied
+  // after it puts back the group's own entry.
   bool ok = file_.isOpen() && file_.setModeAndOwner(mode, replaced_, error_) &&
-            file_.sync(error_) && file_.close(error_) && replace();
+            (!replaced_ || detail::copyAttributes(target_, file_, error_)) && file_.sync(error_) && file_.close(error_) && replace();
   cancel();
   return ok;
 }

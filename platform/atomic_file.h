@@ -100,6 +100,10 @@ File duplicate(const File& file, std::error_code& ec);
 // Makes a move into the folder last through a power failure: through the folder's own
 // handle, or else through syncing the file system that a file of it lies on.
 bool syncAfterMove(File& handle, bool isFolder, std::error_code& ec);
+// Gives to the extended attributes of from, its access control list among them, as
+// cp --preserve=all does; attributes that the process may not set are left out, but
+// an ACL that cannot be copied fails, since the file would be open to more than before.
+bool copyAttributes(const std::filesystem::path& from, const File& to, std::error_code& ec);
 // Whether the link at path belongs to this process's user or to root.
 bool mayFollowLink(const std::filesystem::path& link, std::error_code& ec);
 // Moves from onto to, replacing what is there.

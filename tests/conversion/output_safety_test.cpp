@@ -2,6 +2,8 @@
 // read-only file kept for root too, and no temporary left by a run that was killed.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
 #include "platform/pending_files.h"
@@ -10,6 +12,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -147,6 +150,51 @@ TEST_F(output_safety, root_keeps_the_owner_of_the_old_output) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// An access control list as the kernel keeps it: a version, then entries of a tag, the
+// permission bits and a user or group number.
+Bytes aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+  Bytes bytes = {2, 0, 0, 0};
+  auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  for (const auto& [tag, perm, id] : entries) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+Bytes attribute(const std::filesystem::path& path, const char* name) {
+  Bytes value(256);
+  ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+  return value;
+}
+
+// 0640, and the ACL entry user:tester:rw: the group must not gain write with the new
+// file, and its attributes go with it, as with cp --preserve=all.
+TEST_F(output_safety, new_output_keeps_the_acl_and_extended_attributes) {
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  ::chmod(output.c_str(), 0640);
+  constexpr std::uint32_t kAny = 0xffffffff;
+  const Bytes acl = aclOf({{0x01, 6, kAny}, {0x02, 6, test::kUser}, {0x04, 4, kAny},
+                           {0x10, 6, kAny}, {0x20, 0, kAny}});
+  if (::setxattr(output.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  const Bytes note = {'b', 'i', 'l', 'l'};
+  ASSERT_EQ(::setxattr(output.c_str(), "user.note", note.data(), note.size(), 0), 0);
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  EXPECT_TRUE(sameBytes(readFile(output), expectedOutput(records(3))));
+  EXPECT_EQ(attribute(output, "system.posix_acl_access"), acl) << "group::r-- and the entry";
+  EXPECT_EQ(attribute(output, "user.note"), note);
+  struct stat st;
+  ASSERT_EQ(::stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u) << "the group bits are the mask";
 }
 
 // In a sticky folder another user's 800.fil may be written but not renamed over.
