@@ -242,6 +242,22 @@ struct DropBox {
 
 void PrintTo(const DropBox& c, std::ostream* os) { *os << c.name; }
 
+// Root's 800.fil that others may only read, in a folder where all may write: renaming
+// over it would succeed, so only the probe for write access keeps it.
+TEST_F(shared_folder, others_800_fil_that_the_user_may_not_write_is_kept) {
+  const auto open = dir / "open";
+  std::filesystem::create_directory(open);
+  ::chmod(open.c_str(), 0777);
+  test::writeFile(open / "800.fil", kOld);
+  ::chmod((open / "800.fil").c_str(), 0644);
+  auto r = test::runProgram(kCli, {"merge", (shared() / "a.fil").string()}, open,
+                            [] { test::becomeUser(test::kUser); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: доступ запрещён\n");
+  EXPECT_EQ(readFile(open / "800.fil"), kOld);
+  EXPECT_EQ(test::TempDir::namesIn(open), std::vector<std::string>{"800.fil"});
+}
+
 class drop_box_folder : public shared_folder, public ::testing::WithParamInterface<DropBox> {};
 
 // A folder that its user may write and search but not read: the commit opens what it
