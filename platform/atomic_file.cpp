@@ -1,6 +1,5 @@
 #include "platform/atomic_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -15,10 +14,6 @@ std::filesystem::path ownPrefix(const std::filesystem::path& target) {
   std::filesystem::path prefix = ".vostrel-";
   prefix += target.stem();
   return prefix;
-}
-
-bool isHexDigit(std::filesystem::path::value_type c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
 class FileErrorCategory final : public std::error_category {
@@ -50,22 +45,18 @@ const std::error_category& fileErrorCategory() {
   return category;
 }
 
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
+  auto name = ownPrefix(target);
+  name += ".tmp";
+  return target.parent_path() / name;
+}
+
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target, std::uint32_t tag) {
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, "-%08x.tmp", static_cast<unsigned>(tag));
   auto name = ownPrefix(target);
   name += suffix;
   return target.parent_path() / name;
-}
-
-bool isTemporaryNameFor(const std::filesystem::path& target, const std::filesystem::path& name) {
-  const auto prefix = ownPrefix(target).native() + std::filesystem::path("-").native();
-  const auto suffix = std::filesystem::path(".tmp").native();
-  const auto& text = name.native();
-  if (text.size() != prefix.size() + 8 + suffix.size()) return false;
-  if (!text.starts_with(prefix) || !text.ends_with(suffix)) return false;
-  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                     text.end() - static_cast<std::ptrdiff_t>(suffix.size()), isHexDigit);
 }
 
 std::filesystem::path lockNameFor(const std::filesystem::path& target) {
@@ -168,31 +159,30 @@ bool AtomicFile::targetAsJudged() {
   return same;
 }
 
-// Under the lock no other writer is here: what matches our pattern was left by one that
-// was killed outright.
+// Under the lock no other writer of this target is here: a file at the fixed name was
+// left by one killed outright, and goes, with no look at the rest of the folder. Another
+// user's that may not be removed is left alone, in silence, and a fresh name serves.
 bool AtomicFile::makeTemporary() {
-  auto folder = target_.parent_path();
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (isTemporaryNameFor(target_, it->path().filename())) {
-      std::error_code ignored;
-      std::filesystem::remove(it->path(), ignored);
-    }
-  }
+  const auto fixed = temporaryNameFor(target_);
+  std::error_code removed;
+  std::filesystem::remove(fixed, removed);
+  if (!removed && createTemporary(fixed)) return true;
+  if (!removed && error_ != std::errc::file_exists) return false;
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath_ = temporaryNameFor(target_, random());
-    file_ = File::createNew(tempPath_, error_, faults_);
-    if (file_.isOpen()) {
-      pendingTemp_ = PendingFile(tempPath_);
-      tempId_ = file_.id();
-      return true;
-    }
+    if (createTemporary(temporaryNameFor(target_, random()))) return true;
     if (error_ != std::errc::file_exists) break;
   }
-  tempPath_.clear();
   return false;
+}
+
+bool AtomicFile::createTemporary(const std::filesystem::path& path) {
+  file_ = File::createNew(path, error_, faults_);
+  if (!file_.isOpen()) return false;
+  tempPath_ = path;
+  pendingTemp_ = PendingFile(tempPath_);
+  tempId_ = file_.id();
+  return true;
 }
 
 bool AtomicFile::write(std::span<const std::uint8_t> bytes) {

@@ -60,6 +60,7 @@ class AtomicFile {
   bool judgeTarget();
   bool targetAsJudged();
   bool makeTemporary();
+  bool createTemporary(const std::filesystem::path& path);
   bool replace();
 
   File file_;
@@ -81,10 +82,10 @@ class AtomicFile {
   IoFaults* faults_ = nullptr;
 };
 
-// The temporary file's name: hidden on POSIX, and never matching "*.fil".
+// The temporary file's names, hidden on POSIX and never matching "*.fil": one fixed name
+// for each target, and fresh ones for when another user's file holds that name.
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target);
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target, std::uint32_t tag);
-// Whether name is one that temporaryNameFor gives for this target.
-bool isTemporaryNameFor(const std::filesystem::path& target, const std::filesystem::path& name);
 // The lock file beside the target, present only while a writer holds it.
 std::filesystem::path lockNameFor(const std::filesystem::path& target);
 // The file that path leads to through any symbolic links; path itself when it is none

@@ -62,12 +62,12 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
   // The kills landed while 800.fil was being written, not only before or after.
   auto names = dir.names();
   EXPECT_TRUE(std::any_of(names.begin(), names.end(),
-                          [](const std::string& n) { return n.starts_with(".vostrel-800-"); }));
+                          [](const std::string& n) { return n == ".vostrel-800.tmp"; }));
   // What killed runs leave behind does not hinder the next one.
   auto r = test::runProgram(kCli, args, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), complete));
-  // and the run that holds the lock clears them away.
+  // and the run that holds the lock replaces the temporary they left.
   EXPECT_EQ(dir.names(),
             (std::vector<std::string>{"800.fil", "f0.fil", "f1.fil", "f2.fil", "f3.fil"}));
 }

@@ -258,6 +258,19 @@ TEST_F(shared_folder, others_800_fil_that_the_user_may_not_write_is_kept) {
   EXPECT_EQ(test::TempDir::namesIn(open), std::vector<std::string>{"800.fil"});
 }
 
+// Another user's run killed outright left its temporary at the fixed name, which this
+// user may not remove in a sticky folder: a fresh name serves, without a word.
+TEST_F(shared_folder, temporary_that_another_user_left_is_left_alone) {
+  as(test::kOtherUser, [&] { test::writeFile(shared() / ".vostrel-800.tmp", kOld); });
+  auto r = merge({"a.fil"}, test::kUser);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(sameBytes(readFile(shared() / "800.fil"), expectedOutput(records(3))));
+  EXPECT_EQ(readFile(shared() / ".vostrel-800.tmp"), kOld);
+  EXPECT_EQ(test::TempDir::namesIn(shared()),
+            (std::vector<std::string>{".vostrel-800.tmp", "800.fil", "a.fil"}));
+}
+
 class drop_box_folder : public shared_folder, public ::testing::WithParamInterface<DropBox> {};
 
 // A folder that its user may write and search but not read: the commit opens what it

@@ -188,8 +188,11 @@ TEST(block_file_writer, refuses_folder_it_may_not_write) {
 
 // The open dialog offers "*.fil": a temporary file must never look like an AMA file.
 TEST(block_file_writer, temporary_name_never_matches_fil) {
+  std::vector<std::filesystem::path> names = {temporaryNameFor("dir/800.fil")};
   for (std::uint32_t tag : {0u, 0xffffffffu, 0x0f11u}) {
-    auto name = temporaryNameFor("dir/800.fil", tag);
+    names.push_back(temporaryNameFor("dir/800.fil", tag));
+  }
+  for (const auto& name : names) {
     EXPECT_EQ(name.parent_path(), "dir");
     std::string lower = name.filename().string();
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

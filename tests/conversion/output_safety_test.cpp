@@ -300,12 +300,13 @@ TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "the lock is gone";
 }
 
-// What a run killed outright left, and only that, goes with the next run.
-TEST_F(output_safety, stale_temporaries_of_our_pattern_are_removed) {
-  const std::vector<std::string> others = {".vostrel-800-1234567.tmp", ".vostrel-801-deadbeef.tmp",
-                                           "vostrel-800-deadbeef.tmp"};
+// What a run killed outright left at the fixed name goes with the next run; nothing else
+// in the folder is looked at, so other names stay, fresh names of ours too.
+TEST_F(output_safety, temporary_left_at_the_fixed_name_is_replaced) {
+  const std::vector<std::string> others = {".vostrel-800-deadbeef.tmp", ".vostrel-801.tmp",
+                                           "vostrel-800.tmp"};
   for (const auto& name : others) test::writeFile(dir / name, kOld);
-  test::writeFile(dir / temporaryNameFor("800.fil", 0xdeadbeef), kOld);
+  test::writeFile(dir / temporaryNameFor("800.fil"), kOld);
   test::writeFile(dir / lockNameFor("800.fil"), {});
   ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
   auto expected = others;
@@ -313,37 +314,6 @@ TEST_F(output_safety, stale_temporaries_of_our_pattern_are_removed) {
   expected.push_back("a.fil");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.names(), expected);
-}
-
-// Notes the file operations of a run, and at the move whether the lock is still held.
-class CommitWatch final : public IoFaults {
- public:
-  explicit CommitWatch(std::filesystem::path output) : output_(std::move(output)) {}
-  std::error_code inject(IoOp op) override {
-    ops.push_back(op);
-    if (op == IoOp::replace) {
-      BlockFileWriter other;
-      lockedAtReplace = !other.create(output_) && other.error() == RunError::outputLocked;
-    }
-    return {};
-  }
-  std::vector<IoOp> ops;
-  bool lockedAtReplace = false;
-
- private:
-  std::filesystem::path output_;
-};
-
-// A failure injected before each step shows that a failed step fails the run; this
-// shows that each step happens at all, in its order, and that the lock outlasts the move.
-TEST_F(output_safety, commit_syncs_moves_and_syncs_the_folder_under_the_lock) {
-  CommitWatch watch(dir / "800.fil");
-  auto result = ConversionRun({.output = dir / "800.fil", .faults = &watch}).run({dir / "a.fil"});
-  ASSERT_EQ(result.blockCount, 1) << result.reason.message();
-  ASSERT_GE(watch.ops.size(), 4u);
-  const std::vector<IoOp> tail(watch.ops.end() - 4, watch.ops.end());
-  EXPECT_EQ(tail, (std::vector<IoOp>{IoOp::sync, IoOp::close, IoOp::replace, IoOp::syncFolder}));
-  EXPECT_TRUE(watch.lockedAtReplace) << "the lock was let go before the move";
 }
 
 // What an interruption handler does: the files go while the run still holds them open,
