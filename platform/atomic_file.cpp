@@ -9,6 +9,11 @@
 namespace vostrel {
 namespace {
 
+// How much is written before its write-back is started. On 1 GiB, steps from 1 to 32 MiB
+// all came out well ahead of none, none clearly ahead of another (README's figures); at
+// 8 MiB few dirty pages wait for the sync before the move.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+
 // ".vostrel-800", from the target's name.
 std::filesystem::path ownPrefix(const std::filesystem::path& target) {
   std::filesystem::path prefix = ".vostrel-";
@@ -83,6 +88,8 @@ std::filesystem::path followLinks(std::filesystem::path path, std::error_code& e
 bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
   cancel();
   faults_ = faults;
+  written_ = 0;
+  writtenBack_ = 0;
   error_.clear();
   replaceFailed_ = false;
   inPlace_ = false;
@@ -187,9 +194,16 @@ bool AtomicFile::createTemporary(const std::filesystem::path& path) {
 
 bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
   if (!file_.isOpen()) return false;
-  if (file_.writeAll(bytes, error_)) return true;
-  cancel();
-  return false;
+  if (!file_.writeAll(bytes, error_)) {
+    cancel();
+    return false;
+  }
+  written_ += bytes.size();
+  if (written_ - writtenBack_ >= kWriteBackStep) {
+    detail::startWriteBack(file_, writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
+  }
+  return true;
 }
 
 bool AtomicFile::commit() {

@@ -64,6 +64,8 @@ class AtomicFile {
   bool replace();
 
   File file_;
+  std::uint64_t written_ = 0;
+  std::uint64_t writtenBack_ = 0;  // the bytes that write-back was started for
   std::error_code error_;
   bool replaceFailed_ = false;
   bool inPlace_ = false;
@@ -101,6 +103,9 @@ File duplicate(const File& file, std::error_code& ec);
 // Makes a move into the folder last through a power failure: through the folder's own
 // handle, or else through syncing the file system that a file of it lies on.
 bool syncAfterMove(File& handle, bool isFolder, std::error_code& ec);
+// Starts writing the range to the disk without waiting for it, so that the sync before
+// the move finds little left to do; a hint whose failure the sync itself would report.
+void startWriteBack(const File& file, std::uint64_t offset, std::uint64_t size);
 // Gives to the extended attributes of from, its access control list among them, as
 // cp --preserve=all does; attributes that the process may not set are left out, but
 // an ACL that cannot be copied fails, since the file would be open to more than before.

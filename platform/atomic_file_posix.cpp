@@ -26,6 +26,11 @@ File detail::duplicate(const File& file, std::error_code& ec) {
   return copy;
 }
 
+void detail::startWriteBack(const File& file, std::uint64_t offset, std::uint64_t size) {
+  ::sync_file_range(file.descriptor(), static_cast<off_t>(offset), static_cast<off_t>(size),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 bool detail::syncAfterMove(File& handle, bool isFolder, std::error_code& ec) {
   ec.clear();
   if (!isFolder) {

@@ -16,6 +16,9 @@ bool detail::copyAttributes(const std::filesystem::path&, const File&, std::erro
   return true;
 }
 
+// Windows writes back on its own schedule; FlushFileBuffers before the move waits for it.
+void detail::startWriteBack(const File&, std::uint64_t, std::uint64_t) {}
+
 bool detail::syncAfterMove(File&, bool, std::error_code& ec) {
   ec.clear();
   return true;
