@@ -94,28 +94,34 @@ bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
   replaceFailed_ = false;
   inPlace_ = false;
   replaced_.reset();
+  noteLink(target);
+  target_ = followLinks(target, error_);
+  if (error_ || !lock() || !judgeTarget() || !makeTemporary() || !openSyncHandle()) {
+    cancel();
+    return false;
+  }
+  return true;
+}
+
+void AtomicFile::noteLink(const std::filesystem::path& target) {
   link_.reset();
   std::error_code ec;
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
     if (auto named = linkInfo(target, ec)) link_ = named->id;
   }
-  target_ = followLinks(target, error_);
-  if (!error_ && !lock_.acquire(lockNameFor(target_), error_, faults_) &&
-      error_ == std::errc::operation_would_block) {
-    error_ = FileError::targetLocked;
-  }
-  if (error_ || !judgeTarget() || !makeTemporary()) {
-    cancel();
-    return false;
-  }
+}
+
+bool AtomicFile::lock() {
+  if (lock_.acquire(lockNameFor(target_), error_, faults_)) return true;
+  if (error_ == std::errc::operation_would_block) error_ = FileError::targetLocked;
+  return false;
+}
+
+bool AtomicFile::openSyncHandle() {
   syncHandle_ = detail::openFolder(target_.parent_path());
   folderHandle_ = syncHandle_.isOpen();
   if (!folderHandle_) syncHandle_ = detail::duplicate(file_, error_);
-  if (error_) {
-    cancel();
-    return false;
-  }
-  return true;
+  return !error_;
 }
 
 bool AtomicFile::isTargetBehindLink(const std::filesystem::path& path) const {

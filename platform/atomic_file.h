@@ -57,10 +57,13 @@ class AtomicFile {
   bool isTargetBehindLink(const std::filesystem::path& path) const;
 
  private:
+  void noteLink(const std::filesystem::path& target);
+  bool lock();
   bool judgeTarget();
   bool targetAsJudged();
   bool makeTemporary();
   bool createTemporary(const std::filesystem::path& path);
+  bool openSyncHandle();
   bool replace();
 
   File file_;
