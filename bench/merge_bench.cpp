@@ -103,32 +103,40 @@ double bestSeconds(const fs::path& output, F&& f, int rounds = 5) {
 
 bool allWithin = true;
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // The contenders interleave round by round, so that a change in the machine's load
-// falls on both.
+// falls on both; the verdict is on the median of the rounds' ratios, since a disk that
+// other work shares makes single syncs slow at random.
 void compare(const char* what, const fs::path& cli, const fs::path& dir,
              const std::vector<std::string>& names, double allowed) {
   const fs::path copyOut = dir / "copy.out";
-  double copy = 1e9, copySynced = 1e9, merge = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    copy = std::min(copy, bestSeconds(
-                              copyOut, [&] { copyAll(dir, names, copyOut, false); }, 1));
-    copySynced = std::min(copySynced, bestSeconds(
-                                          copyOut, [&] { copyAll(dir, names, copyOut, true); }, 1));
-    merge = std::min(merge, bestSeconds(
-                                dir / "800.fil",
-                                [&] {
-                                  if (runCli(cli, dir, names) != 0) std::puts("merge failed");
-                                },
-                                1));
+  constexpr int kRounds = 7;
+  std::vector<double> copy, copySynced, merge, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    copy.push_back(bestSeconds(copyOut, [&] { copyAll(dir, names, copyOut, false); }, 1));
+    copySynced.push_back(bestSeconds(copyOut, [&] { copyAll(dir, names, copyOut, true); }, 1));
+    merge.push_back(bestSeconds(
+        dir / "800.fil",
+        [&] {
+          if (runCli(cli, dir, names) != 0) std::puts("merge failed");
+        },
+        1));
+    ratios.push_back(merge.back() / copySynced.back());
   }
   fs::remove(copyOut);
-  double ratio = merge / copySynced;
+  double ratio = median(ratios);
   bool within = ratio <= allowed;
   allWithin = allWithin && within;
   std::printf(
-      "%-28s copy %.3f s, copy + fsync %.3f s (fsync %.3f s), merge with fsync %.3f s:\n"
-      "%28s %.2f x copy + fsync, bound %.2f x: %s\n",
-      what, copy, copySynced, copySynced - copy, merge, "", ratio, allowed,
+      "%-28s medians of %d rounds: copy %.3f s, copy + fsync %.3f s, merge with fsync %.3f s:\n"
+      "%28s %.2f x copy + fsync (rounds %.2f to %.2f), bound %.2f x: %s\n",
+      what, kRounds, median(copy), median(copySynced), median(merge), "", ratio,
+      *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), allowed,
       within ? "within" : "OVER THE BOUND");
 }
 
