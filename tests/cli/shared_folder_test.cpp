@@ -35,6 +35,7 @@ class shared_folder : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test::mayActAsOthers()) GTEST_SKIP() << "needs root to act as two users";
+    ::chmod(dir.path().c_str(), 0755);  // whatever the umask, the users may enter
     // A folder that all may write, as /tmp: sticky, so that each removes only their own.
     std::filesystem::create_directory(dir / "shared");
     ::chmod(shared().c_str(), 01777);
@@ -43,16 +44,20 @@ class shared_folder : public ::testing::Test {
     // What only root may see.
     std::filesystem::create_directory(dir / "private");
     ::chmod((dir / "private").c_str(), 0700);
+    // The build may lie in a folder that only root may enter: the users run a copy.
+    std::filesystem::copy_file(kCli, cli);
+    ::chmod(cli.c_str(), 0755);
   }
   std::filesystem::path shared() const { return dir / "shared"; }
   test::ProcessResult merge(const std::vector<std::string>& files, unsigned uid = 0) {
     std::vector<std::string> args = {"merge"};
     args.insert(args.end(), files.begin(), files.end());
-    return test::runProgram(kCli, args, shared(), [uid] {
+    return test::runProgram(cli, args, shared(), [uid] {
       if (uid != 0 && !test::becomeUser(uid)) ::_exit(126);
     });
   }
   test::TempDir dir;
+  const std::filesystem::path cli = dir / "vostrel-cli";
 };
 
 struct PlantedLink {
@@ -116,7 +121,7 @@ TEST_F(shared_folder, own_800_link_is_followed) {
   std::filesystem::create_directory(dir / "theirs");
   ::chmod((dir / "theirs").c_str(), 0777);
   as(test::kUser, [&] { std::filesystem::create_symlink(shared() / "mine.fil", dir / "theirs/800.fil"); });
-  auto mine = test::runProgram(kCli, {"merge", (shared() / "a.fil").string()}, dir / "theirs",
+  auto mine = test::runProgram(cli, {"merge", (shared() / "a.fil").string()}, dir / "theirs",
                                [] { test::becomeUser(test::kUser); });
   EXPECT_EQ(mine.status, 0) << mine.err;
   EXPECT_TRUE(sameBytes(readFile(shared() / "mine.fil"), expectedOutput(records(3))));
@@ -191,7 +196,7 @@ class slow_source {
 // still go, as README promises for a killed run.
 TEST_F(shared_folder, killed_run_of_root_blocks_no_other_user) {
   slow_source slow(shared() / "slow.fil");
-  auto child = test::startProgram(kCli, {"merge", "slow.fil"}, shared());
+  auto child = test::startProgram(cli, {"merge", "slow.fil"}, shared());
   test::readLines(child, 1);
   ::kill(child.pid, SIGKILL);
   test::waitFor(child);
@@ -206,7 +211,7 @@ TEST_F(shared_folder, killed_run_of_root_blocks_no_other_user) {
 // One user's live run is named as such to another, not as a permission problem.
 TEST_F(shared_folder, live_run_of_another_user_is_named) {
   slow_source slow(shared() / "slow.fil");
-  auto child = test::startProgram(kCli, {"merge", "slow.fil"}, shared(),
+  auto child = test::startProgram(cli, {"merge", "slow.fil"}, shared(),
                                   [] { test::becomeUser(test::kUser); });
   test::readLines(child, 1);
 
@@ -250,7 +255,7 @@ TEST_F(shared_folder, others_800_fil_that_the_user_may_not_write_is_kept) {
   ::chmod(open.c_str(), 0777);
   test::writeFile(open / "800.fil", kOld);
   ::chmod((open / "800.fil").c_str(), 0644);
-  auto r = test::runProgram(kCli, {"merge", (shared() / "a.fil").string()}, open,
+  auto r = test::runProgram(cli, {"merge", (shared() / "a.fil").string()}, open,
                             [] { test::becomeUser(test::kUser); });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: доступ запрещён\n");
@@ -282,7 +287,7 @@ TEST_P(drop_box_folder, merge_replaces_800_fil_and_says_so) {
   if (GetParam().usersOwn) ::chown(box.c_str(), test::kUser, test::kUser);
   ::chown((box / "800.fil").c_str(), test::kUser, test::kUser);
   ::chmod(box.c_str(), static_cast<mode_t>(GetParam().mode));
-  auto r = test::runProgram(kCli, {"merge", (shared() / "a.fil").string()}, box,
+  auto r = test::runProgram(cli, {"merge", (shared() / "a.fil").string()}, box,
                             [] { test::becomeUser(test::kUser); });
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
