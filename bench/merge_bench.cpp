@@ -117,8 +117,10 @@ void compare(const char* what, const fs::path& cli, const fs::path& dir,
   constexpr int kRounds = 7;
   std::vector<double> copy, copySynced, merge, ratios;
   for (int round = 0; round < kRounds; ++round) {
-    copy.push_back(bestSeconds(copyOut, [&] { copyAll(dir, names, copyOut, false); }, 1));
-    copySynced.push_back(bestSeconds(copyOut, [&] { copyAll(dir, names, copyOut, true); }, 1));
+    copy.push_back(bestSeconds(
+        copyOut, [&] { copyAll(dir, names, copyOut, false); }, 1));
+    copySynced.push_back(bestSeconds(
+        copyOut, [&] { copyAll(dir, names, copyOut, true); }, 1));
     merge.push_back(bestSeconds(
         dir / "800.fil",
         [&] {
@@ -155,13 +157,20 @@ void crowdedFolder(const fs::path& cli, const fs::path& work) {
   const std::vector<std::string> fromCrowded = {"../alone/" + source[0]};
   double alone = 1e9, crowded = 1e9;
   for (int round = 0; round < 3; ++round) {
-    alone = std::min(alone, bestSeconds(work / "alone/800.fil", [&] {
-                       if (runCli(cli, work / "alone", source) != 0) std::puts("merge failed");
-                     }, 1));
-    crowded = std::min(crowded, bestSeconds(work / "crowded/800.fil", [&] {
-                         if (runCli(cli, work / "crowded", fromCrowded) != 0)
-                           std::puts("merge failed");
-                       }, 1));
+    alone = std::min(alone, bestSeconds(
+                                work / "alone/800.fil",
+                                [&] {
+                                  if (runCli(cli, work / "alone", source) != 0)
+                                    std::puts("merge failed");
+                                },
+                                1));
+    crowded = std::min(crowded, bestSeconds(
+                                    work / "crowded/800.fil",
+                                    [&] {
+                                      if (runCli(cli, work / "crowded", fromCrowded) != 0)
+                                        std::puts("merge failed");
+                                    },
+                                    1));
   }
   bool within = crowded <= alone + kAllowedSeconds;
   allWithin = allWithin && within;

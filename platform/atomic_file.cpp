@@ -217,7 +217,8 @@ bool AtomicFile::commit() {
   // The mode first: with an ACL its group bits are the ACL's mask, and the ACL copied
   // after it puts back the group's own entry.
   bool ok = file_.isOpen() && file_.setModeAndOwner(mode, replaced_, error_) &&
-            (!replaced_ || detail::copyAttributes(target_, file_, error_)) && file_.sync(error_) && file_.close(error_) && replace();
+            (!replaced_ || detail::copyAttributes(target_, file_, error_)) && file_.sync(error_) &&
+            file_.close(error_) && replace();
   cancel();
   return ok;
 }

@@ -70,9 +70,8 @@ bool unsupported(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
 bool copyOne(const char* path, const char* name, int fd, std::error_code& ec) {
   std::vector<char> value;
-  if (!readAll(value, ec, [&](char* into, std::size_t size) {
-        return ::lgetxattr(path, name, into, size);
-      })) {
+  if (!readAll(value, ec,
+               [&](char* into, std::size_t size) { return ::lgetxattr(path, name, into, size); })) {
     if (errno != ENODATA) return false;
     ec.clear();  // gone since it was listed
     return true;

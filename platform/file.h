@@ -86,7 +86,6 @@ class File {
   std::error_code inject(IoOp op) const;
 
  private:
-
   int fd_ = -1;
   IoFaults* faults_ = nullptr;
   std::optional<FileId> id_;

@@ -1,3 +1,5 @@
+#include "platform/file_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,15 +7,12 @@
 #include <cerrno>
 
 #include "platform/file.h"
-#include "platform/file_posix.h"
 #include "platform/file_sys.h"
 
 namespace vostrel {
 
 long long sys::read(int fd, void* into, std::size_t size) { return ::read(fd, into, size); }
-long long sys::write(int fd, const void* from, std::size_t size) {
-  return ::write(fd, from, size);
-}
+long long sys::write(int fd, const void* from, std::size_t size) { return ::write(fd, from, size); }
 int sys::close(int fd) { return ::close(fd); }
 
 int posix::open(const std::filesystem::path& path, int flags, int mode) {

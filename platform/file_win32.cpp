@@ -1,3 +1,5 @@
+#include "platform/file_win32.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 
 #include "platform/file.h"
 #include "platform/file_sys.h"
-#include "platform/file_win32.h"
 
 namespace vostrel {
 namespace {
@@ -59,8 +60,9 @@ std::optional<FileInfo> win32::infoOf(HANDLE handle) {
   bool device = (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;
   result.kind = folder ? FileKind::directory : device ? FileKind::other : FileKind::regular;
   result.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  result.changed = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                             info.ftLastWriteTime.dwLowDateTime);
+  result.changed =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
   return result;
 }
 

@@ -69,8 +69,7 @@ bool removeUnreadable(const std::filesystem::path& path, const std::error_code& 
 
 }  // namespace
 
-bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec,
-                         IoFaults* faults) {
+bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
   release();
   for (int attempt = 0; attempt < 100; ++attempt) {
     ec.clear();

@@ -3,8 +3,7 @@
 
 namespace vostrel {
 
-bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec,
-                         IoFaults* faults) {
+bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
   release();
   ec.clear();
   if (faults && (ec = faults->inject(IoOp::lock))) return false;

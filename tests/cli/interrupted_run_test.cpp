@@ -123,8 +123,8 @@ TEST(interrupted_run, signal_that_the_caller_ignored_stays_ignored) {
   }
   EXPECT_EQ(test::waitFor(child), 0);
   ::close(child.out);
-  EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"),
-                              test::expectedOutput(test::records(5))));
+  EXPECT_TRUE(
+      test::sameBytes(test::readFile(dir / "800.fil"), test::expectedOutput(test::records(5))));
 }
 
 }  // namespace

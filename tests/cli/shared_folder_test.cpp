@@ -106,6 +106,23 @@ INSTANTIATE_TEST_SUITE_P(table, shared_folder_link,
                                            PlantedLink{"to_their_own_file", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A group folder (2775) where a member plants the link: root does not follow it either.
+TEST_F(shared_folder, link_planted_in_a_group_folder_is_not_followed) {
+  const auto group = dir / "group";
+  std::filesystem::create_directory(group);
+  ::chown(group.c_str(), 0, test::kUser);
+  ::chmod(group.c_str(), 02775);
+  test::writeFile(dir / "private/victim", kOld);
+  as(test::kUser,
+     [&] { std::filesystem::create_symlink(dir / "private/victim", group / "800.fil"); });
+  auto r = test::runProgram(cli, {"merge", (shared() / "a.fil").string()}, group);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("это символическая ссылка другого пользователя"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(readFile(dir / "private/victim"), kOld);
+  EXPECT_EQ(test::TempDir::namesIn(group), std::vector<std::string>{"800.fil"});
+}
+
 // Root's own link, and the user's own, are followed as before.
 TEST_F(shared_folder, own_800_link_is_followed) {
   test::writeFile(dir / "private/kept.fil", kOld);
@@ -120,7 +137,8 @@ TEST_F(shared_folder, own_800_link_is_followed) {
   });
   std::filesystem::create_directory(dir / "theirs");
   ::chmod((dir / "theirs").c_str(), 0777);
-  as(test::kUser, [&] { std::filesystem::create_symlink(shared() / "mine.fil", dir / "theirs/800.fil"); });
+  as(test::kUser,
+     [&] { std::filesystem::create_symlink(shared() / "mine.fil", dir / "theirs/800.fil"); });
   auto mine = test::runProgram(cli, {"merge", (shared() / "a.fil").string()}, dir / "theirs",
                                [] { test::becomeUser(test::kUser); });
   EXPECT_EQ(mine.status, 0) << mine.err;
@@ -160,18 +178,19 @@ TEST_P(shared_folder_lock, planted_lock_is_refused) {
 
 INSTANTIATE_TEST_SUITE_P(
     table, shared_folder_lock,
-    ::testing::Values(
-        PlantedLock{"symbolic_link",
-                    [](const auto& lock, const auto& victim) {
-                      std::filesystem::create_symlink(victim, lock);
-                    }},
-        PlantedLock{"pipe", [](const auto& lock, const auto&) { ::mkfifo(lock.c_str(), 0666); }},
-        PlantedLock{"hard_link",
-                    [](const auto& lock, const auto&) {
-                      test::writeFile(lock.parent_path() / "theirs", {});
-                      ::chmod((lock.parent_path() / "theirs").c_str(), 0644);
-                      std::filesystem::create_hard_link(lock.parent_path() / "theirs", lock);
-                    }}),
+    ::testing::Values(PlantedLock{"symbolic_link",
+                                  [](const auto& lock, const auto& victim) {
+                                    std::filesystem::create_symlink(victim, lock);
+                                  }},
+                      PlantedLock{"pipe", [](const auto& lock,
+                                             const auto&) { ::mkfifo(lock.c_str(), 0666); }},
+                      PlantedLock{"hard_link",
+                                  [](const auto& lock, const auto&) {
+                                    test::writeFile(lock.parent_path() / "theirs", {});
+                                    ::chmod((lock.parent_path() / "theirs").c_str(), 0644);
+                                    std::filesystem::create_hard_link(lock.parent_path() / "theirs",
+                                                                      lock);
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A source that keeps a run waiting, holding its lock and its temporary, until fed.
@@ -217,8 +236,7 @@ TEST_F(shared_folder, live_run_of_another_user_is_named) {
 
   auto r = merge({"a.fil"}, test::kOtherUser);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("файл 800.fil сейчас записывает другой запуск"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("файл 800.fil сейчас записывает другой запуск"), std::string::npos) << r.err;
   slow.feed(amaFile(records(2)));
   EXPECT_EQ(test::waitFor(child), 0);
   ::close(child.out);

@@ -116,9 +116,9 @@ TEST(windows_process, output_held_open_by_another_program_is_named) {
   test::writeFile(dir / "a.fil", amaFile(records(2)));
   const Bytes old = {'o', 'l', 'd'};
   test::writeFile(dir / "800.fil", old);
-  HANDLE held = ::CreateFileW((dir / "800.fil").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held =
+      ::CreateFileW((dir / "800.fil").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   auto child = start(L"merge a.fil", dir.path());
   ASSERT_TRUE(child.out);

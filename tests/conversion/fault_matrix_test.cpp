@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "diagnostics/block_file_checker.h"
 #include "conversion/conversion_run.h"
+#include "diagnostics/block_file_checker.h"
 #include "support/files.h"
 
 namespace vostrel {

@@ -6,8 +6,8 @@
 
 #include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
-#include "platform/pending_files.h"
 #include "conversion/run_error.h"
+#include "platform/pending_files.h"
 #include "support/files.h"
 
 #ifndef _WIN32
@@ -181,8 +181,8 @@ TEST_F(output_safety, new_output_keeps_the_acl_and_extended_attributes) {
   test::writeFile(output, kOld);
   ::chmod(output.c_str(), 0640);
   constexpr std::uint32_t kAny = 0xffffffff;
-  const Bytes acl = aclOf({{0x01, 6, kAny}, {0x02, 6, test::kUser}, {0x04, 4, kAny},
-                           {0x10, 6, kAny}, {0x20, 0, kAny}});
+  const Bytes acl = aclOf(
+      {{0x01, 6, kAny}, {0x02, 6, test::kUser}, {0x04, 4, kAny}, {0x10, 6, kAny}, {0x20, 0, kAny}});
   if (::setxattr(output.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
     GTEST_SKIP() << "no ACLs on this file system";
   }
@@ -253,9 +253,8 @@ void putTheirs(const std::filesystem::path& output, perms mode) {
 // before the move is looked at again, under the lock, and kept when it changed.
 TEST_P(output_swapped, during_the_run_is_kept) {
   if (GetParam().oldOutput) test::writeFile(dir / "800.fil", kOld);
-  auto result = merge({dir / "a.fil"}, [&](const std::filesystem::path&) {
-    GetParam().swap(dir / "800.fil");
-  });
+  auto result = merge({dir / "a.fil"},
+                      [&](const std::filesystem::path&) { GetParam().swap(dir / "800.fil"); });
   EXPECT_EQ(result.status, RunStatus::outputNotReplaced);
   EXPECT_EQ(result.reason, RunError::outputChanged);
   EXPECT_FALSE(result.blockCount);
@@ -265,23 +264,24 @@ TEST_P(output_swapped, during_the_run_is_kept) {
 
 INSTANTIATE_TEST_SUITE_P(
     table, output_swapped,
-    ::testing::Values(
-        SwapCase{"read_only_file_put_in_place", true,
-                 [](const auto& output) {
-                   putTheirs(output, perms::owner_read | perms::group_read | perms::others_read);
-                 }},
-        SwapCase{"made_read_only", true,
-                 [](const auto& output) {
-                   std::filesystem::permissions(output, perms::owner_read | perms::group_read);
-                 }},
-        SwapCase{"other_file_put_in_place", true,
-                 [](const auto& output) {
-                   putTheirs(output, perms::owner_read | perms::owner_write);
-                 }},
-        SwapCase{"file_appeared", false,
-                 [](const auto& output) {
-                   putTheirs(output, perms::owner_read | perms::owner_write);
-                 }}),
+    ::testing::Values(SwapCase{"read_only_file_put_in_place", true,
+                               [](const auto& output) {
+                                 putTheirs(output, perms::owner_read | perms::group_read |
+                                                       perms::others_read);
+                               }},
+                      SwapCase{"made_read_only", true,
+                               [](const auto& output) {
+                                 std::filesystem::permissions(
+                                     output, perms::owner_read | perms::group_read);
+                               }},
+                      SwapCase{"other_file_put_in_place", true,
+                               [](const auto& output) {
+                                 putTheirs(output, perms::owner_read | perms::owner_write);
+                               }},
+                      SwapCase{"file_appeared", false,
+                               [](const auto& output) {
+                                 putTheirs(output, perms::owner_read | perms::owner_write);
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {

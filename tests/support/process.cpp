@@ -30,8 +30,7 @@ std::string slurp(const std::filesystem::path& path) {
 }  // namespace
 
 RunningProgram startProgram(const std::filesystem::path& program,
-                            const std::vector<std::string>& args,
-                            const std::filesystem::path& dir,
+                            const std::vector<std::string>& args, const std::filesystem::path& dir,
                             const std::function<void()>& inChild) {
   int out[2];
   if (::pipe(out) != 0) return {};
