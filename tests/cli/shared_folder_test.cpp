@@ -200,9 +200,14 @@ class slow_source {
     ::mkfifo(path.c_str(), 0666);
     ::chmod(path.c_str(), 0666);
   }
+  // Never blocks: a run that is gone leaves no reader, and the test fails instead.
   void feed(const Bytes& bytes) const {
-    int fd = ::open(path_.c_str(), O_WRONLY);
-    if (fd < 0) return;
+    ::signal(SIGPIPE, SIG_IGN);
+    int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) {
+      ADD_FAILURE() << "no run reads the source";
+      return;
+    }
     if (::write(fd, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "feeding failed";
     ::close(fd);
   }
