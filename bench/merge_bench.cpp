@@ -1,5 +1,7 @@
-// Merge speed against a plain read()/write() copy of the same input, and the peak
-// memory of vostrel-cli. Run by hand: merge_bench PATH-TO-vostrel-cli [WORK-DIR]
+// Merge speed against a plain read()/write() copy of the same input, the peak memory of
+// vostrel-cli, and a one-file merge in a folder of a million entries. Run by hand:
+//   merge_bench PATH-TO-vostrel-cli [WORK-DIR [CASE]]
+// where CASE, one of large, small, many, memory and crowded, runs that case alone.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -101,33 +103,84 @@ double bestSeconds(const fs::path& output, F&& f, int rounds = 5) {
 
 bool allWithin = true;
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // The contenders interleave round by round, so that a change in the machine's load
-// falls on both.
+// falls on both; the verdict is on the median of the rounds' ratios, since a disk that
+// other work shares makes single syncs slow at random.
 void compare(const char* what, const fs::path& cli, const fs::path& dir,
              const std::vector<std::string>& names, double allowed) {
   const fs::path copyOut = dir / "copy.out";
-  double copy = 1e9, copySynced = 1e9, merge = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    copy = std::min(copy, bestSeconds(
-                              copyOut, [&] { copyAll(dir, names, copyOut, false); }, 1));
-    copySynced = std::min(copySynced, bestSeconds(
-                                          copyOut, [&] { copyAll(dir, names, copyOut, true); }, 1));
-    merge = std::min(merge, bestSeconds(
-                                dir / "800.fil",
-                                [&] {
-                                  if (runCli(cli, dir, names) != 0) std::puts("merge failed");
-                                },
-                                1));
+  constexpr int kRounds = 7;
+  std::vector<double> copy, copySynced, merge, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    copy.push_back(bestSeconds(
+        copyOut, [&] { copyAll(dir, names, copyOut, false); }, 1));
+    copySynced.push_back(bestSeconds(
+        copyOut, [&] { copyAll(dir, names, copyOut, true); }, 1));
+    merge.push_back(bestSeconds(
+        dir / "800.fil",
+        [&] {
+          if (runCli(cli, dir, names) != 0) std::puts("merge failed");
+        },
+        1));
+    ratios.push_back(merge.back() / copySynced.back());
   }
   fs::remove(copyOut);
-  double ratio = merge / copySynced;
+  double ratio = median(ratios);
   bool within = ratio <= allowed;
   allWithin = allWithin && within;
   std::printf(
-      "%-28s copy %.3f s, copy + fsync %.3f s (fsync %.3f s), merge with fsync %.3f s:\n"
-      "%28s %.2f x copy + fsync, bound %.2f x: %s\n",
-      what, copy, copySynced, copySynced - copy, merge, "", ratio, allowed,
+      "%-28s medians of %d rounds: copy %.3f s, copy + fsync %.3f s, merge with fsync %.3f s:\n"
+      "%28s %.2f x copy + fsync (rounds %.2f to %.2f), bound %.2f x: %s\n",
+      what, kRounds, median(copy), median(copySynced), median(merge), "", ratio,
+      *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), allowed,
       within ? "within" : "OVER THE BOUND");
+}
+
+// A one-file merge where the output's folder holds a million other entries, against
+// the same merge in a folder of its own: nothing may cost in proportion to the folder.
+void crowdedFolder(const fs::path& cli, const fs::path& work) {
+  constexpr int kEntries = 1'000'000;
+  constexpr double kAllowedSeconds = 0.05;
+  auto source = makeFiles(work / "alone", 1, 10);
+  fs::create_directories(work / "crowded");
+  for (int i = 0; i < kEntries; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "e%07d", i);
+    ::close(::open((work / "crowded" / name).c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  const std::vector<std::string> fromCrowded = {"../alone/" + source[0]};
+  double alone = 1e9, crowded = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    alone = std::min(alone, bestSeconds(
+                                work / "alone/800.fil",
+                                [&] {
+                                  if (runCli(cli, work / "alone", source) != 0)
+                                    std::puts("merge failed");
+                                },
+                                1));
+    crowded = std::min(crowded, bestSeconds(
+                                    work / "crowded/800.fil",
+                                    [&] {
+                                      if (runCli(cli, work / "crowded", fromCrowded) != 0)
+                                        std::puts("merge failed");
+                                    },
+                                    1));
+  }
+  bool within = crowded <= alone + kAllowedSeconds;
+  allWithin = allWithin && within;
+  std::printf(
+      "one file, output's folder of %d entries: %.3f s, in a folder of its own %.3f s:\n"
+      "%28s %+.3f s, bound %+.3f s: %s\n",
+      kEntries, crowded, alone, "", crowded - alone, kAllowedSeconds,
+      within ? "within" : "OVER THE BOUND");
+  fs::remove_all(work / "crowded");
+  fs::remove_all(work / "alone");
 }
 
 // The peak of a child counts the pages of the process it was forked from, so the CLI is
@@ -173,37 +226,48 @@ int measure(char** command) {
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--measure") return measure(argv + 2);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: merge_bench PATH-TO-vostrel-cli [WORK-DIR]\n");
+    std::fprintf(stderr, "usage: merge_bench PATH-TO-vostrel-cli [WORK-DIR [CASE]]\n");
     return 2;
   }
   fs::path cli = argv[1];
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-bench";
+  const std::string only = argc > 3 ? argv[3] : "";
+  auto runs = [&](const char* name) { return only.empty() || only == name; };
   // Memory must not grow with the input: a sixteenfold input may cost only noise.
   constexpr long kMemoryGrowthKiB = 512;
   constexpr std::size_t kGiBRecords = (std::size_t{1} << 30) / 62 / 16;
 
-  auto large = makeFiles(work / "large", 16, kGiBRecords);
-  copyAll(work / "large", large, work / "warm.out", false);  // bring the input into the page cache
-  fs::remove(work / "warm.out");
-  compare("1 GiB in 16 files", cli, work / "large", large, 1.1);
+  std::vector<std::string> large;
+  if (runs("large") || runs("memory")) {
+    large = makeFiles(work / "large", 16, kGiBRecords);
+    // bring the input into the page cache
+    copyAll(work / "large", large, work / "warm.out", false);
+    fs::remove(work / "warm.out");
+  }
+  if (runs("large")) compare("1 GiB in 16 files", cli, work / "large", large, 1.1);
 
-  auto small = makeFiles(work / "small", 20'000, 10);
-  compare("20,000 files of 10 records", cli, work / "small", small, 1.2);
-  fs::remove_all(work / "small");
-
-  auto many = makeFiles(work / "many", 200'000, 10);
-  compare("200,000 files of 10 records", cli, work / "many", many, 1.2);
-  fs::remove_all(work / "many");
-
-  auto medium = makeFiles(work / "medium", 1, (std::size_t{64} << 20) / 62);
-  long at64 = peakKiB(argv[0], cli, work / "medium", medium);
-  long at1024 = peakKiB(argv[0], cli, work / "large", large);
-  bool flat = at64 > 0 && at1024 > 0 && at1024 - at64 <= kMemoryGrowthKiB;
-  allWithin = allWithin && flat;
-  std::printf(
-      "vostrel-cli peak memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB: %+ld KiB, bound "
-      "+%ld KiB: %s\n",
-      at64, at1024, at1024 - at64, kMemoryGrowthKiB, flat ? "within" : "OVER THE BOUND");
+  if (runs("small")) {
+    auto small = makeFiles(work / "small", 20'000, 10);
+    compare("20,000 files of 10 records", cli, work / "small", small, 1.2);
+    fs::remove_all(work / "small");
+  }
+  if (runs("many")) {
+    auto many = makeFiles(work / "many", 200'000, 10);
+    compare("200,000 files of 10 records", cli, work / "many", many, 1.2);
+    fs::remove_all(work / "many");
+  }
+  if (runs("memory")) {
+    auto medium = makeFiles(work / "medium", 1, (std::size_t{64} << 20) / 62);
+    long at64 = peakKiB(argv[0], cli, work / "medium", medium);
+    long at1024 = peakKiB(argv[0], cli, work / "large", large);
+    bool flat = at64 > 0 && at1024 > 0 && at1024 - at64 <= kMemoryGrowthKiB;
+    allWithin = allWithin && flat;
+    std::printf(
+        "vostrel-cli peak memory: %ld KiB at 64 MiB, %ld KiB at 1 GiB: %+ld KiB, bound "
+        "+%ld KiB: %s\n",
+        at64, at1024, at1024 - at64, kMemoryGrowthKiB, flat ? "within" : "OVER THE BOUND");
+  }
+  if (runs("crowded")) crowdedFolder(cli, work);
   fs::remove_all(work);
   std::puts(allWithin ? "verdict: every figure within its bound"
                       : "verdict: a figure is OVER its bound");

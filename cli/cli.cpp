@@ -5,8 +5,8 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "cli/signals.h"
 #include "platform/file.h"
+#include "platform/pending_files.h"
 #include "version.h"
 
 #ifdef _WIN32

@@ -77,8 +77,10 @@ RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions
     out.discard();
     return failed(RunStatus::outputFailed, refused, std::move(result));
   }
-  if (!out.close()) {
-    auto status = out.replaceFailed() ? RunStatus::outputNotReplaced : RunStatus::outputFailed;
+  if (!out.commit()) {
+    auto status = out.replaceFailed() ? RunStatus::outputNotReplaced
+                  : out.inPlace()     ? RunStatus::outputNotDurable
+                                      : RunStatus::outputFailed;
     return failed(status, out.error(), std::move(result));
   }
   result.blockCount = merge.blockCount();
@@ -91,6 +93,11 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   BlockFileWriter out;
   if (!out.create(options_.output, options_.faults)) {
     return failed(RunStatus::outputNotCreated, out.error(), {});
+  }
+  if (auto i = out.sourceBehindLink(paths)) {
+    RunResult named;
+    named.unread.push_back({*i, paths[*i], RunError::outputLinksToSource});
+    return failed(RunStatus::outputNotCreated, RunError::outputLinksToSource, std::move(named));
   }
   Merge merge(out, options_.outputLimit);
   RunResult result;

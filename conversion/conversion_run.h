@@ -22,9 +22,12 @@ enum class RunStatus {
   outputTooLarge,     // the records would take the output to its size limit; likewise
   nothingRead,        // not one path of the list could be read: nothing replaced
   outputNotReplaced,  // written, but moving it onto an earlier output was refused
+  // The new output is in place, but a sync after the move failed: it may not survive a
+  // power failure. No block count: the run does not count as done.
+  outputNotDurable,
 };
 // The statuses run from 0 to one below this, for code that goes through them all.
-inline constexpr int kRunStatusCount = static_cast<int>(RunStatus::outputNotReplaced) + 1;
+inline constexpr int kRunStatusCount = static_cast<int>(RunStatus::outputNotDurable) + 1;
 
 // A path of the list that gave no records, or not all of them.
 struct UnreadFile {

@@ -23,6 +23,16 @@ class RunErrorCategory final : public std::error_category {
         return "source is not a regular file and cannot be read again";
       case RunError::sourceChanged:
         return "source changed while it was read";
+      case RunError::outputLinkOfOtherUser:
+        return "output is a symbolic link of another user";
+      case RunError::lockNotRegular:
+        return "lock file is not a regular file";
+      case RunError::lockNotReadable:
+        return "lock file of another user cannot be read";
+      case RunError::outputLinksToSource:
+        return "output is a link to a source file";
+      case RunError::outputChanged:
+        return "output changed while the run wrote";
     }
     return "unknown error";
   }

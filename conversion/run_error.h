@@ -14,9 +14,19 @@ enum class RunError {
   sourceNotRereadable,
   // The file no longer holds what was read from it a moment before.
   sourceChanged,
+  // A symbolic link on the way to 800.fil belongs to another user; it is not followed.
+  outputLinkOfOtherUser,
+  // What stands at the lock's name is a link, a pipe or a hard link: never used.
+  lockNotRegular,
+  // Another user's lock file that may be neither read nor removed.
+  lockNotReadable,
+  // 800.fil is a link to a file of the list named otherwise: replacing it would lose it.
+  outputLinksToSource,
+  // 800.fil was put in place, removed or made read-only while the run wrote: kept.
+  outputChanged,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceChanged);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputChanged);
 
 const std::error_category& runErrorCategory();
 

@@ -35,6 +35,8 @@ std::string_view failureLine(RunStatus status) {
       return "Не прочитан ни один файл: 800.fil не изменён";
     case RunStatus::outputNotReplaced:
       return "Не удалось заменить файл 800.fil";
+    case RunStatus::outputNotDurable:
+      return "Файл 800.fil заменён, но может не пережить сбой питания";
     case RunStatus::completed:
       break;
   }
@@ -69,9 +71,16 @@ std::span<const Reason> reasons() {
       {std::errc::file_exists, "файл уже существует"},
       {std::errc::cross_device_link, "файл на другом диске"},
       {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
+      {ours(RunError::outputLinksToSource), "ссылка 800.fil указывает на исходный файл"},
       {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
       {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
+      {ours(RunError::outputChanged), "файл 800.fil изменила другая программа во время записи"},
+      {ours(RunError::outputLinkOfOtherUser), "это символическая ссылка другого пользователя"},
+      {ours(RunError::lockNotRegular),
+       "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
+      {ours(RunError::lockNotReadable),
+       "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
       {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
   };

@@ -10,7 +10,7 @@
 
 namespace vostrel {
 
-enum class IoOp { open, read, write, close, replace, sync, syncFolder };
+enum class IoOp { open, read, write, close, replace, sync, syncFolder, lock };
 
 // Test seam for fault injection: asked before each file operation, and an error it
 // returns is what that operation fails with. Production code passes none.
@@ -39,6 +39,9 @@ struct FileInfo {
   std::uint32_t mode = 0;  // POSIX permission bits; on Windows 0444 for read-only, else 0666
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  // When the file or its metadata last changed, in the system's own units: a file put
+  // in place of a removed one may get its number again, never this too.
+  std::int64_t changed = 0;
   bool anyWriteBit() const { return (mode & 0222) != 0; }
 };
 
@@ -48,6 +51,8 @@ class File {
   File() = default;
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
+  // Takes over an open descriptor (a C runtime one on Windows).
+  explicit File(int fd, IoFaults* faults = nullptr) : fd_(fd), faults_(faults) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   ~File();
@@ -58,11 +63,8 @@ class File {
   // A new file that only its owner may read or write; fails when the name exists already.
   static File createNew(const std::filesystem::path& path, std::error_code& ec,
                         IoFaults* faults = nullptr);
-  // A file held exclusively until the handle is closed or the process ends, whichever
-  // comes first; operation_would_block while another process holds it.
-  static File lockExclusive(const std::filesystem::path& path, std::error_code& ec);
-
   bool isOpen() const { return fd_ >= 0; }
+  int descriptor() const { return fd_; }
   // The bytes read, 0 at the end of the file; on failure 0 with ec set.
   std::size_t read(std::span<std::uint8_t> into, std::error_code& ec);
   // Reads until the span is full or the file ends; the bytes read, also when ec is set.
@@ -77,11 +79,13 @@ class File {
   bool close(std::error_code& ec);
   // Taken when the file was opened.
   std::optional<FileId> id() const { return id_; }
-
- private:
-  File(int fd, IoFaults* faults) : fd_(fd), faults_(faults) {}
+  void setId(std::optional<FileId> id) { id_ = id; }
+  // What the open file is now.
+  std::optional<FileInfo> info(std::error_code& ec) const;
+  // The fault seam's verdict on op; no error without one.
   std::error_code inject(IoOp op) const;
 
+ private:
   int fd_ = -1;
   IoFaults* faults_ = nullptr;
   std::optional<FileId> id_;
@@ -89,11 +93,10 @@ class File {
 
 // What path names, following symbolic links; nothing with ec set when it cannot be seen.
 std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec);
+// What path names itself, a symbolic link not followed.
+std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec);
 // Succeeds when the process may open the existing file for writing.
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec);
-// Makes a rename in the folder last through a power failure (a no-op where folders are
-// not synced).
-bool syncFolder(const std::filesystem::path& folder, std::error_code& ec);
 // The permission bits a new file gets here: 0666 less the umask.
 std::uint32_t defaultFileMode();
 // Reopens descriptors 0, 1 and 2 onto the null device when they are closed, so that no

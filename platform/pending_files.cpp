@@ -4,12 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace vostrel {
 namespace {
 
@@ -60,11 +54,7 @@ void removePendingFiles() noexcept {
     // Taken while in use, so that the run, on another thread on Windows, never frees
     // it under us; given back for the run to free.
     if (Char* path = slot.exchange(nullptr)) {
-#ifdef _WIN32
-      ::DeleteFileW(path);
-#else
-      ::unlink(path);
-#endif
+      detail::removeNow(path);
       slot.store(path);
     }
   }

@@ -1,5 +1,5 @@
 // Files that must not outlive an interrupted run: a signal handler removes them before
-// the process dies of the signal.
+// the process dies of the signal. Both front ends install the handlers.
 #pragma once
 
 #include <filesystem>
@@ -27,5 +27,16 @@ class PendingFile {
 // Removes every registered file. Safe to call from a signal handler or a console
 // control handler: it only reads what was registered and unlinks.
 void removePendingFiles() noexcept;
+
+// A broken pipe or a file size limit comes back as a failed write, which takes the
+// normal failure path. An interruption (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break and
+// closing the console on Windows) removes the pending files, then ends the process as
+// the signal would have. A signal that the caller ignored (nohup) stays ignored.
+void installSignalHandlers();
+
+namespace detail {
+// Removes one file by name; safe in a signal handler.
+void removeNow(const std::filesystem::path::value_type* path) noexcept;
+}  // namespace detail
 
 }  // namespace vostrel

@@ -15,7 +15,7 @@ work=${1:-$sandbox/large}
 tool=build-bench/bench/large_run
 cli=build-bench/cli/vostrel-cli
 generators=()
-at_exit 'kill "${generators[@]}" 2>/dev/null; rm -f "$work/a.fil" "$work/b.fil" "$work/800.fil" "$work"/.vostrel-800-*.tmp; [ -z "${made_work:-}" ] || rmdir "$made_work"'
+at_exit 'kill "${generators[@]}" 2>/dev/null; rm -f "$work/a.fil" "$work/b.fil" "$work/800.fil" "$work"/.vostrel-800*.tmp; [ -z "${made_work:-}" ] || rmdir "$made_work"'
 # 34 x 1,000,009 + 1 records: 1,000,010 blocks, the last one holding one record.
 first=17000000
 second=$((34 * 1000009 + 1 - first))

@@ -1,11 +1,14 @@
 #include "ui/Main.h"
 
 #include "platform/file.h"
+#include "platform/pending_files.h"
 #include "ui/toolkit/TApplication.h"
 
 int main(int argc, char* argv[]) {
   // Started without standard descriptors, the first file opened would become one of them.
   vostrel::openStandardDescriptors();
+  // Interrupted while it writes, the window removes its temporary file and lock too.
+  vostrel::installSignalHandlers();
   TApplication application(argc, argv);
   return Application->start([] { Application->CreateForm(frmMain); });
 }

@@ -80,6 +80,19 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка\n");
 }
 
+// 800.fil a link to a.fil: replacing a.fil with b.fil's records would lose a.fil's own.
+TEST_F(cli, merge_fails_with_1_when_800_fil_links_to_a_source) {
+  std::filesystem::create_symlink("a.fil", dir / "800.fil");
+  auto r = vostrel({"merge", "a.fil", "b.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не прочитан: a.fil: ссылка 800.fil указывает на исходный файл\n"
+            "vostrel-cli: Не удалось создать файл 800.fil: ссылка 800.fil указывает на "
+            "исходный файл\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(20))));
+}
+
 // Under a file-size limit the output's one write comes back short and the next fails, as
 // on a nearly full disk: the files not read are still named, then the failure.
 TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {

@@ -1,5 +1,6 @@
 // A merge killed at any point leaves the earlier 800.fil as it was, or the new one
 // whole, and nothing that the open dialog would offer as an AMA file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -61,12 +62,12 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
   // The kills landed while 800.fil was being written, not only before or after.
   auto names = dir.names();
   EXPECT_TRUE(std::any_of(names.begin(), names.end(),
-                          [](const std::string& n) { return n.starts_with(".vostrel-800-"); }));
+                          [](const std::string& n) { return n == ".vostrel-800.tmp"; }));
   // What killed runs leave behind does not hinder the next one.
   auto r = test::runProgram(kCli, args, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), complete));
-  // and the run that holds the lock clears them away.
+  // and the run that holds the lock replaces the temporary they left.
   EXPECT_EQ(dir.names(),
             (std::vector<std::string>{"800.fil", "f0.fil", "f1.fil", "f2.fil", "f3.fil"}));
 }
@@ -99,6 +100,32 @@ INSTANTIATE_TEST_SUITE_P(table, interrupted_by, ::testing::Values(SIGINT, SIGTER
                                               : info.param == SIGTERM ? "SIGTERM"
                                                                       : "SIGHUP");
                          });
+
+// nohup, or a caller that ignores SIGHUP for its own reasons: the signal stays ignored,
+// and the run goes on to the end.
+TEST(interrupted_run, signal_that_the_caller_ignored_stays_ignored) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "slow.fil").c_str(), 0600), 0);
+  auto child = test::startProgram(kCli, {"merge", "slow.fil"}, dir.path(),
+                                  [] { ::signal(SIGHUP, SIG_IGN); });
+  ASSERT_GT(child.pid, 0);
+  test::readLines(child, 1);
+  ::kill(child.pid, SIGHUP);
+  // Time for the signal to end a run that caught it; feeding a dead run must not hang.
+  ::usleep(100'000);
+  ::signal(SIGPIPE, SIG_IGN);
+  int fd = ::open((dir / "slow.fil").c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(fd, 0) << "the run is gone";
+  const Bytes source = test::amaFile(test::records(5));
+  if (fd >= 0) {
+    EXPECT_EQ(::write(fd, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+    ::close(fd);
+  }
+  EXPECT_EQ(test::waitFor(child), 0);
+  ::close(child.out);
+  EXPECT_TRUE(
+      test::sameBytes(test::readFile(dir / "800.fil"), test::expectedOutput(test::records(5))));
+}
 
 }  // namespace
 }  // namespace vostrel

@@ -109,6 +109,47 @@ TEST(windows_process, name_that_is_not_utf16_is_taken_as_it_is_and_shown) {
 }
 
 // A named pipe keeps the run waiting on its source, with its temporary made.
+// A viewer that holds 800.fil open, letting others read and write but not remove it:
+// the replacement is refused, and the reason names the program, not permissions.
+TEST(windows_process, output_held_open_by_another_program_is_named) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(2)));
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(dir / "800.fil", old);
+  HANDLE held =
+      ::CreateFileW((dir / "800.fil").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto child = start(L"merge a.fil", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 1u) << out;
+  ::CloseHandle(held);
+  EXPECT_NE(out.find("vostrel-cli: Не удалось заменить файл 800.fil: файл занят другой программой"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  // Wine's ReplaceFileW leaves a file of its own behind on this failure; none of ours stays.
+  for (const auto& name : dir.names()) EXPECT_FALSE(name.starts_with(".vostrel-")) << name;
+}
+
+// The replaced file's attributes stay with the name, as its security descriptor does.
+TEST(windows_process, replaced_output_keeps_its_attributes) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(2)));
+  test::writeFile(dir / "800.fil", {'o', 'l', 'd'});
+  ASSERT_TRUE(::SetFileAttributesW((dir / "800.fil").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  auto child = start(L"merge a.fil", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 0u) << out;
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(2))));
+  if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+    GTEST_SKIP() << "Wine's ReplaceFileW does not carry attributes over; Windows' does";
+  }
+  EXPECT_TRUE(::GetFileAttributesW((dir / "800.fil").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
 TEST(windows_process, ctrl_break_removes_the_temporary) {
   test::TempDir dir;
   const Bytes old = {'o', 'l', 'd'};

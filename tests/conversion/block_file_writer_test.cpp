@@ -16,11 +16,11 @@ const Bytes kOld = {'o', 'l', 'd'};
 
 RecordView view(const Bytes& record) { return RecordView(record.data(), kRecordSize); }
 
-// A header and the records, as a run writes them, then close; false at the first failure.
-bool writeAndClose(BlockFileWriter& out, const std::vector<Bytes>& records) {
+// A header and the records, as a run writes them, then commit; false at the first failure.
+bool writeAndCommit(BlockFileWriter& out, const std::vector<Bytes>& records) {
   bool ok = out.writeHeader(BlockHeader());
   for (std::size_t i = 0; ok && i < records.size(); ++i) ok = out.writeRecord(view(records[i]));
-  return ok && out.close();
+  return ok && out.commit();
 }
 
 TEST(block_file_writer, appends_header_record_bytes_and_filler) {
@@ -32,8 +32,8 @@ TEST(block_file_writer, appends_header_record_bytes_and_filler) {
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(out.writeRecord(view(record)));
   ASSERT_TRUE(out.writeFiller(3000));
   EXPECT_EQ(out.bytesWritten(), 8 + 40 * 60 + 3000);
-  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil")) << "nothing shows before close";
-  ASSERT_TRUE(out.close());
+  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil")) << "nothing shows before commit";
+  ASSERT_TRUE(out.commit());
 
   Bytes expected(kInitialHeader.begin(), kInitialHeader.end());
   for (int i = 0; i < 40; ++i) expected.insert(expected.end(), record.begin(), record.begin() + 60);
@@ -42,7 +42,7 @@ TEST(block_file_writer, appends_header_record_bytes_and_filler) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
 }
 
-TEST(block_file_writer, replaces_earlier_output_only_on_close) {
+TEST(block_file_writer, replaces_earlier_output_only_on_commit) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", kOld);
   {
@@ -50,13 +50,13 @@ TEST(block_file_writer, replaces_earlier_output_only_on_close) {
     ASSERT_TRUE(out.create(dir / "800.fil"));
     ASSERT_TRUE(out.writeHeader(BlockHeader()));
     EXPECT_EQ(readFile(dir / "800.fil"), kOld);
-  }  // destroyed without close: given up
+  }  // destroyed without commit: given up
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
 
   BlockFileWriter out;
   ASSERT_TRUE(out.create(dir / "800.fil"));
-  ASSERT_TRUE(out.close());
+  ASSERT_TRUE(out.commit());
   EXPECT_TRUE(readFile(dir / "800.fil").empty()) << "the old contents are gone";
 }
 
@@ -78,7 +78,7 @@ TEST_P(block_file_writer_fault, leaves_earlier_output_and_no_temporary_file) {
                        std::make_error_code(std::errc::no_space_on_device));
   BlockFileWriter out(kBlockSize);
   ASSERT_TRUE(out.create(dir / "800.fil", &faults));
-  EXPECT_FALSE(writeAndClose(out, test::records(200)));
+  EXPECT_FALSE(writeAndCommit(out, test::records(200)));
   EXPECT_EQ(out.error(), std::errc::no_space_on_device);
   EXPECT_FALSE(out.writeRecord(view(test::record(1)))) << "a failed writer stays failed";
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
@@ -105,7 +105,7 @@ class block_file_writer_short_write : public ::testing::TestWithParam<ShortCase>
 
 // A write that comes back short, as at a file-size limit, is not the whole: the writer
 // writes the rest, and fails when that fails. A buffer of one block and 200 records make
-// six writes, the sixth at close.
+// six writes, the sixth at commit.
 TEST_P(block_file_writer_short_write, writes_the_rest_or_fails) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", kOld);
@@ -115,7 +115,7 @@ TEST_P(block_file_writer_short_write, writes_the_rest_or_fails) {
   BlockFileWriter out(kBlockSize);
   ASSERT_TRUE(out.create(dir / "800.fil", &faults));
   const auto records = test::records(200);
-  bool ok = writeAndClose(out, records);
+  bool ok = writeAndCommit(out, records);
   if (GetParam().failingWrite == 0) {
     ASSERT_TRUE(ok) << out.error().message();
     Bytes expected(kInitialHeader.begin(), kInitialHeader.end());
@@ -188,8 +188,11 @@ TEST(block_file_writer, refuses_folder_it_may_not_write) {
 
 // The open dialog offers "*.fil": a temporary file must never look like an AMA file.
 TEST(block_file_writer, temporary_name_never_matches_fil) {
+  std::vector<std::filesystem::path> names = {temporaryNameFor("dir/800.fil")};
   for (std::uint32_t tag : {0u, 0xffffffffu, 0x0f11u}) {
-    auto name = temporaryNameFor("dir/800.fil", tag);
+    names.push_back(temporaryNameFor("dir/800.fil", tag));
+  }
+  for (const auto& name : names) {
     EXPECT_EQ(name.parent_path(), "dir");
     std::string lower = name.filename().string();
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "diagnostics/block_file_checker.h"
 #include "conversion/conversion_run.h"
+#include "diagnostics/block_file_checker.h"
 #include "support/files.h"
 
 namespace vostrel {
@@ -64,7 +64,8 @@ const char* name(IoOp op) {
                                                      {IoOp::close, "close"},
                                                      {IoOp::replace, "replace"},
                                                      {IoOp::sync, "sync"},
-                                                     {IoOp::syncFolder, "syncFolder"}};
+                                                     {IoOp::syncFolder, "syncFolder"},
+                                                     {IoOp::lock, "lock"}};
   return kNames.at(op);
 }
 
@@ -117,6 +118,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
   EXPECT_EQ(perKind[IoOp::replace], 1);
   EXPECT_EQ(perKind[IoOp::sync], 1);
   EXPECT_EQ(perKind[IoOp::syncFolder], 1);
+  EXPECT_EQ(perKind[IoOp::lock], 1);
 
   for (std::size_t at = 0; at < ops.size(); ++at) {
     const Op op = ops[at];
@@ -133,12 +135,13 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
 
     if (op.op == IoOp::syncFolder) {
       // The new file is in place, but it may not survive a power failure: no success.
-      EXPECT_EQ(result.status, RunStatus::outputFailed);
+      EXPECT_EQ(result.status, RunStatus::outputNotDurable);
       EXPECT_EQ(result.reason, errorFor(op.op));
       EXPECT_FALSE(result.blockCount);
       EXPECT_TRUE(test::sameBytes(readFile(dir_ / "800.fil"), expectedWith(0, sizes_[0])));
     } else if (op.file < 0 || (op.op != IoOp::open && op.op != IoOp::read)) {
-      EXPECT_EQ(result.status, op.op == IoOp::open      ? RunStatus::outputNotCreated
+      bool creating = op.op == IoOp::open || op.op == IoOp::lock;
+      EXPECT_EQ(result.status, creating                 ? RunStatus::outputNotCreated
                                : op.op == IoOp::replace ? RunStatus::outputNotReplaced
                                                         : RunStatus::outputFailed);
       EXPECT_EQ(result.reason, errorFor(op.op));

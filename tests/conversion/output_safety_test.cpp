@@ -2,14 +2,17 @@
 // read-only file kept for root too, and no temporary left by a run that was killed.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
-#include "platform/pending_files.h"
 #include "conversion/run_error.h"
+#include "platform/pending_files.h"
 #include "support/files.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -56,15 +59,45 @@ TEST_F(output_safety, symlinked_output_replaces_its_target_and_keeps_the_link) {
   EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"kept.fil"});
 }
 
-// "ln -s a.fil 800.fil; merge a.fil": a.fil is the output, so nothing is read.
-TEST_F(output_safety, source_reached_through_the_output_link_is_the_output) {
-  std::filesystem::create_symlink("a.fil", dir / "800.fil");
+// 800.fil -> link2 -> real/real.fil: the whole chain is followed, not its first link.
+TEST_F(output_safety, chain_of_links_is_followed_to_its_end) {
+  std::filesystem::create_directory(dir / "real");
+  test::writeFile(dir / "real/real.fil", kOld);
+  std::filesystem::create_symlink("real/real.fil", dir / "link2");
+  std::filesystem::create_symlink("link2", dir / "800.fil");
   auto result = merge({dir / "a.fil"});
+  ASSERT_EQ(result.blockCount, 1) << result.reason.message();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link2"));
+  EXPECT_TRUE(sameBytes(readFile(dir / "real/real.fil"), expectedOutput(records(3))));
+  EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"real.fil"});
+}
+
+// "ln -s a.fil 800.fil; merge a.fil b.fil" would replace a.fil with b.fil's records, and
+// a.fil's own would be in neither file: the run fails before it writes.
+TEST_F(output_safety, source_reached_through_the_output_link_fails_the_run) {
+  test::writeFile(dir / "b.fil", amaFile(records(2, 100)));
+  std::filesystem::create_symlink("a.fil", dir / "800.fil");
+  std::vector<std::filesystem::path> started;
+  auto result = merge({dir / "b.fil", dir / "a.fil"},
+                      [&](const std::filesystem::path& path) { started.push_back(path); });
+  EXPECT_EQ(result.status, RunStatus::outputNotCreated);
+  EXPECT_EQ(result.reason, RunError::outputLinksToSource);
+  ASSERT_EQ(result.unread.size(), 1u);
+  EXPECT_EQ(result.unread[0].index, 1u);
+  EXPECT_TRUE(started.empty()) << "nothing is read";
+  EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(3))));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
+// Under its own name the output is skipped, as the folder's own 800.fil is.
+TEST_F(output_safety, output_link_named_as_a_source_is_skipped) {
+  std::filesystem::create_symlink("a.fil", dir / "800.fil");
+  auto result = merge({dir / "800.fil"});
   EXPECT_EQ(result.status, RunStatus::nothingRead);
   ASSERT_EQ(result.skipped.size(), 1u);
   EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(3))));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
 
 TEST_F(output_safety, link_loop_is_not_created) {
@@ -119,6 +152,51 @@ TEST_F(output_safety, root_keeps_the_owner_of_the_old_output) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// An access control list as the kernel keeps it: a version, then entries of a tag, the
+// permission bits and a user or group number.
+Bytes aclOf(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+  Bytes bytes = {2, 0, 0, 0};
+  auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  for (const auto& [tag, perm, id] : entries) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+Bytes attribute(const std::filesystem::path& path, const char* name) {
+  Bytes value(256);
+  ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+  return value;
+}
+
+// 0640, and the ACL entry user:tester:rw: the group must not gain write with the new
+// file, and its attributes go with it, as with cp --preserve=all.
+TEST_F(output_safety, new_output_keeps_the_acl_and_extended_attributes) {
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  ::chmod(output.c_str(), 0640);
+  constexpr std::uint32_t kAny = 0xffffffff;
+  const Bytes acl = aclOf(
+      {{0x01, 6, kAny}, {0x02, 6, test::kUser}, {0x04, 4, kAny}, {0x10, 6, kAny}, {0x20, 0, kAny}});
+  if (::setxattr(output.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  const Bytes note = {'b', 'i', 'l', 'l'};
+  ASSERT_EQ(::setxattr(output.c_str(), "user.note", note.data(), note.size(), 0), 0);
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  EXPECT_TRUE(sameBytes(readFile(output), expectedOutput(records(3))));
+  EXPECT_EQ(attribute(output, "system.posix_acl_access"), acl) << "group::r-- and the entry";
+  EXPECT_EQ(attribute(output, "user.note"), note);
+  struct stat st;
+  ASSERT_EQ(::stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u) << "the group bits are the mask";
+}
+
 // In a sticky folder another user's 800.fil may be written but not renamed over.
 TEST_F(output_safety, refused_rename_is_a_failure_to_replace) {
   if (!isRoot()) GTEST_SKIP() << "needs a file of another user: run as root";
@@ -153,6 +231,59 @@ TEST_F(output_safety, read_only_output_is_kept_even_for_root) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
 
+struct SwapCase {
+  const char* name;
+  bool oldOutput;  // an 800.fil stands when the run starts
+  std::function<void(const std::filesystem::path& output)> swap;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class output_swapped : public output_safety, public ::testing::WithParamInterface<SwapCase> {};
+
+const Bytes kTheirs = {'t', 'h', 'e', 'i', 'r', 's'};
+
+void putTheirs(const std::filesystem::path& output, perms mode) {
+  std::filesystem::remove(output);
+  test::writeFile(output, kTheirs);
+  std::filesystem::permissions(output, mode);
+}
+
+// The start's judgement of 800.fil holds only for the file judged: what stands there just
+// before the move is looked at again, under the lock, and kept when it changed.
+TEST_P(output_swapped, during_the_run_is_kept) {
+  if (GetParam().oldOutput) test::writeFile(dir / "800.fil", kOld);
+  auto result = merge({dir / "a.fil"},
+                      [&](const std::filesystem::path&) { GetParam().swap(dir / "800.fil"); });
+  EXPECT_EQ(result.status, RunStatus::outputNotReplaced);
+  EXPECT_EQ(result.reason, RunError::outputChanged);
+  EXPECT_FALSE(result.blockCount);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "a temporary was left";
+  EXPECT_NE(readFile(dir / "800.fil"), expectedOutput(records(3))) << "replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, output_swapped,
+    ::testing::Values(SwapCase{"read_only_file_put_in_place", true,
+                               [](const auto& output) {
+                                 putTheirs(output, perms::owner_read | perms::group_read |
+                                                       perms::others_read);
+                               }},
+                      SwapCase{"made_read_only", true,
+                               [](const auto& output) {
+                                 std::filesystem::permissions(
+                                     output, perms::owner_read | perms::group_read);
+                               }},
+                      SwapCase{"other_file_put_in_place", true,
+                               [](const auto& output) {
+                                 putTheirs(output, perms::owner_read | perms::owner_write);
+                               }},
+                      SwapCase{"file_appeared", false,
+                               [](const auto& output) {
+                                 putTheirs(output, perms::owner_read | perms::owner_write);
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {
   BlockFileWriter first;
   ASSERT_TRUE(first.create(dir / "800.fil"));
@@ -163,18 +294,19 @@ TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {
   EXPECT_EQ(result.status, RunStatus::outputNotCreated);
   EXPECT_EQ(result.reason, RunError::outputLocked);
 
-  ASSERT_TRUE(first.close());
+  ASSERT_TRUE(first.commit());
   EXPECT_TRUE(second.create(dir / "800.fil")) << second.error().message();
   second.discard();
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "the lock is gone";
 }
 
-// What a run killed outright left, and only that, goes with the next run.
-TEST_F(output_safety, stale_temporaries_of_our_pattern_are_removed) {
-  const std::vector<std::string> others = {".vostrel-800-1234567.tmp", ".vostrel-801-deadbeef.tmp",
-                                           "vostrel-800-deadbeef.tmp"};
+// What a run killed outright left at the fixed name goes with the next run; nothing else
+// in the folder is looked at, so other names stay, fresh names of ours too.
+TEST_F(output_safety, temporary_left_at_the_fixed_name_is_replaced) {
+  const std::vector<std::string> others = {".vostrel-800-deadbeef.tmp", ".vostrel-801.tmp",
+                                           "vostrel-800.tmp"};
   for (const auto& name : others) test::writeFile(dir / name, kOld);
-  test::writeFile(dir / temporaryNameFor("800.fil", 0xdeadbeef), kOld);
+  test::writeFile(dir / temporaryNameFor("800.fil"), kOld);
   test::writeFile(dir / lockNameFor("800.fil"), {});
   ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
   auto expected = others;

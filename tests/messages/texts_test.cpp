@@ -19,6 +19,8 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
             "Не прочитан ни один файл: 800.fil не изменён");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
+  EXPECT_EQ(text::failureLine(RunStatus::outputNotDurable),
+            "Файл 800.fil заменён, но может не пережить сбой питания");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
             "Не прочитан ни один файл: 800.fil не изменён");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
@@ -138,6 +140,16 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_not_rereadable", RunError::sourceNotRereadable,
        "это не обычный файл, его нельзя перечитать"},
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
+      {"output_link_of_other_user", RunError::outputLinkOfOtherUser,
+       "это символическая ссылка другого пользователя"},
+      {"output_changed", RunError::outputChanged,
+       "файл 800.fil изменила другая программа во время записи"},
+      {"output_links_to_source", RunError::outputLinksToSource,
+       "ссылка 800.fil указывает на исходный файл"},
+      {"lock_not_regular", RunError::lockNotRegular,
+       "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
+      {"lock_not_readable", RunError::lockNotReadable,
+       "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
   };
   return kCases;
 }

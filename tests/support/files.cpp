@@ -6,6 +6,7 @@
 #include <random>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -53,23 +54,44 @@ std::vector<std::string> TempDir::namesIn(const std::filesystem::path& folder) {
   return result;
 }
 
+namespace {
+
+::testing::AssertionResult verdict(const std::string& problem) {
+  return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
+}
+
+}  // namespace
+
 ::testing::AssertionResult asUnprivileged(const std::function<std::string()>& check) {
-  auto verdict = [](const std::string& problem) {
-    return problem.empty() ? ::testing::AssertionSuccess()
-                           : ::testing::AssertionFailure() << problem;
-  };
 #ifdef _WIN32
   return verdict(check());
 #else
   if (::geteuid() != 0) return verdict(check());
+  return asUser(kUser, check);
+#endif
+}
+
+bool mayActAsOthers() {
+#ifdef _WIN32
+  return false;
+#else
+  return ::geteuid() == 0;
+#endif
+}
+
+#ifndef _WIN32
+bool becomeUser(unsigned uid) {
+  gid_t group = uid;
+  return ::setgroups(1, &group) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
+}
+
+::testing::AssertionResult asUser(unsigned uid, const std::function<std::string()>& check) {
   int channel[2];
   if (::pipe(channel) != 0) return ::testing::AssertionFailure() << "pipe failed";
   pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    constexpr uid_t kNobody = 65534;
-    std::string problem =
-        ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? check() : "setuid failed";
+    std::string problem = becomeUser(uid) ? check() : "setuid failed";
     if (::write(channel[1], problem.data(), problem.size()) < 0) ::_exit(2);
     ::_exit(0);
   }
@@ -84,7 +106,12 @@ std::vector<std::string> TempDir::namesIn(const std::filesystem::path& folder) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return ::testing::AssertionFailure() << "child failed";
   return verdict(problem);
-#endif
 }
+#else
+bool becomeUser(unsigned) { return false; }
+::testing::AssertionResult asUser(unsigned, const std::function<std::string()>&) {
+  return ::testing::AssertionFailure() << "no other users on Windows";
+}
+#endif
 
 }  // namespace vostrel::test

@@ -36,4 +36,16 @@ class TempDir {
 // file permissions hold; check returns an empty text when all is well.
 ::testing::AssertionResult asUnprivileged(const std::function<std::string()>& check);
 
+// Two ordinary users who share folders with us, by number: acting as one needs no
+// account, only root.
+inline constexpr unsigned kUser = 65534;
+inline constexpr unsigned kOtherUser = 65533;
+// Whether this process may act as those users; the tests that need two users skip
+// without it.
+bool mayActAsOthers();
+// Becomes user uid, its group of the same number and no other; for a child process.
+bool becomeUser(unsigned uid);
+// Runs check in a child process as user uid; needs mayActAsOthers().
+::testing::AssertionResult asUser(unsigned uid, const std::function<std::string()>& check);
+
 }  // namespace vostrel::test

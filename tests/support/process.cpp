@@ -30,8 +30,8 @@ std::string slurp(const std::filesystem::path& path) {
 }  // namespace
 
 RunningProgram startProgram(const std::filesystem::path& program,
-                            const std::vector<std::string>& args,
-                            const std::filesystem::path& dir) {
+                            const std::vector<std::string>& args, const std::filesystem::path& dir,
+                            const std::function<void()>& inChild) {
   int out[2];
   if (::pipe(out) != 0) return {};
   pid_t child = ::fork();
@@ -39,6 +39,7 @@ RunningProgram startProgram(const std::filesystem::path& program,
     int null = ::open("/dev/null", O_WRONLY);
     if (::dup2(out[1], 1) < 0 || ::dup2(null, 2) < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
     ::close(out[0]);
+    if (inChild) inChild();
     exec(program, args);
   }
   ::close(out[1]);

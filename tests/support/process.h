@@ -18,8 +18,10 @@ struct RunningProgram {
   int pid = -1;
   int out = -1;  // the read end of its standard output
 };
+// inChild runs in the child just before the program starts.
 RunningProgram startProgram(const std::filesystem::path& program,
-                            const std::vector<std::string>& args, const std::filesystem::path& dir);
+                            const std::vector<std::string>& args, const std::filesystem::path& dir,
+                            const std::function<void()>& inChild = {});
 
 // How a hostile or unlucky caller may start the program.
 struct Setup {

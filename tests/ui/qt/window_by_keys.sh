@@ -78,6 +78,29 @@ cmp "$work/cli/800.fil" "$work/files/800.fil" || fail "800.fil differs from the 
 xdotool windowfocus --sync "$window"
 xdotool key Escape
 ends_with_status_0 Esc
+
+# SIGTERM while the window writes: a source that is a pipe keeps the run waiting with
+# its temporary and lock made; the window removes both and dies of the signal.
+mkfifo "$work/files/slow.fil"
+(cd "$work" && exec "$vostrel") &
+app=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
+xdotool windowfocus --sync "$window"
+xdotool key Return
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Открыть$' | head -1)
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 30 "$work/files/slow.fil"
+xdotool key Return
+for _ in $(seq 100); do [ -e "$work/files/.vostrel-800.tmp" ] && break; sleep 0.1; done
+[ -e "$work/files/.vostrel-800.tmp" ] || fail "the run on a pipe made no temporary"
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, not 143"
+leftover=$(cd "$work/files" && ls -A | grep '^\.vostrel' || true)
+[ -z "$leftover" ] || fail "SIGTERM left $leftover"
+rm "$work/files/slow.fil"
 # Under a window manager Alt+F4 closes the window as well, with the same status.
 if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
   (cd "$work" && exec "$vostrel") &
@@ -105,4 +128,4 @@ scaled=$(outer)
 near "$scaled" "465,161 431x677" || fail "at 1.5 times the scale: $scaled, not 465,161 431x677"
 kill "$app"
 wait "$app" || true
-echo "OK: $rect ($scaled at 1.5 times), icon $icon, 800.fil as the command line makes it, Esc ends with status 0"
+echo "OK: $rect ($scaled at 1.5 times), icon $icon, 800.fil as the command line makes it, Esc ends with status 0, SIGTERM leaves no temporary"

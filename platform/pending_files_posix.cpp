@@ -1,38 +1,22 @@
-#include "cli/signals.h"
+#include <signal.h>
+#include <unistd.h>
 
 #include "platform/pending_files.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#endif
-
-namespace vostrel::cli {
+namespace vostrel {
 namespace {
 
-#ifdef _WIN32
-// Runs on a thread of its own; the default handler that follows ends the process.
-BOOL WINAPI onControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    removePendingFiles();
-  }
-  return FALSE;
-}
-#else
 void onSignal(int signal) {
   removePendingFiles();
   ::signal(signal, SIG_DFL);
   ::raise(signal);  // delivered once this handler returns
 }
-#endif
 
 }  // namespace
 
+void detail::removeNow(const char* path) noexcept { ::unlink(path); }
+
 void installSignalHandlers() {
-#ifdef _WIN32
-  ::SetConsoleCtrlHandler(onControl, TRUE);
-#else
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -44,7 +28,6 @@ void installSignalHandlers() {
     ::sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
   }
-#endif
 }
 
-}  // namespace vostrel::cli
+}  // namespace vostrel

@@ -1,0 +1,260 @@
+#include "platform/atomic_file.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "platform/file_error.h"
+
+namespace vostrel {
+namespace {
+
+// How much is written before its write-back is started. On 1 GiB, steps from 1 to 32 MiB
+// all came out well ahead of none, none clearly ahead of another (README's figures); at
+// 8 MiB few dirty pages wait for the sync before the move.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+
+// ".vostrel-800", from the target's name.
+std::filesystem::path ownPrefix(const std::filesystem::path& target) {
+  std::filesystem::path prefix = ".vostrel-";
+  prefix += target.stem();
+  return prefix;
+}
+
+class FileErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vostrel.file"; }
+  std::string message(int value) const override {
+    switch (static_cast<FileError>(value)) {
+      case FileError::targetLocked:
+        return "another process is writing the file";
+      case FileError::targetNotRegular:
+        return "file exists and is not a regular file";
+      case FileError::linkOfOtherUser:
+        return "file is a symbolic link of another user";
+      case FileError::lockNotRegular:
+        return "lock file is not a regular file";
+      case FileError::lockNotReadable:
+        return "lock file of another user cannot be read";
+      case FileError::targetChanged:
+        return "file changed while the new one was written";
+    }
+    return "unknown error";
+  }
+};
+
+}  // namespace
+
+const std::error_category& fileErrorCategory() {
+  static const FileErrorCategory category;
+  return category;
+}
+
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
+  auto name = ownPrefix(target);
+  name += ".tmp";
+  return target.parent_path() / name;
+}
+
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target, std::uint32_t tag) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "-%08x.tmp", static_cast<unsigned>(tag));
+  auto name = ownPrefix(target);
+  name += suffix;
+  return target.parent_path() / name;
+}
+
+std::filesystem::path lockNameFor(const std::filesystem::path& target) {
+  auto name = ownPrefix(target);
+  name += ".lock";
+  return target.parent_path() / name;
+}
+
+std::filesystem::path followLinks(std::filesystem::path path, std::error_code& ec) {
+  // As many links as the system itself follows before it gives up with ELOOP.
+  for (int hops = 0; hops < 40; ++hops) {
+    auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) ec.clear();
+    if (ec || status.type() != std::filesystem::file_type::symlink) return path;
+    if (!detail::mayFollowLink(path, ec)) return path;
+    auto link = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  return path;
+}
+
+bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
+  cancel();
+  faults_ = faults;
+  written_ = 0;
+  writtenBack_ = 0;
+  error_.clear();
+  replaceFailed_ = false;
+  inPlace_ = false;
+  replaced_.reset();
+  noteLink(target);
+  target_ = followLinks(target, error_);
+  if (error_ || !lock() || !judgeTarget() || !makeTemporary() || !openSyncHandle()) {
+    cancel();
+    return false;
+  }
+  return true;
+}
+
+void AtomicFile::noteLink(const std::filesystem::path& target) {
+  link_.reset();
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+    if (auto named = linkInfo(target, ec)) link_ = named->id;
+  }
+}
+
+bool AtomicFile::lock() {
+  if (lock_.acquire(lockNameFor(target_), error_, faults_)) return true;
+  if (error_ == std::errc::operation_would_block) error_ = FileError::targetLocked;
+  return false;
+}
+
+bool AtomicFile::openSyncHandle() {
+  syncHandle_ = detail::openFolder(target_.parent_path());
+  folderHandle_ = syncHandle_.isOpen();
+  if (!folderHandle_) syncHandle_ = detail::duplicate(file_, error_);
+  return !error_;
+}
+
+bool AtomicFile::isTargetBehindLink(const std::filesystem::path& path) const {
+  if (!link_ || !replaced_) return false;
+  std::error_code ec;
+  auto info = fileInfo(path, ec);
+  if (!info || info->id != replaced_->id) return false;
+  auto named = linkInfo(path, ec);
+  return named && named->id != *link_;
+}
+
+// A read-only target is the user's "keep this", for root too, though renaming over it
+// would succeed.
+bool AtomicFile::judgeTarget() {
+  std::error_code ec;
+  replaced_ = fileInfo(target_, ec);
+  if (!replaced_) {
+    if (ec != std::errc::no_such_file_or_directory) error_ = ec;
+    return !error_;
+  }
+  if (replaced_->kind == FileKind::directory) {
+    error_ = std::make_error_code(std::errc::is_a_directory);
+  } else if (replaced_->kind != FileKind::regular) {
+    error_ = FileError::targetNotRegular;
+  } else if (!replaced_->anyWriteBit()) {
+    error_ = std::make_error_code(std::errc::permission_denied);
+  } else {
+    mayWrite(target_, error_);
+  }
+  return !error_;
+}
+
+// The lock keeps other writers of ours out, not other programs: what is about to be
+// replaced must still be what was judged at the start, or it is kept. A link put in
+// its place counts as a change too.
+bool AtomicFile::targetAsJudged() {
+  std::error_code ec;
+  auto now = linkInfo(target_, ec);
+  if (!now && ec != std::errc::no_such_file_or_directory) {
+    error_ = ec;
+    return false;
+  }
+  bool same = replaced_ ? now && now->id == replaced_->id && now->kind == replaced_->kind &&
+                              (now->mode & 0222) == (replaced_->mode & 0222) &&
+                              now->changed == replaced_->changed
+                        : !now;
+  if (!same) error_ = FileError::targetChanged;
+  return same;
+}
+
+// Under the lock no other writer of this target is here: a file at the fixed name was
+// left by one killed outright, and goes, with no look at the rest of the folder. Another
+// user's that may not be removed is left alone, in silence, and a fresh name serves.
+bool AtomicFile::makeTemporary() {
+  const auto fixed = temporaryNameFor(target_);
+  std::error_code removed;
+  std::filesystem::remove(fixed, removed);
+  if (!removed && createTemporary(fixed)) return true;
+  if (!removed && error_ != std::errc::file_exists) return false;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (createTemporary(temporaryNameFor(target_, random()))) return true;
+    if (error_ != std::errc::file_exists) break;
+  }
+  return false;
+}
+
+bool AtomicFile::createTemporary(const std::filesystem::path& path) {
+  file_ = File::createNew(path, error_, faults_);
+  if (!file_.isOpen()) return false;
+  tempPath_ = path;
+  pendingTemp_ = PendingFile(tempPath_);
+  tempId_ = file_.id();
+  return true;
+}
+
+bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
+  if (!file_.isOpen()) return false;
+  if (!file_.writeAll(bytes, error_)) {
+    cancel();
+    return false;
+  }
+  written_ += bytes.size();
+  if (written_ - writtenBack_ >= kWriteBackStep) {
+    detail::startWriteBack(file_, writtenBack_, written_ - writtenBack_);
+    writtenBack_ = written_;
+  }
+  return true;
+}
+
+bool AtomicFile::commit() {
+  auto mode = replaced_ ? replaced_->mode : defaultFileMode();
+  // The mode first: with an ACL its group bits are the ACL's mask, and the ACL copied
+  // after it puts back the group's own entry.
+  bool ok = file_.isOpen() && file_.setModeAndOwner(mode, replaced_, error_) &&
+            (!replaced_ || detail::copyAttributes(target_, file_, error_)) && file_.sync(error_) &&
+            file_.close(error_) && replace();
+  cancel();
+  return ok;
+}
+
+// A failed sync of the folder comes after the move: the new file is in place, but it
+// may not survive a power failure, and the caller hears so.
+bool AtomicFile::replace() {
+  if (!targetAsJudged()) {
+    replaceFailed_ = true;
+    return false;
+  }
+  if (faults_) error_ = faults_->inject(IoOp::replace);
+  if (!error_) detail::replaceFile(tempPath_, target_, error_);
+  if (error_) {
+    replaceFailed_ = true;
+    return false;
+  }
+  inPlace_ = true;
+  pendingTemp_.release();
+  tempPath_.clear();  // it is the target now, not ours to remove
+  if (faults_) error_ = faults_->inject(IoOp::syncFolder);
+  if (!error_) detail::syncAfterMove(syncHandle_, folderHandle_, error_);
+  return !error_;
+}
+
+void AtomicFile::cancel() noexcept {
+  file_ = File();
+  syncHandle_ = File();
+  if (!tempPath_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(tempPath_, ignored);
+    tempPath_.clear();
+  }
+  pendingTemp_.release();
+  tempId_.reset();
+  lock_.release();
+}
+
+}  // namespace vostrel

@@ -1,0 +1,123 @@
+// A file written whole or not at all, as QSaveFile: the bytes go into a private
+// temporary file beside the target, which commit() moves onto it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <system_error>
+
+#include "platform/file.h"
+#include "platform/output_lock.h"
+#include "platform/pending_files.h"
+
+namespace vostrel {
+
+// Until commit() an earlier target stays as it was, and an atomic file destroyed before
+// it removes its temporary file.
+//
+// A symbolic link at the target's name is followed: the file it leads to is judged and
+// replaced, and the link stays. The target's lock is held from open() to the end, so
+// that a second writer fails at once. The new file gets the permissions and, where the
+// process may, the owner of the one it replaces. A hard-linked target is replaced, not
+// written through: its other names keep the old contents. A target with no write
+// permission bit is kept, for root too.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile() { cancel(); }
+
+  // False when an existing target may not be replaced, another writer holds it, or the
+  // temporary file cannot be made; error() says why and nothing is written.
+  bool open(const std::filesystem::path& target, IoFaults* faults = nullptr);
+  // False once a write has failed; the file is then cancelled.
+  bool write(std::span<const std::uint8_t> bytes);
+  // Gives the temporary its metadata, syncs it, moves it onto the target and syncs the
+  // folder. False with error() when any of it fails; replaceFailed() and inPlace() then
+  // tell how far it came.
+  bool commit();
+  // Closes and removes the temporary file; the target stays as it was.
+  void cancel() noexcept;
+
+  bool isOpen() const { return file_.isOpen(); }
+  std::error_code error() const { return error_; }
+  // The move onto the target was refused.
+  bool replaceFailed() const { return replaceFailed_; }
+  // The new file is the target now, though a sync after the move may have failed.
+  bool inPlace() const { return inPlace_; }
+  // Whether id is the file being written or the target it is to replace.
+  bool isTarget(const FileId& id) const {
+    return id == tempId_ || (replaced_ && id == replaced_->id);
+  }
+  // Whether the target was reached through a link and path names it otherwise than by
+  // that link: the link has made the target out of a file that path means to read.
+  bool isTargetBehindLink(const std::filesystem::path& path) const;
+
+ private:
+  void noteLink(const std::filesystem::path& target);
+  bool lock();
+  bool judgeTarget();
+  bool targetAsJudged();
+  bool makeTemporary();
+  bool createTemporary(const std::filesystem::path& path);
+  bool openSyncHandle();
+  bool replace();
+
+  File file_;
+  std::uint64_t written_ = 0;
+  std::uint64_t writtenBack_ = 0;  // the bytes that write-back was started for
+  std::error_code error_;
+  bool replaceFailed_ = false;
+  bool inPlace_ = false;
+  bool folderHandle_ = false;
+  std::filesystem::path target_;  // its links followed
+  std::filesystem::path tempPath_;
+  std::optional<FileId> tempId_;
+  std::optional<FileInfo> replaced_;
+  std::optional<FileId> link_;  // the link at the target's name, when there is one
+  // What commit() syncs after the move, opened before anything is written: the folder,
+  // or where it cannot be read (a drop-box folder), the temporary itself, whose file
+  // system is then synced whole.
+  File syncHandle_;
+  OutputLock lock_;
+  PendingFile pendingTemp_;
+  IoFaults* faults_ = nullptr;
+};
+
+// The temporary file's names, hidden on POSIX and never matching "*.fil": one fixed name
+// for each target, and fresh ones for when another user's file holds that name.
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target);
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target, std::uint32_t tag);
+// The lock file beside the target, present only while a writer holds it.
+std::filesystem::path lockNameFor(const std::filesystem::path& target);
+// The file that path leads to through any symbolic links; path itself when it is none
+// or does not exist. Only links of this user or of root are followed, stricter than the
+// kernel's protected_symlinks: another user's link fails with linkOfOtherUser.
+std::filesystem::path followLinks(std::filesystem::path path, std::error_code& ec);
+
+namespace detail {
+// The folder opened for its sync, or no handle where it cannot be read.
+File openFolder(const std::filesystem::path& folder);
+// A second handle to the same open file, for syncing its file system after it is closed.
+File duplicate(const File& file, std::error_code& ec);
+// Makes a move into the folder last through a power failure: through the folder's own
+// handle, or else through syncing the file system that a file of it lies on.
+bool syncAfterMove(File& handle, bool isFolder, std::error_code& ec);
+// Starts writing the range to the disk without waiting for it, so that the sync before
+// the move finds little left to do; a hint whose failure the sync itself would report.
+void startWriteBack(const File& file, std::uint64_t offset, std::uint64_t size);
+// Gives to the extended attributes of from, its access control list among them, as
+// cp --preserve=all does; attributes that the process may not set are left out, but
+// an ACL that cannot be copied fails, since the file would be open to more than before.
+bool copyAttributes(const std::filesystem::path& from, const File& to, std::error_code& ec);
+// Whether the link at path belongs to this process's user or to root.
+bool mayFollowLink(const std::filesystem::path& link, std::error_code& ec);
+// Moves from onto to, replacing what is there.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& ec);
+}  // namespace detail
+
+}  // namespace vostrel

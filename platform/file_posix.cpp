@@ -1,0 +1,163 @@
+#include "platform/file_posix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file.h"
+#include "platform/file_sys.h"
+
+namespace vostrel {
+
+long long sys::read(int fd, void* into, std::size_t size) { return ::read(fd, into, size); }
+long long sys::write(int fd, const void* from, std::size_t size) { return ::write(fd, from, size); }
+int sys::close(int fd) { return ::close(fd); }
+
+int posix::open(const std::filesystem::path& path, int flags, int mode) {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+int posix::fsync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+FileInfo posix::infoFrom(const struct stat& st) {
+  FileInfo info;
+  info.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  info.kind = S_ISREG(st.st_mode)   ? FileKind::regular
+              : S_ISDIR(st.st_mode) ? FileKind::directory
+                                    : FileKind::other;
+  info.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.changed = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return info;
+}
+
+std::optional<FileInfo> posix::infoOf(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return infoFrom(st);
+}
+
+std::optional<FileInfo> File::info(std::error_code& ec) const {
+  ec.clear();
+  auto info = posix::infoOf(fd_);
+  if (!info) ec = sys::lastError();
+  return info;
+}
+
+File File::openForReading(const std::filesystem::path& path, std::error_code& ec,
+                          IoFaults* faults) {
+  ec = faults ? faults->inject(IoOp::open) : std::error_code{};
+  if (ec) return {};
+  File file(posix::open(path, O_RDONLY), faults);
+  if (!file.isOpen()) {
+    ec = sys::lastError();
+    return {};
+  }
+  // One stat tells both what the file is and which file it is.
+  auto info = file.info(ec);
+  if (!info) return {};
+  // open() takes a folder; only reading it would fail.
+  if (info->kind == FileKind::directory) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+    return {};
+  }
+  file.id_ = info->id;
+  return file;
+}
+
+File File::createNew(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
+  ec = faults ? faults->inject(IoOp::open) : std::error_code{};
+  if (ec) return {};
+  File file(posix::open(path, O_WRONLY | O_CREAT | O_EXCL, 0600), faults);
+  if (!file.isOpen()) {
+    ec = sys::lastError();
+    return {};
+  }
+  if (auto info = posix::infoOf(file.fd_)) file.id_ = info->id;
+  return file;
+}
+
+bool File::sync(std::error_code& ec) {
+  if ((ec = inject(IoOp::sync))) return false;
+  if (int error = posix::fsync(fd_)) ec = {error, std::generic_category()};
+  return !ec;
+}
+
+bool File::setModeAndOwner(std::uint32_t mode, std::optional<FileInfo> owner, std::error_code& ec) {
+  ec.clear();
+  // Owner first: changing it clears the set-user-ID bits that the mode may carry. Only a
+  // privileged process may give a file away; for the others the file stays theirs.
+  if (owner && ::fchown(fd_, owner->owner, owner->group) != 0 && errno != EPERM) {
+    ec = sys::lastError();
+    return false;
+  }
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) ec = sys::lastError();
+  return !ec;
+}
+
+bool File::seek(std::uint64_t offset, std::error_code& ec) {
+  ec.clear();
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) ec = sys::lastError();
+  return !ec;
+}
+
+std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    ec = sys::lastError();
+    return std::nullopt;
+  }
+  return posix::infoFrom(st);
+}
+
+std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    ec = sys::lastError();
+    return std::nullopt;
+  }
+  return posix::infoFrom(st);
+}
+
+bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
+  int fd = posix::open(path, O_WRONLY | O_NONBLOCK);
+  if (fd < 0) {
+    ec = sys::lastError();
+    return false;
+  }
+  ::close(fd);
+  ec.clear();
+  return true;
+}
+
+std::uint32_t defaultFileMode() {
+  // The umask can only be read by setting it; the run is single-threaded.
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~static_cast<std::uint32_t>(mask);
+}
+
+void openStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the one that was closed.
+    int opened = ::open("/dev/null", O_RDWR);
+    if (opened < 0) ::_exit(127);
+    if (opened != fd) ::close(opened);
+  }
+}
+
+}  // namespace vostrel

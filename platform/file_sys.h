@@ -1,0 +1,15 @@
+// The system calls under File, one set per platform, for the code they share.
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+
+namespace vostrel::sys {
+
+std::error_code lastError();
+// As read(2) and write(2): the bytes moved, or -1 with errno set.
+long long read(int fd, void* into, std::size_t size);
+long long write(int fd, const void* from, std::size_t size);
+int close(int fd);
+
+}  // namespace vostrel::sys

@@ -1,0 +1,189 @@
+#include "platform/file_win32.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/file.h"
+#include "platform/file_sys.h"
+
+namespace vostrel {
+namespace {
+
+// The C runtime says EACCES for a file that another program holds open; tell it apart.
+std::error_code openError() {
+  if (_doserrno == ERROR_SHARING_VIOLATION || _doserrno == ERROR_LOCK_VIOLATION) {
+    return {static_cast<int>(_doserrno), std::system_category()};
+  }
+  return sys::lastError();
+}
+
+int sysOpen(const std::filesystem::path& path, int flags) {
+  return ::_wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT);
+}
+
+std::optional<FileInfo> infoOfDescriptor(int fd) {
+  // Pipes and consoles have no file information; they are read all the same.
+  if (::GetFileType(win32::handleOf(fd)) != FILE_TYPE_DISK) return FileInfo{};
+  return win32::infoOf(win32::handleOf(fd));
+}
+
+}  // namespace
+
+long long sys::read(int fd, void* into, std::size_t size) {
+  return ::_read(fd, into, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+long long sys::write(int fd, const void* from, std::size_t size) {
+  return ::_write(fd, from, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+int sys::close(int fd) { return ::_close(fd); }
+
+std::error_code win32::lastError() {
+  return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+HANDLE win32::handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+std::optional<FileInfo> win32::infoOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &info)) {
+    return std::nullopt;
+  }
+  FileInfo result;
+  result.id = {info.dwVolumeSerialNumber,
+               (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool device = (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;
+  result.kind = folder ? FileKind::directory : device ? FileKind::other : FileKind::regular;
+  result.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  result.changed =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+  return result;
+}
+
+int win32::descriptorFor(HANDLE handle, std::error_code& ec) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec = lastError();
+    return -1;
+  }
+  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) {
+    ec = sys::lastError();
+    ::CloseHandle(handle);
+  }
+  return fd;
+}
+
+std::optional<FileInfo> File::info(std::error_code& ec) const {
+  ec.clear();
+  auto info = infoOfDescriptor(fd_);
+  if (!info) ec = win32::lastError();
+  return info;
+}
+
+File File::openForReading(const std::filesystem::path& path, std::error_code& ec,
+                          IoFaults* faults) {
+  ec = faults ? faults->inject(IoOp::open) : std::error_code{};
+  if (ec) return {};
+  File file(sysOpen(path, O_RDONLY), faults);
+  if (!file.isOpen()) {
+    ec = openError();
+    // Windows refuses to open a folder as a file with "access denied"; say what it is.
+    std::error_code ignored;
+    if (ec == std::errc::permission_denied && std::filesystem::is_directory(path, ignored)) {
+      ec = std::make_error_code(std::errc::is_a_directory);
+    }
+    return {};
+  }
+  auto info = infoOfDescriptor(file.fd_);
+  if (!info) {
+    ec = sys::lastError();
+    return {};
+  }
+  file.id_ = info->id;
+  return file;
+}
+
+File File::createNew(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
+  ec = faults ? faults->inject(IoOp::open) : std::error_code{};
+  if (ec) return {};
+  // Shared for deletion, so that a Ctrl+C handler may remove it while it is open.
+  int fd = win32::descriptorFor(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+      ec);
+  if (fd < 0) return {};
+  File file(fd, faults);
+  if (auto info = infoOfDescriptor(fd)) file.id_ = info->id;
+  return file;
+}
+
+bool File::sync(std::error_code& ec) {
+  if ((ec = inject(IoOp::sync))) return false;
+  if (!::FlushFileBuffers(win32::handleOf(fd_))) ec = win32::lastError();
+  return !ec;
+}
+
+// Windows keeps a replaced file's security descriptor and attributes in the replace
+// step itself; there is nothing to set here.
+bool File::setModeAndOwner(std::uint32_t, std::optional<FileInfo>, std::error_code& ec) {
+  ec.clear();
+  return true;
+}
+
+bool File::seek(std::uint64_t offset, std::error_code& ec) {
+  ec.clear();
+  if (::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0) ec = sys::lastError();
+  return !ec;
+}
+
+namespace {
+
+std::optional<FileInfo> infoAt(const std::filesystem::path& path, DWORD flags,
+                               std::error_code& ec) {
+  ec.clear();
+  // Backup semantics open folders too; no access asked, so no share mode stands in the way.
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec = win32::lastError();
+    return std::nullopt;
+  }
+  auto info = win32::infoOf(handle);
+  if (!info) ec = win32::lastError();
+  ::CloseHandle(handle);
+  return info;
+}
+
+}  // namespace
+
+std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec) {
+  return infoAt(path, 0, ec);
+}
+
+std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec) {
+  return infoAt(path, FILE_FLAG_OPEN_REPARSE_POINT, ec);
+}
+
+bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
+  int fd = sysOpen(path, O_WRONLY);
+  if (fd < 0) {
+    ec = openError();
+    return false;
+  }
+  ::_close(fd);
+  ec.clear();
+  return true;
+}
+
+std::uint32_t defaultFileMode() { return 0666; }
+
+void openStandardDescriptors() {}
+
+}  // namespace vostrel

@@ -1,0 +1,21 @@
+// What the Windows side of the file layer shares among its own files.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "platform/file.h"
+
+namespace vostrel::win32 {
+
+std::error_code lastError();
+HANDLE handleOf(int fd);
+std::optional<FileInfo> infoOf(HANDLE handle);
+// A C runtime descriptor for a handle that CreateFileW opened, which the runtime's own
+// open cannot give: it is the only way to the share modes. -1 with ec set on failure.
+int descriptorFor(HANDLE handle, std::error_code& ec);
+
+}  // namespace vostrel::win32

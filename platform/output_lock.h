@@ -1,0 +1,33 @@
+// One writer at a time for an output file, as git's lockfile: a lock file beside the
+// output, held from before the output is judged until after it is replaced.
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file.h"
+#include "platform/pending_files.h"
+
+namespace vostrel {
+
+class OutputLock {
+ public:
+  OutputLock() = default;
+  OutputLock(const OutputLock&) = delete;
+  OutputLock& operator=(const OutputLock&) = delete;
+  ~OutputLock() { release(); }
+
+  // Takes the lock at path: operation_would_block while another process holds it. The
+  // system drops it when the process dies; an interruption removes its file.
+  bool acquire(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults = nullptr);
+  // Removes the lock file, where this process may, and lets go.
+  void release() noexcept;
+  bool held() const { return file_.isOpen(); }
+
+ private:
+  File file_;
+  std::filesystem::path path_;
+  PendingFile pending_;
+};
+
+}  // namespace vostrel
