@@ -32,10 +32,23 @@ install_missing() {
     sudo=(sudo)
   fi
   echo "Installing: ${missing[*]}"
-  # Another apt (an unattended upgrade, a second terminal) may hold the lock: wait for it
-  # rather than give up at once.
-  local wait=(-o DPkg::Lock::Timeout=600)
-  "${sudo[@]}" apt-get "${wait[@]}" update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -q \
+  apt_update "${sudo[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
     --no-install-recommends "${missing[@]}"
+}
+
+# Another apt (an unattended upgrade, a second terminal) may hold its locks: wait for
+# them as long as apt-get install does with DPkg::Lock::Timeout, which apt-get update
+# does not heed for the lock on its lists.
+apt_update() {
+  local tries=120 output
+  until output=$("$@" env LC_ALL=C apt-get -o DPkg::Lock::Timeout=600 update -q 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$output" || ((--tries == 0)); then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    ((tries % 12)) || echo "Waiting for another apt to finish..." >&2
+    sleep 5
+  done
+  printf '%s\n' "$output"
 }
