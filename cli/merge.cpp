@@ -37,18 +37,6 @@ int report(const RunResult& result, bool outputBroken) {
   return result.unread.empty() ? kOk : kSomeNotRead;
 }
 
-bool enterFolders(const std::vector<Argument>& folders) {
-  for (const auto& folder : folders) {
-    std::error_code ec;
-    std::filesystem::current_path(folder, ec);
-    if (ec) {
-      printError("Не удалось перейти в папку «" + shown(folder) + "»: " + text::reason(ec));
-      return false;
-    }
-  }
-  return true;
-}
-
 // The files that merge did not take, already named, are left out of the report.
 void reportRepeats(const PathList& paths, const RunResult& result) {
   std::vector<bool> taken(paths.size(), true);
@@ -65,7 +53,6 @@ void reportRepeats(const PathList& paths, const RunResult& result) {
 }  // namespace
 
 int merge(const Arguments& args) {
-  if (!enterFolders(args.directories)) return kOutputFailed;
   // The path lines go out before the rename: if standard output cannot take them, the
   // earlier 800.fil stays.
   bool outputBroken = false;

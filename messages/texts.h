@@ -15,6 +15,7 @@ namespace vostrel::text {
 inline constexpr std::string_view kBlocksDone = "Обработано блоков: ";
 inline constexpr std::string_view kNotRead = "Не прочитан: ";
 inline constexpr std::string_view kSkipped = "Пропущен: ";
+inline constexpr std::string_view kListNotRead = "Не прочитан список файлов: ";
 
 // The three forms of a Russian word that agrees with a number: for 1 (21, 101...), for
 // 2 to 4 (22, 33...), and for the rest (0, 5 to 20, 111...).
