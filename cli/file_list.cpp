@@ -116,13 +116,16 @@ bool matchesWildcard(const Argument::string_type& pattern, const Argument::strin
 std::vector<Argument> expandWildcards(const Argument& name) {
   auto pattern = name.filename().native();
   if (!hasWildcard(pattern) || hasWildcard(name.parent_path().native())) return {name};
+  // The folder as the user spelled it, separator and all.
+  const auto& text = name.native();
+  const auto prefix = text.substr(0, text.size() - pattern.size());
   std::vector<Argument> found;
   std::error_code ec;
   Argument folder = name.parent_path();
   for (const auto& entry : std::filesystem::directory_iterator(
            folder.empty() ? Argument(".") : folder, ec)) {
-    const auto& entryName = entry.path().filename();
-    if (matchesWildcard(pattern, entryName.native())) found.push_back(folder / entryName);
+    const Argument entryName = entry.path().filename();
+    if (matchesWildcard(pattern, entryName.native())) found.emplace_back(prefix + entryName.native());
   }
   if (found.empty()) return {name};
   std::sort(found.begin(), found.end(), lessByName);

@@ -92,6 +92,9 @@ void print(std::FILE* stream, std::string_view text) {
   }
 #endif
   if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) note(stream);
+  // A message goes out at once, before the lines that follow it on standard output, also
+  // where the C library buffers standard error.
+  if (stream == stderr && std::fflush(stderr) != 0) note(stream);
 }
 
 void printLine(std::FILE* stream, std::string_view text) {

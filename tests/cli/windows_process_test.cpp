@@ -1,4 +1,5 @@
-// vostrel-cli.exe as a process: names that are not valid UTF-16, and Ctrl+Break.
+// vostrel-cli.exe as a process: names that are not valid UTF-16, wildcards, lists, and
+// Ctrl+Break.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -106,6 +107,41 @@ TEST(windows_process, name_that_is_not_utf16_is_taken_as_it_is_and_shown) {
     for (auto& r : records(3, 10)) expected.push_back(r);
   }
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
+}
+
+// cmd.exe hands "*.fil" over as it stands: the program expands it, sorted by name as
+// Windows compares names, and leaves one that matches nothing as it is.
+TEST(windows_process, wildcards_are_expanded_in_name_order) {
+  test::TempDir dir;
+  // Wide: a narrow name would be taken in the ANSI code page.
+  const std::filesystem::path folder = dir / L"Папка";
+  std::filesystem::create_directory(folder);
+  test::writeFile(folder / "b.fil", amaFile(records(1, 2)));
+  test::writeFile(folder / "A2.FIL", amaFile(records(1, 1)));
+  test::writeFile(folder / "a1.fil", amaFile(records(1, 0)));
+  test::writeFile(folder / "c.txt", amaFile(records(1, 9)));
+  auto child = start(L"merge Папка\\*.fil x?.fil", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 3u) << out;
+  EXPECT_TRUE(out.starts_with("Папка\\a1.fil\nПапка\\A2.FIL\nПапка\\b.fil\nx?.fil\n")) << out;
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
+}
+
+// A list from Notepad: UTF-8 with a BOM, CRLF line ends, names in Cyrillic.
+TEST(windows_process, list_in_utf8_with_a_bom) {
+  test::TempDir dir;
+  test::writeFile(dir / L"Файл один.fil", amaFile(records(2)));
+  test::writeFile(dir / L"два.fil", amaFile(records(2, 2)));
+  const std::string list = "\xEF\xBB\xBFдва.fil\r\nФайл один.fil\r\n";
+  test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
+  auto child = start(L"merge --files-from list.txt", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 0u) << out;
+  EXPECT_EQ(out, "два.fil\nФайл один.fil\nОбработано блоков: 1\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
+                        expectedOutput(test::concat(records(2, 2), records(2)))));
 }
 
 // A named pipe keeps the run waiting on its source, with its temporary made.
