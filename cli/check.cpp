@@ -15,7 +15,8 @@ std::string describe(const Defect& d) {
       return "файл пуст, ожидался хотя бы один блок";
     case DefectKind::partialBlock:
       return "смещение " + std::to_string(d.offset) +
-             ": неполный блок в конце файла, ожидалась длина, кратная 2048";
+             ": неполный блок в конце файла, ожидалась длина, кратная 2048. Это не файл "
+             "800.fil; если это АМА-файл, его показывает vostrel-cli inspect";
     case DefectKind::wrongHeader:
       return where + "заголовок " + hex(d.found) + ", ожидался " + hex(d.expected);
     case DefectKind::recordEndMark:

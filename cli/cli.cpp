@@ -57,7 +57,7 @@ int runCommand(Command command, const Arguments& args) {
 }  // namespace
 
 int run(std::span<const Argument> args) {
-  if (args.empty()) return usageError("не указана команда");
+  if (args.empty()) return usageError("Не указана команда");
   const Argument& name = args[0];
   if (isArgument(name, "--help") || isArgument(name, "-h")) {
     printUsage(stdout);
@@ -68,7 +68,10 @@ int run(std::span<const Argument> args) {
     return kOk;
   }
   auto command = commandNamed(name);
-  if (!command) return usageError("неизвестная команда: " + shown(name));
+  if (!command) {
+    bool option = name.native().size() > 1 && name.native()[0] == '-';
+    return usageError((option ? "Неизвестный ключ: " : "Неизвестная команда: ") + shown(name));
+  }
   auto parsed = parseArguments(*command, args.subspan(1));
   if (!parsed) return kUsage;
   if (parsed->help) return runCommand(*command, *parsed);
@@ -91,9 +94,9 @@ int runProgram(std::span<const Argument> args) {
   try {
     status = run(args);
   } catch (const std::exception& e) {
-    printError("внутренняя ошибка: " + shownText(e.what()));
+    printError("Внутренняя ошибка: " + shownText(e.what()));
   } catch (...) {
-    printError("внутренняя ошибка");
+    printError("Внутренняя ошибка");
   }
   return closeStandardStreams(status);
 }

@@ -172,7 +172,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
       parsed.help = true;
       return parsed;
     } else if (options && command == Command::merge && isArgument(arg, "-C")) {
-      if (++i == args.size()) return usageError("после -C нужна папка"), std::nullopt;
+      if (++i == args.size()) return usageError("После -C нужна папка"), std::nullopt;
       parsed.directories.push_back(args[i]);
     } else if (auto folder =
                    options && command == Command::merge ? gluedFolder(arg) : std::nullopt) {
@@ -184,22 +184,22 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
     } else if (options && command == Command::merge && isArgument(arg, "--report-duplicates")) {
       parsed.reportDuplicates = true;
     } else if (options && isArgument(arg, "--files-from")) {
-      if (++i == args.size()) return usageError("после --files-from нужен файл со списком"), std::nullopt;
+      if (++i == args.size()) return usageError("После --files-from нужен файл со списком"), std::nullopt;
       parsed.sources.push_back({args[i], true});
     } else if (auto list = options ? valueOf(arg, "--files-from=") : std::nullopt) {
       parsed.sources.push_back({*list, true});
     } else if (options && isArgument(arg, "--null")) {
       parsed.nullSeparated = true;
     } else if (options && isOption(arg)) {
-      return usageError("неизвестный ключ: " + shown(arg)), std::nullopt;
+      return usageError("Неизвестный ключ: " + shown(arg)), std::nullopt;
     } else {
       parsed.sources.push_back({arg, false});
     }
   }
-  if (parsed.sources.empty()) return usageError("не указаны файлы"), std::nullopt;
+  if (parsed.sources.empty()) return usageError("Не указаны файлы"), std::nullopt;
   auto input = [](const FileSource& s) { return s.isList && isArgument(s.path, "-"); };
   if (std::count_if(parsed.sources.begin(), parsed.sources.end(), input) > 1) {
-    return usageError("стандартный ввод можно прочитать только один раз"), std::nullopt;
+    return usageError("Стандартный ввод можно прочитать только один раз"), std::nullopt;
   }
   return parsed;
 }

@@ -160,7 +160,7 @@ std::error_code flushStandardOutput() {
 int closeStandardStreams(int status) {
   if (std::fclose(stdout) != 0) note(stdout);
   if (outError) {
-    printError("ошибка записи в стандартный вывод: " + text::reason(outError));
+    printError("Ошибка записи в стандартный вывод: " + text::reason(outError));
     status = kOutputFailed;
   }
   if (std::fclose(stderr) != 0) note(stderr);

@@ -32,7 +32,7 @@ std::string_view failureLine(RunStatus status) {
     case RunStatus::outputTooLarge:
       return "Слишком много данных для файла 800.fil";
     case RunStatus::nothingRead:
-      return "Не прочитан ни один файл: 800.fil не изменён";
+      return "Не прочитан ни один файл, и 800.fil не записан: проверьте имена файлов";
     case RunStatus::outputNotReplaced:
       return "Не удалось заменить файл 800.fil";
     case RunStatus::completed:
@@ -53,7 +53,7 @@ std::span<const Reason> reasons() {
       {std::errc::no_space_on_device, "диск заполнен"},
       {std::errc::read_only_file_system, "диск доступен только для чтения"},
       {std::errc::io_error, "ошибка ввода-вывода"},
-      {std::errc::not_a_directory, "в пути есть файл вместо папки"},
+      {std::errc::not_a_directory, "это не папка"},
       {std::errc::filename_too_long, "слишком длинное имя"},
       {std::errc::too_many_symbolic_link_levels, "слишком много символических ссылок"},
       {std::errc::no_such_device_or_address, "устройство не подключено"},
@@ -68,11 +68,13 @@ std::span<const Reason> reasons() {
       {std::errc::broken_pipe, "читающая сторона канала закрыта"},
       {std::errc::file_exists, "файл уже существует"},
       {std::errc::cross_device_link, "файл на другом диске"},
-      {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
-      {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
+      {ours(RunError::sourceIsOutput), "это выходной файл"},
+      {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
-      {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
-      {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
+      {ours(RunError::outputLocked),
+       "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
+      {ours(RunError::sourceNotRereadable),
+       "это канал или устройство, а их нельзя прочитать второй раз"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
   };
   return kReasons;
@@ -88,7 +90,8 @@ std::string reason(std::error_code ec) {
   for (const auto& [cause, text] : reasons()) {
     if (ec == cause) return std::string(text);
   }
-  return ec.message();
+  // The system's own text may be English: the number says as much to whoever helps.
+  return "системная ошибка " + std::to_string(ec.value());
 }
 
 }  // namespace vostrel::text

@@ -112,7 +112,7 @@ TEST_F(duplicates, exits_1_when_a_file_cannot_be_read) {
   EXPECT_EQ(r.out, kRunsOfB + "Повторяющихся записей: 11 из 49\n");
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Не прочитан: pipe.fil: это не обычный файл, его нельзя перечитать\n");
+            "vostrel-cli: Не прочитан: pipe.fil: это канал или устройство, а их нельзя прочитать второй раз\n");
 }
 
 TEST_F(duplicates, usage_errors_exit_2) {
@@ -128,6 +128,15 @@ TEST_F(duplicates, usage_errors_exit_2) {
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
+// A file named twice repeats itself: its place in the list tells the two apart.
+TEST_F(duplicates, a_file_named_twice_is_told_by_its_place) {
+  auto r = vostrel({"duplicates", "c.fil", "a.fil", "c.fil"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_TRUE(r.out.starts_with(
+      "записи 0–9 файла c.fil (3-й в списке) повторяют записи 0–9 файла c.fil (1-й в списке)\n"))
+      << r.out;
+}
+
 TEST_F(duplicates, check_finds_repeats_inside_800_file_by_block_and_slot) {
   ASSERT_EQ(vostrel({"merge", "a.fil", "c.fil", "a.fil"}).status, 0);
   auto r = vostrel({"check", "--duplicates", "800.fil"});
@@ -135,15 +144,15 @@ TEST_F(duplicates, check_finds_repeats_inside_800_file_by_block_and_slot) {
   EXPECT_EQ(r.out,
             "800.fil: блоков: 3, записей: 70\n"
             "  записи 40–69 повторяют записи 0–29\n"
-            "    блок 1 ячейка 6 – блок 2 ячейка 1 и блок 0 ячейка 0 – блок 0 ячейка 29, "
+            "    блок 1, ячейка 6 – блок 2, ячейка 1 повторяют блок 0, ячейки 0–29, "
             "первые 16 байт: " +
-                head(0) + "\n800.fil: Повторяющихся записей: 30 из 70\n");
+                head(0) + "\n800.fil: повторяющихся записей: 30 из 70\n");
 
   ASSERT_EQ(vostrel({"merge", "a.fil", "c.fil"}).status, 0);
   auto clean = vostrel({"check", "--duplicates", "800.fil"});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.out,
-            "800.fil: блоков: 2, записей: 40\n800.fil: Повторяющихся записей: 0 из 40\n");
+            "800.fil: блоков: 2, записей: 40\n800.fil: повторяющихся записей: 0 из 40\n");
 }
 
 TEST_F(duplicates, check_says_defects_before_repeats) {
@@ -153,7 +162,7 @@ TEST_F(duplicates, check_says_defects_before_repeats) {
   auto r = vostrel({"check", "--duplicates", "bad.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("bad.fil: дефектов: 1\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("bad.fil: Повторяющихся записей: 3 из 6\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("bad.fil: повторяющихся записей: 3 из 6\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
 }
 
@@ -168,7 +177,7 @@ TEST_F(duplicates, merge_reports_after_its_result_and_keeps_its_status) {
                        kRunsOfB + "Повторяющихся записей: 11 из 59\n");
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
+            "vostrel-cli: Пропущен: ./800.fil: это выходной файл\n");
   auto all = join({records(30), records(10, 500), records(5, 1000), records(10, 12),
                    records(3, 2000), records(1, 7)});
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), test::expectedOutput(all)));

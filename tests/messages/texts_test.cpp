@@ -17,10 +17,10 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::outputFailed), "Ошибка записи файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputTooLarge), "Слишком много данных для файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
-            "Не прочитан ни один файл: 800.fil не изменён");
+            "Не прочитан ни один файл, и 800.fil не записан: проверьте имена файлов");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
-            "Не прочитан ни один файл: 800.fil не изменён");
+            "Не прочитан ни один файл, и 800.fil не записан: проверьте имена файлов");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
@@ -113,7 +113,7 @@ const std::vector<ReasonCase>& reasonCases() {
       {"system_disk_full", kSystemDiskFull, "диск заполнен"},
       {"read_only", generic(std::errc::read_only_file_system), "диск доступен только для чтения"},
       {"io_error", generic(std::errc::io_error), "ошибка ввода-вывода"},
-      {"not_a_folder", generic(std::errc::not_a_directory), "в пути есть файл вместо папки"},
+      {"not_a_folder", generic(std::errc::not_a_directory), "это не папка"},
       {"name_too_long", generic(std::errc::filename_too_long), "слишком длинное имя"},
       {"link_loop", generic(std::errc::too_many_symbolic_link_levels),
        "слишком много символических ссылок"},
@@ -131,12 +131,13 @@ const std::vector<ReasonCase>& reasonCases() {
       {"broken_pipe", generic(std::errc::broken_pipe), "читающая сторона канала закрыта"},
       {"exists", generic(std::errc::file_exists), "файл уже существует"},
       {"cross_device", generic(std::errc::cross_device_link), "файл на другом диске"},
-      {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
-      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
+      {"source_is_output", RunError::sourceIsOutput, "это выходной файл"},
+      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
-      {"output_locked", RunError::outputLocked, "файл 800.fil сейчас записывает другой запуск"},
+      {"output_locked", RunError::outputLocked, 
+       "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
       {"source_not_rereadable", RunError::sourceNotRereadable,
-       "это не обычный файл, его нельзя перечитать"},
+       "это канал или устройство, а их нельзя прочитать второй раз"},
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
   };
   return kCases;
@@ -174,9 +175,11 @@ TEST(texts, sharing_violation) {
 }
 #endif
 
-TEST(texts, other_causes_keep_the_system_text) {
+// The system's own text would be English ("File descriptor in bad state"): the number
+// is shown instead, in a Russian sentence.
+TEST(texts, other_causes_are_named_by_their_number) {
   auto code = std::make_error_code(std::errc::connection_refused);
-  EXPECT_EQ(text::reason(code), code.message());
+  EXPECT_EQ(text::reason(code), "системная ошибка " + std::to_string(code.value()));
 }
 
 }  // namespace
