@@ -128,6 +128,21 @@ TEST_F(duplicates, usage_errors_exit_2) {
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
+// 10 TB of nothing after a leading part: the lengths promise more records than any memory
+// holds, the file holds none. The table follows the records, not the lengths.
+TEST_F(duplicates, sparse_file_of_no_records_needs_no_memory) {
+  test::writeFile(dir / "sparse.fil", Bytes(64, 1));
+  std::error_code ec;
+  std::filesystem::resize_file(dir / "sparse.fil", 10'000'000'000'000, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 10 TB here: " << ec.message();
+  // Under AddressSanitizer a refused allocation would end the program, not fail.
+  auto r = test::runProgram(kCli, {"duplicates", "a.fil", "sparse.fil", "a.fil"}, dir.path(),
+                            [] { ::setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1); });
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.err.find("vostrel-cli"), std::string::npos) << r.err;  // the sanitizer may warn
+  EXPECT_TRUE(r.out.ends_with("Повторяющихся записей: 30 из 60\n")) << r.out;
+}
+
 // A file named twice repeats itself: its place in the list tells the two apart.
 TEST_F(duplicates, a_file_named_twice_is_told_by_its_place) {
   auto r = vostrel({"duplicates", "c.fil", "a.fil", "c.fil"});
