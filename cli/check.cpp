@@ -45,7 +45,8 @@ int check(const Arguments& args) {
       if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
       status = kDefectsFound;
     }
-    if (args.duplicates && !result.error) {
+    // A file of no records, /dev/null say, has nothing to search, and its defect says so.
+    if (args.duplicates && !result.error && result.records > 0) {
       RepeatsShown found = showSlotRepeats(file, result.records);
       repeats = repeats || found.found;
       if (!found.complete) status = kDefectsFound;

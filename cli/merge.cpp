@@ -30,6 +30,9 @@ int report(const RunResult& result, bool outputBroken) {
     if (outputBroken) return kOutputFailed;
     std::string line(text::failureLine(result.status));
     if (result.reason) line += ": " + text::reason(result.reason);
+    if (auto advice = text::advice(result.status, result.reason); !advice.empty()) {
+      line += ". " + std::string(advice) + ".";
+    }
     printError(line);
     return kOutputFailed;
   }
@@ -47,7 +50,7 @@ void reportRepeats(const PathList& paths, const RunResult& result) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (taken[i]) read.push_back(paths[i]);
   }
-  showAmaRepeats(read);
+  showAmaRepeats(read, printNotSearched);
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ void printNotRead(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kNotRead) + shown(path) + ": " + text::reason(reason));
 }
 
+void printNotSearched(const std::filesystem::path& path, std::error_code reason) {
+  printError(std::string(text::kNotSearched) + shown(path) + ": " + text::reason(reason));
+}
+
 void printSkipped(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kSkipped) + shown(path) + ": " + text::reason(reason));
 }

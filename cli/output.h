@@ -18,6 +18,8 @@ void printLine(std::FILE* stream, std::string_view text);
 void printError(std::string_view message);
 // "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
 void printNotRead(const std::filesystem::path& path, std::error_code reason);
+// "vostrel-cli: Не проверен на повторы: PATH: REASON" on standard error.
+void printNotSearched(const std::filesystem::path& path, std::error_code reason);
 // "vostrel-cli: Пропущен: PATH: REASON" on standard error.
 void printSkipped(const std::filesystem::path& path, std::error_code reason);
 // The bytes as upper-case hex pairs, separated by spaces.

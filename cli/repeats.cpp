@@ -41,8 +41,11 @@ std::string slots(std::int64_t first, std::int64_t last) {
          std::to_string(to.block) + ", ячейка " + std::to_string(to.slot);
 }
 
-RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefix) {
-  for (const auto& file : report.unread) printNotRead(file.path, file.reason);
+using UnreadShown = void (*)(const std::filesystem::path&, std::error_code);
+
+RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefix,
+                    UnreadShown unread = printNotRead) {
+  for (const auto& file : report.unread) unread(file.path, file.reason);
   if (report.error) {
     printError("Не хватает памяти для поиска повторов");
     return {};
@@ -67,7 +70,7 @@ std::vector<bool> namedTwice(const PathList& paths) {
   return twice;
 }
 
-RepeatsShown showAmaRepeats(const PathList& paths) {
+RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread) {
   auto offsets = [](std::int64_t first, std::int64_t last) {
     return numbers(amaRecordOffset(first), amaRecordOffset(last));
   };
@@ -84,7 +87,7 @@ RepeatsShown showAmaRepeats(const PathList& paths) {
                                    " и " + offsets(run.original.record, run.lastOriginal().record),
                                run));
   };
-  return finish(findRepeatedRecords(paths, print), "");
+  return finish(findRepeatedRecords(paths, print), "", unread);
 }
 
 RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records) {

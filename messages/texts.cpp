@@ -63,7 +63,7 @@ std::span<const Reason> reasons() {
       {std::errc::file_too_large, "превышен допустимый размер файла"},
       {std::errc::device_or_resource_busy, "файл или устройство заняты"},
       {std::errc::text_file_busy, "файл занят: он сейчас выполняется"},
-      {std::errc::invalid_argument, "недопустимое имя файла"},
+      {std::errc::invalid_argument, "система отвергла эту операцию с файлом"},
       {std::errc::bad_file_descriptor, "файл не открыт"},
       {std::errc::broken_pipe, "читающая сторона канала закрыта"},
       {std::errc::file_exists, "файл уже существует"},
@@ -86,12 +86,42 @@ std::string reason(std::error_code ec) {
   if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
     return "файл занят другой программой";
   }
+  // ERROR_INVALID_NAME, which would count as EINVAL: a name with * or ?, say.
+  if (ec.category() == std::system_category() && ec.value() == 123) {
+    return "недопустимое имя файла";
+  }
 #endif
   for (const auto& [cause, text] : reasons()) {
     if (ec == cause) return std::string(text);
   }
   // The system's own text may be English: the number says as much to whoever helps.
   return "системная ошибка " + std::to_string(ec.value());
+}
+
+std::string_view advice(RunStatus status, std::error_code reason) {
+  const bool noRight = reason == std::errc::permission_denied ||
+                       reason == std::errc::operation_not_permitted ||
+                       reason == std::errc::read_only_file_system;
+  switch (status) {
+    case RunStatus::outputNotCreated:
+      return noRight ? "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil "
+                       "не тронут"
+                     : "Прежний 800.fil не тронут";
+    case RunStatus::outputFailed:
+      return reason == std::errc::no_space_on_device
+                 ? "Освободите место на диске и запустите снова; прежний 800.fil не тронут"
+                 : "Прежний 800.fil не тронут";
+    case RunStatus::outputTooLarge:
+      return "Разложите файлы по нескольким папкам и обработайте каждую отдельно; прежний "
+             "800.fil не тронут";
+    case RunStatus::outputNotReplaced:
+      return "Прежний 800.fil не тронут; если его держит другая программа, закройте её и "
+             "запустите снова";
+    case RunStatus::nothingRead:
+    case RunStatus::completed:
+      break;
+  }
+  return {};
 }
 
 }  // namespace vostrel::text

@@ -77,7 +77,7 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   auto r = vostrel({"merge", "a.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка. Прежний 800.fil не тронут.\n");
 }
 
 // Under a file-size limit the output's one write comes back short and the next fails, as
@@ -95,7 +95,8 @@ TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
             "vostrel-cli: Ошибка записи файла 800.fil: " +
-                text::reason(std::make_error_code(std::errc::file_too_large)) + "\n");
+                text::reason(std::make_error_code(std::errc::file_too_large)) +
+                ". Прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), old);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
 }

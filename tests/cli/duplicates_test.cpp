@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "support/files.h"
 #include "support/process.h"
 
@@ -112,7 +114,29 @@ TEST_F(duplicates, exits_1_when_a_file_cannot_be_read) {
   EXPECT_EQ(r.out, kRunsOfB + "Повторяющихся записей: 11 из 49\n");
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Не прочитан: pipe.fil: это канал или устройство, а их нельзя прочитать второй раз\n");
+            "vostrel-cli: Не прочитан: pipe.fil: это канал или устройство, а их нельзя прочитать "
+            "второй раз\n");
+}
+
+// merge has read the pipe and merged it: only the search could not read it again.
+TEST_F(duplicates, merge_names_a_pipe_as_not_searched) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.fil").c_str(), 0600), 0);
+  std::thread writer([&] { test::writeFile(dir / "pipe.fil", amaFile(records(30))); });
+  auto r = vostrel({"merge", "--report-duplicates", "a.fil", "pipe.fil"});
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не проверен на повторы: pipe.fil: это канал или устройство, а их "
+            "нельзя прочитать второй раз\n");
+  EXPECT_TRUE(r.out.starts_with("a.fil\npipe.fil\nОбработано блоков: 2\n")) << r.out;
+}
+
+// Nothing to search in a file of no records: its defect alone is reported.
+TEST_F(duplicates, check_of_an_empty_device_lists_its_defect_only) {
+  auto r = vostrel({"check", "--duplicates", "/dev/null"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "/dev/null: дефектов: 1\n  файл пуст, ожидался хотя бы один блок\n");
 }
 
 TEST_F(duplicates, usage_errors_exit_2) {

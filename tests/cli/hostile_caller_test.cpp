@@ -87,7 +87,7 @@ TEST_F(hostile_caller, second_run_for_the_same_output_fails_at_once) {
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err,
             "vostrel-cli: Не удалось создать файл 800.fil: его сейчас записывает другая копия "
-            "программы; дождитесь, пока она закончит\n");
+            "программы; дождитесь, пока она закончит. Прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
 
   feedSlowSource(amaFile(records(5, 40)));
@@ -117,7 +117,8 @@ TEST_F(hostile_caller, file_size_limit_is_a_write_failure) {
   test::writeFile(dir / "big.fil", amaFile(records(40'000)));
   auto r = test::runProgram(kCli, {"merge", "big.fil"}, dir.path(), {.fileSizeLimit = 1 << 20});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vostrel-cli: Ошибка записи файла 800.fil: превышен допустимый размер файла\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Ошибка записи файла 800.fil: превышен допустимый размер файла. "
+                   "Прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
   EXPECT_EQ(dir.names(), names({"big.fil"}));
 }

@@ -126,7 +126,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"file_too_large", generic(std::errc::file_too_large), "превышен допустимый размер файла"},
       {"busy", generic(std::errc::device_or_resource_busy), "файл или устройство заняты"},
       {"text_busy", generic(std::errc::text_file_busy), "файл занят: он сейчас выполняется"},
-      {"invalid_name", generic(std::errc::invalid_argument), "недопустимое имя файла"},
+      {"invalid_argument", generic(std::errc::invalid_argument),
+       "система отвергла эту операцию с файлом"},
       {"bad_descriptor", generic(std::errc::bad_file_descriptor), "файл не открыт"},
       {"broken_pipe", generic(std::errc::broken_pipe), "читающая сторона канала закрыта"},
       {"exists", generic(std::errc::file_exists), "файл уже существует"},
@@ -174,6 +175,21 @@ TEST(texts, sharing_violation) {
             "файл занят другой программой");
 }
 #endif
+
+// A failure ends with what to do, and says whether the earlier 800.fil is untouched.
+TEST(texts, failures_advise_what_to_do) {
+  auto full = std::make_error_code(std::errc::no_space_on_device);
+  auto denied = std::make_error_code(std::errc::permission_denied);
+  EXPECT_EQ(text::advice(RunStatus::outputFailed, full),
+            "Освободите место на диске и запустите снова; прежний 800.fil не тронут");
+  EXPECT_EQ(text::advice(RunStatus::outputNotCreated, denied),
+            "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут");
+  EXPECT_TRUE(text::advice(RunStatus::nothingRead, {}).empty()) << "its line says what to do";
+  for (auto status : {RunStatus::outputNotCreated, RunStatus::outputFailed,
+                      RunStatus::outputTooLarge, RunStatus::outputNotReplaced}) {
+    EXPECT_NE(text::advice(status, {}).find("800.fil не тронут"), std::string::npos);
+  }
+}
 
 // The system's own text would be English ("File descriptor in bad state"): the number
 // is shown instead, in a Russian sentence.
