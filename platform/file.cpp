@@ -385,8 +385,10 @@ std::uint32_t defaultFileMode() {
 #ifdef _WIN32
   return 0666;
 #else
-  // The umask can only be read by setting it; the run is single-threaded.
-  mode_t mask = ::umask(022);
+  // The umask can only be read by setting it. The window is not single-threaded (Qt runs
+  // threads of its own), so the mask set meanwhile is the strictest: a file that another
+  // thread creates in that instant is never more open than the user's mask allows.
+  mode_t mask = ::umask(077);
   ::umask(mask);
   return 0666 & ~static_cast<std::uint32_t>(mask);
 #endif
