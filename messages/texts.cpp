@@ -1,6 +1,7 @@
 #include "messages/texts.h"
 
 #include "conversion/run_error.h"
+#include "unicode/utf.h"
 
 namespace vostrel::text {
 
@@ -96,6 +97,18 @@ std::string reason(std::error_code ec) {
   }
   // The system's own text may be English: the number says as much to whoever helps.
   return "системная ошибка " + std::to_string(ec.value());
+}
+
+std::string hint(std::error_code ec) {
+  std::string text = reason(ec);
+  auto first = utf::decodeUtf8(text, 0);
+  if (!first) return text;
+  char32_t c = first->first;
+  if ((c >= 'a' && c <= 'z') || (c >= 0x0430 && c <= 0x044F)) c -= 0x20;
+  if (c == 0x0451) c = 0x0401;  // ё
+  std::string capital;
+  utf::appendUtf8(capital, c);
+  return capital + text.substr(first->second);
 }
 
 std::string_view advice(RunStatus status, std::error_code reason) {

@@ -70,14 +70,15 @@ echo "vostrel-cli.exe under Wine: 800.fil identical to the Linux build's ($(stat
 
 # The console: what vostrel-cli.exe writes there reads right whatever the console's code
 # page, and the code page is as the user set it afterwards; into a file it goes as UTF-8.
-# A terminal of its own (script) gives Wine's cmd.exe a console. Wine draws spaces there
-# as cursor moves, so the text is compared without its escape sequences and spaces.
+# A terminal of its own (script), wide enough for a message in one line, gives Wine's
+# cmd.exe a console. Wine draws spaces there as cursor moves, so the text is compared
+# without its escape sequences, spaces and line ends.
 mkdir -p "$work/console"
 cp "$windows_cli" "$work/console/"
 for page in 866 437 65001; do
-  shown=$(cd "$work/console" && timeout 120 script -qc "wine cmd /c \"chcp $page >nul & \
-vostrel-cli.exe merge none.fil & vostrel-cli.exe merge none.fil 2>file.txt & chcp\"" /dev/null \
-    </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r ')
+  shown=$(cd "$work/console" && timeout 120 script -qc "stty cols 400; wine cmd /c \"chcp $page \
+>nul & vostrel-cli.exe merge none.fil & vostrel-cli.exe merge none.fil 2>file.txt & chcp\"" \
+    /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r\n ')
   [[ $shown == *"vostrel-cli:Непрочитанниодинфайл,и800.filнезаписан:проверьтеименафайлов"* ]] ||
     { echo "the console in code page $page showed: $shown" >&2; exit 1; }
   [[ $shown == *"Activecodepage:$page" ]] ||

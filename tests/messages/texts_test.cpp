@@ -176,6 +176,14 @@ TEST(texts, sharing_violation) {
 }
 #endif
 
+// The window's hint is a sentence of its own; the reason after a colon is not.
+TEST(texts, hint_begins_with_a_capital) {
+  EXPECT_EQ(text::hint(RunError::sourceIsOutput), "Это выходной файл");
+  EXPECT_EQ(text::hint(std::make_error_code(std::errc::no_such_file_or_directory)),
+            "Нет такого файла или папки");
+  EXPECT_EQ(text::reason(RunError::sourceIsOutput), "это выходной файл");
+}
+
 // A failure ends with what to do, and says whether the earlier 800.fil is untouched.
 TEST(texts, failures_advise_what_to_do) {
   auto full = std::make_error_code(std::errc::no_space_on_device);
