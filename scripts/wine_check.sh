@@ -86,7 +86,15 @@ for page in 866 437 65001; do
   grep -q "^vostrel-cli: Не прочитан ни один файл" "$work/console/file.txt" ||
     { echo "not UTF-8 into a file: $(od -c "$work/console/file.txt" | head -3)" >&2; exit 1; }
 done
-echo "vostrel-cli.exe under Wine: legible in the console at code pages 866, 437 and 65001, which it leaves as they were; UTF-8 into a file"
+# cmd.exe's chcp shows the console's input code page; the output code page, and the
+# characters on the screen, are read back by a test that shares its console with the
+# program. ctest ran it without a terminal, where it is skipped: here it has one.
+console_test=$(timeout 120 script -qc "stty cols 400; wine build-windows/tests/cli/cli_windows_tests.exe \
+--gtest_filter='*console*' --gtest_color=no" /dev/null </dev/null |
+  sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r ')
+grep -q '^\[PASSED\]1test' <<<"$console_test" && ! grep -q SKIPPED <<<"$console_test" ||
+  { echo "the console test did not pass: $console_test" >&2; exit 1; }
+echo "vostrel-cli.exe under Wine: legible in the console at code pages 866, 437 and 65001, whose code page it leaves as it was; UTF-8 into a file"
 
 # The window as a person uses it: Return on the focused «Выбрать», the folder and the two
 # names typed into the dialog, Return, then Esc on the button, which ends the program.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "unicode/utf.h"
 
 namespace vostrel {
 namespace {
@@ -142,6 +143,44 @@ TEST(windows_process, list_in_utf8_with_a_bom) {
   EXPECT_EQ(out, "два.fil\nФайл один.fil\nОбработано блоков: 1\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(test::concat(records(2, 2), records(2)))));
+}
+
+// To a console the program writes UTF-16, which reads right whatever the console's code
+// page, and it leaves the code page as it found it: the child shares our console, and
+// its characters are read back from the screen buffer.
+TEST(windows_process, console_shows_the_text_and_keeps_its_code_page) {
+  if (!::GetConsoleWindow() && !::AllocConsole()) GTEST_SKIP() << "no console to share";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE screen = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  const UINT before = ::GetConsoleOutputCP();
+  ASSERT_TRUE(::SetConsoleOutputCP(866));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = screen;
+  startup.hStdError = screen;
+  PROCESS_INFORMATION info{};
+  test::TempDir dir;
+  std::wstring line = L"\"" + cliPath().wstring() + L"\" merge none.fil";
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               dir.path().c_str(), &startup, &info));
+  ::WaitForSingleObject(info.hProcess, 60000);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  CONSOLE_SCREEN_BUFFER_INFO size{};
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &size));
+  std::wstring shown(static_cast<std::size_t>(size.dwSize.X) * size.dwSize.Y, L' ');
+  DWORD got = 0;
+  ::ReadConsoleOutputCharacterW(screen, shown.data(), static_cast<DWORD>(shown.size()), {0, 0},
+                                &got);
+  EXPECT_EQ(::GetConsoleOutputCP(), 866u);
+  ::SetConsoleOutputCP(before);
+  ::CloseHandle(screen);
+  EXPECT_NE(shown.find(L"vostrel-cli: Не прочитан ни один файл"), std::wstring::npos)
+      << "the console shows: " << utf::toUtf8(shown);
 }
 
 // A named pipe keeps the run waiting on its source, with its temporary made.
