@@ -33,7 +33,7 @@ std::string_view failureLine(RunStatus status) {
     case RunStatus::outputTooLarge:
       return "Слишком много данных для файла 800.fil";
     case RunStatus::nothingRead:
-      return "Не прочитан ни один файл, и 800.fil не записан: проверьте имена файлов";
+      return "Не прочитан ни один файл: 800.fil не записан";
     case RunStatus::outputNotReplaced:
       return "Не удалось заменить файл 800.fil";
     case RunStatus::completed:
@@ -131,6 +131,7 @@ std::string_view advice(RunStatus status, std::error_code reason) {
       return "Прежний 800.fil не тронут; если его держит другая программа, закройте её и "
              "запустите снова";
     case RunStatus::nothingRead:
+      return "Проверьте имена файлов; прежний 800.fil, если он был, не тронут";
     case RunStatus::completed:
       break;
   }

@@ -79,7 +79,7 @@ for page in 866 437 65001; do
   shown=$(cd "$work/console" && timeout 120 script -qc "stty cols 400; wine cmd /c \"chcp $page \
 >nul & vostrel-cli.exe merge none.fil & vostrel-cli.exe merge none.fil 2>file.txt & chcp\"" \
     /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r\n ')
-  [[ $shown == *"vostrel-cli:Непрочитанниодинфайл,и800.filнезаписан:проверьтеименафайлов"* ]] ||
+  [[ $shown == *"vostrel-cli:Непрочитанниодинфайл:800.filнезаписан.Проверьтеименафайлов"* ]] ||
     { echo "the console in code page $page showed: $shown" >&2; exit 1; }
   [[ $shown == *"Activecodepage:$page" ]] ||
     { echo "the code page $page was not left as it was: $shown" >&2; exit 1; }

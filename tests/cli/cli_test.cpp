@@ -175,7 +175,8 @@ TEST_F(cli, nothing_read_leaves_800_fil_and_exits_1) {
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: *.FIL: нет такого файла или папки\n"
             "vostrel-cli: Пропущен: 800.fil: это выходной файл\n"
-            "vostrel-cli: Не прочитан ни один файл, и 800.fil не записан: проверьте имена файлов\n");
+            "vostrel-cli: Не прочитан ни один файл: 800.fil не записан. Проверьте имена "
+            "файлов; прежний 800.fil, если он был, не тронут.\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), amaFile(records(5, 60))));
 }
 

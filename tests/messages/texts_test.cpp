@@ -17,10 +17,10 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::outputFailed), "Ошибка записи файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputTooLarge), "Слишком много данных для файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
-            "Не прочитан ни один файл, и 800.fil не записан: проверьте имена файлов");
+            "Не прочитан ни один файл: 800.fil не записан");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
-            "Не прочитан ни один файл, и 800.fil не записан: проверьте имена файлов");
+            "Не прочитан ни один файл: 800.fil не записан");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
@@ -192,10 +192,12 @@ TEST(texts, failures_advise_what_to_do) {
             "Освободите место на диске и запустите снова; прежний 800.fil не тронут");
   EXPECT_EQ(text::advice(RunStatus::outputNotCreated, denied),
             "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут");
-  EXPECT_TRUE(text::advice(RunStatus::nothingRead, {}).empty()) << "its line says what to do";
+  EXPECT_EQ(text::advice(RunStatus::nothingRead, {}),
+            "Проверьте имена файлов; прежний 800.fil, если он был, не тронут");
   for (auto status : {RunStatus::outputNotCreated, RunStatus::outputFailed,
-                      RunStatus::outputTooLarge, RunStatus::outputNotReplaced}) {
-    EXPECT_NE(text::advice(status, {}).find("800.fil не тронут"), std::string::npos);
+                      RunStatus::outputTooLarge, RunStatus::outputNotReplaced,
+                      RunStatus::nothingRead}) {
+    EXPECT_NE(text::advice(status, {}).find("не тронут"), std::string::npos);
   }
 }
 
