@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the release configuration into build/ and starts the window.
+# Installs what building and packaging need, builds the release configuration into build/
+# and starts the window.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-install_missing "${BUILD_PACKAGES[@]}"
+install_missing "${BUILD_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"
 
 cmake --preset release >/dev/null
 cmake --build --preset release

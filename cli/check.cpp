@@ -15,7 +15,8 @@ std::string describe(const Defect& d) {
       return "файл пуст, ожидался хотя бы один блок";
     case DefectKind::partialBlock:
       return "смещение " + std::to_string(d.offset) +
-             ": неполный блок в конце файла, ожидалась длина, кратная 2048";
+             ": неполный блок в конце файла, ожидалась длина, кратная 2048. Это не файл "
+             "800.fil; если это АМА-файл, его показывает vostrel-cli inspect";
     case DefectKind::wrongHeader:
       return where + "заголовок " + hex(d.found) + ", ожидался " + hex(d.expected);
     case DefectKind::recordEndMark:
@@ -44,7 +45,8 @@ int check(const Arguments& args) {
       if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
       status = kDefectsFound;
     }
-    if (args.duplicates && !result.error) {
+    // A file of no records, /dev/null say, has nothing to search, and its defect says so.
+    if (args.duplicates && !result.error && result.records > 0) {
       RepeatsShown found = showSlotRepeats(file, result.records);
       repeats = repeats || found.found;
       if (!found.complete) status = kDefectsFound;

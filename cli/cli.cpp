@@ -4,14 +4,12 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/file_list.h"
 #include "cli/output.h"
+#include "messages/texts.h"
 #include "platform/file.h"
 #include "platform/pending_files.h"
 #include "version.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace vostrel::cli {
 namespace {
@@ -22,6 +20,20 @@ std::optional<Command> commandNamed(const Argument& name) {
   if (isArgument(name, "inspect")) return Command::inspect;
   if (isArgument(name, "duplicates")) return Command::duplicates;
   return std::nullopt;
+}
+
+// -C: each folder entered from the one before, so that lists and files are taken from
+// the last.
+bool enterFolders(const std::vector<Argument>& folders) {
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+    if (ec) {
+      printError("Не удалось перейти в папку «" + shown(folder) + "»: " + text::reason(ec));
+      return false;
+    }
+  }
+  return true;
 }
 
 int runCommand(Command command, const Arguments& args) {
@@ -45,7 +57,7 @@ int runCommand(Command command, const Arguments& args) {
 }  // namespace
 
 int run(std::span<const Argument> args) {
-  if (args.empty()) return usageError("не указана команда");
+  if (args.empty()) return usageError("Не указана команда");
   const Argument& name = args[0];
   if (isArgument(name, "--help") || isArgument(name, "-h")) {
     printUsage(stdout);
@@ -56,24 +68,35 @@ int run(std::span<const Argument> args) {
     return kOk;
   }
   auto command = commandNamed(name);
-  if (!command) return usageError("неизвестная команда: " + shown(name));
+  if (!command) {
+    bool option = name.native().size() > 1 && name.native()[0] == '-';
+    return usageError((option ? "Неизвестный ключ: " : "Неизвестная команда: ") + shown(name));
+  }
   auto parsed = parseArguments(*command, args.subspan(1));
-  return parsed ? runCommand(*command, *parsed) : kUsage;
+  if (!parsed) return kUsage;
+  if (parsed->help) return runCommand(*command, *parsed);
+  // Nothing has been read or written yet: an earlier 800.fil stays as it was.
+  if (!enterFolders(parsed->directories)) return kOutputFailed;
+  auto files = gatherFiles(parsed->sources, parsed->nullSeparated);
+  if (!files) return kOutputFailed;
+  if (files->empty()) {
+    printError("Списки файлов пусты: не указан ни один файл");
+    return kOutputFailed;
+  }
+  parsed->files = std::move(*files);
+  return runCommand(*command, *parsed);
 }
 
 int runProgram(std::span<const Argument> args) {
   openStandardDescriptors();
   installSignalHandlers();
-#ifdef _WIN32
-  ::SetConsoleOutputCP(CP_UTF8);
-#endif
   int status = kOutputFailed;
   try {
     status = run(args);
   } catch (const std::exception& e) {
-    printError("внутренняя ошибка: " + shownText(e.what()));
+    printError("Внутренняя ошибка: " + shownText(e.what()));
   } catch (...) {
-    printError("внутренняя ошибка");
+    printError("Внутренняя ошибка");
   }
   return closeStandardStreams(status);
 }

@@ -8,7 +8,9 @@ namespace vostrel::cli {
 // Exit statuses of vostrel-cli.
 enum Status : int {
   kOk = 0,
-  kOutputFailed = 1,  // 800.fil not created, not written or not replaced; or standard output failed
+  // 800.fil not created, not written or not replaced; no file or list of files read; or
+  // standard output failed. An earlier 800.fil is left as it was.
+  kOutputFailed = 1,
   kUsage = 2,
   kSomeNotRead = 3,   // 800.fil written, but some file could not be read
   kDefectsFound = 1,  // check and inspect: a defect, or a file that could not be read

@@ -10,16 +10,20 @@ namespace {
 
 constexpr std::string_view kMergeUsage =
     "  vostrel-cli merge [-C ПАПКА]... [--report-duplicates] ФАЙЛ...\n"
-    "      Обрабатывает АМА-файлы: переносит их записи в один файл 800.fil\n"
+    "      Обрабатывает АМА-файлы: собирает их записи в один файл 800.fil\n"
     "      в текущей папке. Файлы обрабатываются в указанном порядке; файл,\n"
     "      указанный дважды, обрабатывается дважды. С ключом -C файл 800.fil\n"
-    "      записывается в ПАПКУ, а ФАЙЛЫ без полного пути ищутся в ней;\n"
-    "      каждый следующий -C отсчитывается от предыдущего.\n"
+    "      записывается в ПАПКУ, а файлы и списки без полного пути ищутся\n"
+    "      в ней; каждый следующий -C отсчитывается от предыдущего.\n"
     "      Перед каждым файлом выводится его путь, в конце — число блоков.\n"
-    "      Прежний 800.fil заменяется только целиком записанным новым, и\n"
-    "      не заменяется, если не прочитан ни один файл.\n"
+    "      Прежний 800.fil заменяется новым, только когда тот записан\n"
+    "      целиком; если не прочитан ни один файл, прежний остаётся как был.\n"
     "      С ключом --report-duplicates затем выводится отчёт о повторах,\n"
-    "      как у duplicates.\n";
+    "      как у duplicates.\n"
+    "      Все файлы одного снятия данных указывайте в одном запуске:\n"
+    "      каждый запуск заменяет 800.fil. xargs делит длинный список на\n"
+    "      несколько запусков, и в 800.fil остаётся только последняя часть;\n"
+    "      для длинного списка есть --files-from.\n";
 constexpr std::string_view kCheckUsage =
     "  vostrel-cli check [--duplicates] ФАЙЛ...\n"
     "      Проверяет, что каждый ФАЙЛ устроен как 800.fil: блоки по 2048 байт\n"
@@ -37,27 +41,42 @@ constexpr std::string_view kDuplicatesUsage =
     "      (те же 60 байт, что попадут в 800.fil): так бывает, когда данные\n"
     "      сняты дважды. Повторы подряд выводятся одним диапазоном, в конце —\n"
     "      строка «Повторяющихся записей: N из M». Ничего не удаляет: обработка\n"
-    "      переносит все записи. Память: 12 байт на запись. ФАЙЛЫ должны быть\n"
+    "      берёт все записи. Память: 12 байт на запись. ФАЙЛЫ должны быть\n"
     "      обычными файлами: совпадения проверяются повторным чтением.\n";
+constexpr std::string_view kListUsage =
+    "  Вместо ФАЙЛОВ или вместе с ними у каждой команды:\n"
+    "  --files-from СПИСОК  файлы из СПИСКА, по одному на строке (строки могут\n"
+    "                       кончаться на CR LF), на его месте среди ФАЙЛОВ;\n"
+    "                       «-» — стандартный ввод\n"
+    "  --null               имена в списках разделены нулевым байтом, а не\n"
+    "                       концом строки (как выводит find -print0)\n"
+    "  В Windows шаблоны * и ? в имени файла раскрывает сама программа,\n"
+    "  файлы берутся в порядке имён.\n";
 constexpr std::string_view kMergeStatuses =
     "Коды завершения merge:\n"
     "  0  800.fil записан, все файлы прочитаны\n"
-    "  1  800.fil не создан, не записан или не заменён, или не прочитан ни один\n"
-    "     файл, или не удалось вывести результат (прежний 800.fil не тронут)\n"
+    "  1  800.fil не создан, не записан или не заменён, не прочитан ни один\n"
+    "     файл или список файлов, или не удалось вывести результат; прежний\n"
+    "     800.fil остался как был\n"
     "  2  ошибка в командной строке, ничего не записано\n"
     "  3  800.fil записан, но некоторые файлы не прочитаны\n"
     "merge --report-duplicates завершается с кодом merge.\n";
 constexpr std::string_view kCheckStatuses =
-    "Коды завершения check и inspect:\n"
+    "Коды завершения check:\n"
     "  0  все файлы в порядке и прочитаны\n"
     "  1  есть дефекты или непрочитанные файлы\n"
+    "  2  ошибка в командной строке\n";
+constexpr std::string_view kInspectStatuses =
+    "Коды завершения inspect:\n"
+    "  0  все файлы прочитаны\n"
+    "  1  файл или список файлов не прочитан, или чтение оборвалось\n"
     "  2  ошибка в командной строке\n";
 constexpr std::string_view kDuplicatesStatuses =
     "Коды завершения duplicates и check --duplicates:\n"
     "  0  повторов нет\n"
-    "  4  есть повторы\n"
     "  1  файл не прочитан (у check — или в нём есть дефекты)\n"
-    "  2  ошибка в командной строке\n";
+    "  2  ошибка в командной строке\n"
+    "  4  есть повторы\n";
 
 static_assert(kDuplicateBytesPerRecord == 12, "the usage states the figure");
 
@@ -73,7 +92,7 @@ CommandText textOf(Command command) {
     case Command::check:
       return {kCheckUsage, kCheckStatuses};
     case Command::inspect:
-      return {kInspectUsage, kCheckStatuses};
+      return {kInspectUsage, kInspectStatuses};
     case Command::duplicates:
       return {kDuplicatesUsage, kDuplicatesStatuses};
   }
@@ -85,6 +104,16 @@ std::optional<Argument> gluedFolder(const Argument& arg) {
   const auto& text = arg.native();
   if (text.size() > 2 && text[0] == '-' && text[1] == 'C') return Argument(text.substr(2));
   return std::nullopt;
+}
+
+// "--files-from=LIST": the value after the option's name and "=".
+std::optional<Argument> valueOf(const Argument& arg, std::string_view option) {
+  const auto& text = arg.native();
+  if (text.size() <= option.size() ||
+      !std::equal(option.begin(), option.end(), text.begin())) {
+    return std::nullopt;
+  }
+  return Argument(text.substr(option.size()));
 }
 
 bool isOption(const Argument& arg) {
@@ -109,14 +138,19 @@ void printUsage(std::FILE* stream) {
         "  vostrel-cli КОМАНДА --help     справка по команде\n"
         "  vostrel-cli --version          версия программы\n"
         "\n");
+  print(stream, kListUsage);
+  print(stream, "\n");
   print(stream, kMergeStatuses);
   print(stream, kCheckStatuses);
+  print(stream, kInspectStatuses);
   print(stream, kDuplicatesStatuses);
 }
 
 void printUsage(std::FILE* stream, Command command) {
   print(stream, "Использование:\n");
   print(stream, textOf(command).usage);
+  print(stream, "\n");
+  print(stream, kListUsage);
   print(stream, "\n");
   print(stream, textOf(command).statuses);
 }
@@ -138,7 +172,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
       parsed.help = true;
       return parsed;
     } else if (options && command == Command::merge && isArgument(arg, "-C")) {
-      if (++i == args.size()) return usageError("после -C нужна папка"), std::nullopt;
+      if (++i == args.size()) return usageError("После -C нужна папка"), std::nullopt;
       parsed.directories.push_back(args[i]);
     } else if (auto folder =
                    options && command == Command::merge ? gluedFolder(arg) : std::nullopt) {
@@ -149,13 +183,24 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
       parsed.duplicates = true;
     } else if (options && command == Command::merge && isArgument(arg, "--report-duplicates")) {
       parsed.reportDuplicates = true;
+    } else if (options && isArgument(arg, "--files-from")) {
+      if (++i == args.size()) return usageError("После --files-from нужен файл со списком"), std::nullopt;
+      parsed.sources.push_back({args[i], true});
+    } else if (auto list = options ? valueOf(arg, "--files-from=") : std::nullopt) {
+      parsed.sources.push_back({*list, true});
+    } else if (options && isArgument(arg, "--null")) {
+      parsed.nullSeparated = true;
     } else if (options && isOption(arg)) {
-      return usageError("неизвестный ключ: " + shown(arg)), std::nullopt;
+      return usageError("Неизвестный ключ: " + shown(arg)), std::nullopt;
     } else {
-      parsed.files.push_back(arg);
+      parsed.sources.push_back({arg, false});
     }
   }
-  if (parsed.files.empty()) return usageError("не указаны файлы"), std::nullopt;
+  if (parsed.sources.empty()) return usageError("Не указаны файлы"), std::nullopt;
+  auto input = [](const FileSource& s) { return s.isList && isArgument(s.path, "-"); };
+  if (std::count_if(parsed.sources.begin(), parsed.sources.end(), input) > 1) {
+    return usageError("Стандартный ввод можно прочитать только один раз"), std::nullopt;
+  }
   return parsed;
 }
 

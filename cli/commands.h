@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/file_list.h"
 
 namespace vostrel::cli {
 
@@ -19,13 +20,15 @@ struct Arguments {
   bool duplicates = false;            // --duplicates
   bool reportDuplicates = false;      // --report-duplicates
   bool help = false;                  // --help: the command's usage, nothing else
-  std::vector<Argument> files;
+  bool nullSeparated = false;         // --null: the lists' names end in NUL, not a line end
+  std::vector<FileSource> sources;    // names and --files-from lists, in the order given
+  std::vector<Argument> files;        // what the sources give, once gathered
 };
 
 // Whether arg is this ASCII text, compared as the system gave it.
 bool isArgument(const Argument& arg, std::string_view ascii);
 
-// Options, then files ("--" ends the options); nullopt once a usage error is reported.
+// Options and files ("--" ends the options); nullopt once a usage error is reported.
 std::optional<Arguments> parseArguments(Command command, std::span<const Argument> args);
 
 // The usage of every command, or of one.

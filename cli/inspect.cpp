@@ -17,11 +17,16 @@ std::string ending(const AmaSummary& s) {
     case RecordsEnd::shortLeadingPart:
       return "файл короче " + text::count(kLeadingPartSize, text::kBytesOf) + ", записей нет";
     case RecordsEnd::endOfFile:
-      return "записи кончаются в конце файла";
+      return s.records == 0 ? "после заголовка в файле ничего нет"
+                            : "записи кончаются в конце файла";
     case RecordsEnd::shortTail:
-      return "неполный хвост из " + text::count(static_cast<std::int64_t>(s.tail), text::kBytesOf) +
-             " отброшен";
+      return "в конце неполная запись из " +
+             text::count(static_cast<std::int64_t>(s.tail), text::kBytesOf) + ", она отброшена";
     case RecordsEnd::endMark:
+      if (s.afterEndMark == 0 && !s.moreAfterEndMark) {
+        return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) +
+               ", за ней ничего нет";
+      }
       return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) + ", за ней ещё " +
              (s.moreAfterEndMark
                   ? "более " +

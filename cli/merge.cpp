@@ -30,23 +30,14 @@ int report(const RunResult& result, bool outputBroken) {
     if (outputBroken) return kOutputFailed;
     std::string line(text::failureLine(result.status));
     if (result.reason) line += ": " + text::reason(result.reason);
+    if (auto advice = text::advice(result.status, result.reason); !advice.empty()) {
+      line += ". " + std::string(advice) + ".";
+    }
     printError(line);
     return kOutputFailed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
   return result.unread.empty() ? kOk : kSomeNotRead;
-}
-
-bool enterFolders(const std::vector<Argument>& folders) {
-  for (const auto& folder : folders) {
-    std::error_code ec;
-    std::filesystem::current_path(folder, ec);
-    if (ec) {
-      printError("Не удалось перейти в папку «" + shown(folder) + "»: " + text::reason(ec));
-      return false;
-    }
-  }
-  return true;
 }
 
 // The files that merge did not take, already named, are left out of the report.
@@ -59,13 +50,12 @@ void reportRepeats(const PathList& paths, const RunResult& result) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (taken[i]) read.push_back(paths[i]);
   }
-  showAmaRepeats(read);
+  showAmaRepeats(read, printNotSearched);
 }
 
 }  // namespace
 
 int merge(const Arguments& args) {
-  if (!enterFolders(args.directories)) return kOutputFailed;
   // The path lines go out before the rename: if standard output cannot take them, the
   // earlier 800.fil stays.
   bool outputBroken = false;

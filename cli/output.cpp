@@ -1,9 +1,15 @@
 #include "cli/output.h"
 
+#include <algorithm>
 #include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "cli/cli.h"
 #include "messages/texts.h"
+#include "unicode/utf.h"
 
 namespace vostrel::cli {
 namespace {
@@ -22,6 +28,13 @@ void escape(std::string& into, unsigned value, const char* format) {
   into += text;
 }
 
+// Marks that reorder or hide what a terminal shows around them: the bidirectional
+// embeddings, overrides, isolates and marks.
+bool isDirectionMark(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C;
+}
+
 void appendShown(std::string& into, char32_t c) {
   if (c == '\n') {
     into += "\\n";
@@ -31,52 +44,61 @@ void appendShown(std::string& into, char32_t c) {
     into += "\\r";
   } else if (c < 0x20 || c == 0x7F) {
     escape(into, static_cast<unsigned>(c), "\\x%02X");
-  } else if ((c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c < 0xE000)) {
+  } else if ((c >= 0x80 && c < 0xA0) || utf::isSurrogate(c) || isDirectionMark(c)) {
     escape(into, static_cast<unsigned>(c), "\\u%04X");
-  } else if (c < 0x80) {
-    into += static_cast<char>(c);
-  } else if (c < 0x800) {
-    into += static_cast<char>(0xC0 | (c >> 6));
-    into += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    into += static_cast<char>(0xE0 | (c >> 12));
-    into += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    into += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    into += static_cast<char>(0xF0 | (c >> 18));
-    into += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    into += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    into += static_cast<char>(0x80 | (c & 0x3F));
+    utf::appendUtf8(into, c);
   }
 }
 
-// The code point that starts text at i and its length, or nothing when the bytes there
-// are not well-formed UTF-8 (overlong forms and surrogates included).
-std::optional<std::pair<char32_t, std::size_t>> decode(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char first = byte(i);
-  if (first < 0x80) return std::pair{char32_t{first}, std::size_t{1}};
-  std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
-  if (length == 0 || first > 0xF4 || i + length > text.size()) return std::nullopt;
-  char32_t c = first & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
-  return std::pair{c, length};
+#ifdef _WIN32
+// The console behind stream, or none when it goes to a file or a pipe.
+HANDLE consoleOf(std::FILE* stream) {
+  static const auto find = [](DWORD which) -> HANDLE {
+    HANDLE handle = ::GetStdHandle(which);
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
+  };
+  static const HANDLE out = find(STD_OUTPUT_HANDLE);
+  static const HANDLE err = find(STD_ERROR_HANDLE);
+  return stream == stdout ? out : stream == stderr ? err : nullptr;
 }
+
+// A console shows UTF-16 written with WriteConsoleW legibly whatever its code page, which
+// is then left as the user set it; bytes through the C library come out garbled there.
+bool writeConsole(HANDLE console, std::string_view text) {
+  std::wstring wide = utf::toUtf16(text);
+  for (std::size_t done = 0; done < wide.size();) {
+    DWORD written = 0;
+    // In pieces, as older consoles refuse a long write; a surrogate pair is not split.
+    std::size_t size = std::min<std::size_t>(wide.size() - done, 8192);
+    if (done + size < wide.size() && utf::isSurrogate(wide[done + size - 1])) --size;
+    if (!::WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+#endif
 
 }  // namespace
 
 void print(std::FILE* stream, std::string_view text) {
+#ifdef _WIN32
+  if (HANDLE console = consoleOf(stream)) {
+    if (!writeConsole(console, text)) note(stream);
+    return;
+  }
+#endif
   if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) note(stream);
+  // A message goes out at once, before the lines that follow it on standard output, also
+  // where the C library buffers standard error.
+  if (stream == stderr && std::fflush(stderr) != 0) note(stream);
 }
 
 void printLine(std::FILE* stream, std::string_view text) {
-  print(stream, text);
-  if (std::fputc('\n', stream) == EOF) note(stream);
+  print(stream, std::string(text) + '\n');
 }
 
 void printError(std::string_view message) {
@@ -86,6 +108,10 @@ void printError(std::string_view message) {
 
 void printNotRead(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kNotRead) + shown(path) + ": " + text::reason(reason));
+}
+
+void printNotSearched(const std::filesystem::path& path, std::error_code reason) {
+  printError(std::string(text::kNotSearched) + shown(path) + ": " + text::reason(reason));
 }
 
 void printSkipped(const std::filesystem::path& path, std::error_code reason) {
@@ -106,7 +132,7 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 std::string shownText(std::string_view text) {
   std::string result;
   for (std::size_t i = 0; i < text.size();) {
-    if (auto decoded = decode(text, i)) {
+    if (auto decoded = utf::decodeUtf8(text, i)) {
       appendShown(result, decoded->first);
       i += decoded->second;
     } else {
@@ -118,17 +144,12 @@ std::string shownText(std::string_view text) {
 }
 
 std::string shown(const std::filesystem::path& path) {
+  if (path.empty()) return "«»";
 #ifdef _WIN32
   // UTF-16 as the system keeps it, which need not be well-formed.
   const std::wstring& text = path.native();
   std::string result;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                text[i + 1] < 0xE000;
-    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    appendShown(result, c);
-  }
+  for (std::size_t i = 0; i < text.size();) appendShown(result, utf::nextUtf16(text, i));
   return result;
 #else
   return shownText(path.native());
@@ -143,7 +164,7 @@ std::error_code flushStandardOutput() {
 int closeStandardStreams(int status) {
   if (std::fclose(stdout) != 0) note(stdout);
   if (outError) {
-    printError("ошибка записи в стандартный вывод: " + text::reason(outError));
+    printError("Ошибка записи в стандартный вывод: " + text::reason(outError));
     status = kOutputFailed;
   }
   if (std::fclose(stderr) != 0) note(stderr);

@@ -1,5 +1,5 @@
-// Printing for the commands: whole lines, paths fit to be shown, and the check that
-// standard output really took what was printed.
+// Printing for the commands: whole lines (to a Windows console in UTF-16, elsewhere in
+// UTF-8), paths fit to be shown, and the check that standard output took what was printed.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,17 @@ void printLine(std::FILE* stream, std::string_view text);
 void printError(std::string_view message);
 // "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
 void printNotRead(const std::filesystem::path& path, std::error_code reason);
+// "vostrel-cli: Не проверен на повторы: PATH: REASON" on standard error.
+void printNotSearched(const std::filesystem::path& path, std::error_code reason);
 // "vostrel-cli: Пропущен: PATH: REASON" on standard error.
 void printSkipped(const std::filesystem::path& path, std::error_code reason);
 // The bytes as upper-case hex pairs, separated by spaces.
 std::string hex(std::span<const std::uint8_t> bytes);
 
-// A path as UTF-8 that cannot break or forge a line: control characters are written
-// as \n, \t, \r or \xHH (\u0085 for those above 0x7F), bytes that are not UTF-8 as
-// \xHH, and on Windows a lone surrogate as \uD800. Never throws on any name.
+// A path as UTF-8 that cannot break, forge or reorder a line: control characters are
+// written as \n, \t, \r or \xHH (\u0085 for those above 0x7F), the marks that change the
+// direction of text as \u202E, bytes that are not UTF-8 as \xHH, and on Windows a lone
+// surrogate as \uD800; an empty path as «». Never throws on any name.
 std::string shown(const std::filesystem::path& path);
 // The same for text that should be UTF-8.
 std::string shownText(std::string_view text);

@@ -1,5 +1,7 @@
 #include "cli/repeats.h"
 
+#include <algorithm>
+
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "diagnostics/duplicate_finder.h"
@@ -29,46 +31,70 @@ std::string headLine(const std::string& places, const RepeatRun& run) {
   return places + ", первые " + text::count(kRepeatHeadSize, text::kBytes) + ": " + hex(run.head);
 }
 
-std::string slot(std::int64_t record) {
-  BlockSlot at = blockSlotOf(record);
-  return "блок " + std::to_string(at.block) + " ячейка " + std::to_string(at.slot);
-}
-
+// "блок 0, ячейка 13", "блок 0, ячейки 13–15", "блок 0, ячейка 33 – блок 1, ячейка 1".
 std::string slots(std::int64_t first, std::int64_t last) {
-  return first == last ? slot(first) : slot(first) + " – " + slot(last);
+  BlockSlot from = blockSlotOf(first), to = blockSlotOf(last);
+  std::string block = "блок " + std::to_string(from.block);
+  if (first == last) return block + ", ячейка " + std::to_string(from.slot);
+  if (from.block == to.block) return block + ", ячейки " + numbers(from.slot, to.slot);
+  return block + ", ячейка " + std::to_string(from.slot) + " – блок " +
+         std::to_string(to.block) + ", ячейка " + std::to_string(to.slot);
 }
 
-RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefix) {
-  for (const auto& file : report.unread) printNotRead(file.path, file.reason);
+using UnreadShown = void (*)(const std::filesystem::path&, std::error_code);
+
+RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefix,
+                    UnreadShown unread = printNotRead) {
+  for (const auto& file : report.unread) unread(file.path, file.reason);
   if (report.error) {
     printError("Не хватает памяти для поиска повторов");
     return {};
   }
-  printLine(stdout, totalPrefix + "Повторяющихся записей: " + std::to_string(report.repeated) +
+  printLine(stdout, totalPrefix + (totalPrefix.empty() ? "Повторяющихся" : "повторяющихся") +
+                        " записей: " + std::to_string(report.repeated) +
                         " из " + std::to_string(report.records));
   return {report.repeated > 0, report.unread.empty()};
 }
 
 }  // namespace
 
-RepeatsShown showAmaRepeats(const PathList& paths) {
+// Which places of the list hold a path that the list names more than once.
+std::vector<bool> namedTwice(const PathList& paths) {
+  std::vector<std::size_t> order(paths.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return paths[a] < paths[b]; });
+  std::vector<bool> twice(paths.size());
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (paths[order[i]] == paths[order[i - 1]]) twice[order[i]] = twice[order[i - 1]] = true;
+  }
+  return twice;
+}
+
+RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread) {
   auto offsets = [](std::int64_t first, std::int64_t last) {
     return numbers(amaRecordOffset(first), amaRecordOffset(last));
   };
+  auto twice = namedTwice(paths);
+  // " файла a.fil", with its place in the list when the list names it more than once.
+  auto in = [&](const RecordPlace& place) {
+    std::string name = " файла " + shown(paths[place.file]);
+    if (!twice[place.file]) return name;
+    return name + " (" + std::to_string(place.file + 1) + "-й в списке)";
+  };
   auto print = [&](const RepeatRun& run) {
-    auto in = [&](const RecordPlace& place) { return " файла " + shown(paths[place.file]); };
     printLine(stdout, runLine(run, in(run.first), in(run.original)));
     printLine(stdout, headLine("  смещения " + offsets(run.first.record, run.last().record) +
                                    " и " + offsets(run.original.record, run.lastOriginal().record),
                                run));
   };
-  return finish(findRepeatedRecords(paths, print), "");
+  return finish(findRepeatedRecords(paths, print), "", unread);
 }
 
 RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records) {
   auto print = [&](const RepeatRun& run) {
     printLine(stdout, "  " + runLine(run, "", ""));
-    printLine(stdout, headLine("    " + slots(run.first.record, run.last().record) + " и " +
+    printLine(stdout, headLine("    " + slots(run.first.record, run.last().record) +
+                                   (run.length == 1 ? " повторяет " : " повторяют ") +
                                    slots(run.original.record, run.lastOriginal().record),
                                run));
   };

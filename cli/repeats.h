@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/output.h"
 #include "conversion/conversion_run.h"
 
 namespace vostrel::cli {
@@ -17,7 +18,9 @@ struct RepeatsShown {
 
 // The runs of repeats among the AMA files, in list order, then the total line. Files
 // that could not be read are named on standard error.
-RepeatsShown showAmaRepeats(const PathList& paths);
+// merge names them as not searched instead: it has read them once already.
+RepeatsShown showAmaRepeats(const PathList& paths, void (*unread)(const std::filesystem::path&,
+                                                                  std::error_code) = printNotRead);
 // The same within the first `records` slots of an 800 file, under its check line.
 RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records);
 

@@ -11,7 +11,8 @@ else()
   set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vostrel)
 endif()
 
-# Builds without the window (-DVOSTREL_UI=OFF, the fuzz and Windows presets) still package.
+# Builds without the window (-DVOSTREL_UI=OFF, as the fuzz preset) still package; the
+# Windows preset builds the window, vostrel.exe.
 if(TARGET vostrel)
   install(TARGETS vostrel RUNTIME DESTINATION ${bin_dir})
 endif()

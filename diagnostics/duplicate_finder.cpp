@@ -202,7 +202,10 @@ class Search {
         errors_(paths.size()) {}
 
   bool reserve(std::int64_t records) {
-    if (table_.reserve(records)) return true;
+    if (table_.reserve(records)) {
+      report_.error.clear();
+      return true;
+    }
     report_.error = std::make_error_code(std::errc::not_enough_memory);
     return false;
   }
@@ -307,6 +310,15 @@ std::int64_t recordBound(const std::filesystem::path& path) {
   return static_cast<std::int64_t>((size - kLeadingPartSize) / kRecordSize);
 }
 
+// The records the file holds now, read as merge reads them.
+std::int64_t countRecords(AmaFileReader& reader, const std::filesystem::path& path) {
+  std::int64_t records = 0;
+  if (!rereadable(path) || !reader.open(path)) return 0;
+  while (reader.readRecord()) ++records;
+  reader.close();
+  return records;
+}
+
 void searchAmaFile(AmaFileReader& reader, const std::filesystem::path& path, std::int64_t bound,
                    Search& search) {
   const std::size_t file = search.currentFile();
@@ -375,8 +387,16 @@ DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& on
   std::int64_t total = 0;
   for (const auto& path : paths) total += bounds.emplace_back(recordBound(path));
   Search search(paths, amaRecordOffset, onRepeat, options.hash);
-  if (!search.reserve(total)) return search.finish();
   AmaFileReader reader;
+  // The lengths may promise far more records than the files hold: a sparse file of
+  // terabytes may end at its first record. Then the table is sized by counting them.
+  if (!search.reserve(total)) {
+    total = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      total += bounds[i] = countRecords(reader, paths[i]);
+    }
+    if (!search.reserve(total)) return search.finish();
+  }
   for (std::size_t i = 0; i < paths.size(); ++i) {
     search.beginFile();
     searchAmaFile(reader, paths[i], bounds[i], search);

@@ -1,6 +1,7 @@
 #include "messages/texts.h"
 
 #include "conversion/run_error.h"
+#include "unicode/utf.h"
 
 namespace vostrel::text {
 
@@ -32,7 +33,7 @@ std::string_view failureLine(RunStatus status) {
     case RunStatus::outputTooLarge:
       return "Слишком много данных для файла 800.fil";
     case RunStatus::nothingRead:
-      return "Не прочитан ни один файл: 800.fil не изменён";
+      return "Не прочитан ни один файл: 800.fil не записан";
     case RunStatus::outputNotReplaced:
       return "Не удалось заменить файл 800.fil";
     case RunStatus::outputNotDurable:
@@ -55,7 +56,7 @@ std::span<const Reason> reasons() {
       {std::errc::no_space_on_device, "диск заполнен"},
       {std::errc::read_only_file_system, "диск доступен только для чтения"},
       {std::errc::io_error, "ошибка ввода-вывода"},
-      {std::errc::not_a_directory, "в пути есть файл вместо папки"},
+      {std::errc::not_a_directory, "это не папка"},
       {std::errc::filename_too_long, "слишком длинное имя"},
       {std::errc::too_many_symbolic_link_levels, "слишком много символических ссылок"},
       {std::errc::no_such_device_or_address, "устройство не подключено"},
@@ -65,23 +66,25 @@ std::span<const Reason> reasons() {
       {std::errc::file_too_large, "превышен допустимый размер файла"},
       {std::errc::device_or_resource_busy, "файл или устройство заняты"},
       {std::errc::text_file_busy, "файл занят: он сейчас выполняется"},
-      {std::errc::invalid_argument, "недопустимое имя файла"},
+      {std::errc::invalid_argument, "система отвергла эту операцию с файлом"},
       {std::errc::bad_file_descriptor, "файл не открыт"},
       {std::errc::broken_pipe, "читающая сторона канала закрыта"},
       {std::errc::file_exists, "файл уже существует"},
       {std::errc::cross_device_link, "файл на другом диске"},
-      {ours(RunError::sourceIsOutput), "это создаваемый файл 800.fil"},
+      {ours(RunError::sourceIsOutput), "это выходной файл"},
       {ours(RunError::outputLinksToSource), "ссылка 800.fil указывает на исходный файл"},
-      {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГиБ"},
+      {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
-      {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
+      {ours(RunError::outputLocked),
+       "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
       {ours(RunError::outputChanged), "файл 800.fil изменила другая программа во время записи"},
       {ours(RunError::outputLinkOfOtherUser), "это символическая ссылка другого пользователя"},
       {ours(RunError::lockNotRegular),
        "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
       {ours(RunError::lockNotReadable),
        "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
-      {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
+      {ours(RunError::sourceNotRereadable),
+       "это канал или устройство, а их нельзя прочитать второй раз"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
   };
   return kReasons;
@@ -93,11 +96,58 @@ std::string reason(std::error_code ec) {
   if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
     return "файл занят другой программой";
   }
+  // ERROR_INVALID_NAME, which would count as EINVAL: a name with * or ?, say.
+  if (ec.category() == std::system_category() && ec.value() == 123) {
+    return "недопустимое имя файла";
+  }
 #endif
   for (const auto& [cause, text] : reasons()) {
     if (ec == cause) return std::string(text);
   }
-  return ec.message();
+  // The system's own text may be English: the number says as much to whoever helps.
+  return "системная ошибка " + std::to_string(ec.value());
+}
+
+std::string hint(std::error_code ec) {
+  std::string text = reason(ec);
+  auto first = utf::decodeUtf8(text, 0);
+  if (!first) return text;
+  char32_t c = first->first;
+  if ((c >= 'a' && c <= 'z') || (c >= 0x0430 && c <= 0x044F)) c -= 0x20;
+  if (c == 0x0451) c = 0x0401;  // ё
+  std::string capital;
+  utf::appendUtf8(capital, c);
+  return capital + text.substr(first->second);
+}
+
+std::string_view advice(RunStatus status, std::error_code reason) {
+  const bool noRight = reason == std::errc::permission_denied ||
+                       reason == std::errc::operation_not_permitted ||
+                       reason == std::errc::read_only_file_system;
+  switch (status) {
+    case RunStatus::outputNotCreated:
+      return noRight ? "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil "
+                       "не тронут"
+                     : "Прежний 800.fil не тронут";
+    case RunStatus::outputFailed:
+      return reason == std::errc::no_space_on_device
+                 ? "Освободите место на диске и запустите снова; прежний 800.fil не тронут"
+                 : "Прежний 800.fil не тронут";
+    case RunStatus::outputTooLarge:
+      return "Разложите файлы по нескольким папкам и обработайте каждую отдельно; прежний "
+             "800.fil не тронут";
+    case RunStatus::outputNotReplaced:
+      return "Прежний 800.fil не тронут; если его держит другая программа, закройте её и "
+             "запустите снова";
+    case RunStatus::nothingRead:
+      return "Проверьте имена файлов; прежний 800.fil, если он был, не тронут";
+    case RunStatus::outputNotDurable:
+      return "Новый 800.fil уже на месте; чтобы он точно был на диске, запустите обработку "
+             "снова";
+    case RunStatus::completed:
+      break;
+  }
+  return {};
 }
 
 }  // namespace vostrel::text

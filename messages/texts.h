@@ -15,6 +15,8 @@ namespace vostrel::text {
 inline constexpr std::string_view kBlocksDone = "Обработано блоков: ";
 inline constexpr std::string_view kNotRead = "Не прочитан: ";
 inline constexpr std::string_view kSkipped = "Пропущен: ";
+inline constexpr std::string_view kListNotRead = "Не прочитан список файлов: ";
+inline constexpr std::string_view kNotSearched = "Не проверен на повторы: ";
 
 // The three forms of a Russian word that agrees with a number: for 1 (21, 101...), for
 // 2 to 4 (22, 33...), and for the rest (0, 5 to 20, 111...).
@@ -37,8 +39,12 @@ std::string count(std::int64_t n, const Plural& forms);
 std::string resultLine(std::int32_t blockCount);
 // Why a run gave no count, for a status other than completed.
 std::string_view failureLine(RunStatus status);
-// The reason in Russian for the common causes, the system's own text otherwise.
+// The reason in Russian for the common causes, the system's error number otherwise.
 std::string reason(std::error_code ec);
+// The reason as a sentence of its own, for the window's hint: its first letter a capital.
+std::string hint(std::error_code ec);
+// What to do after a run that failed so, and whether the earlier 800.fil is untouched.
+std::string_view advice(RunStatus status, std::error_code reason);
 
 struct Reason {
   std::error_condition cause;

@@ -144,8 +144,10 @@ bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
 }
 
 std::uint32_t defaultFileMode() {
-  // The umask can only be read by setting it; the run is single-threaded.
-  mode_t mask = ::umask(022);
+  // The umask can only be read by setting it. The window is not single-threaded (Qt runs
+  // threads of its own), so the mask set meanwhile is the strictest: a file that another
+  // thread creates in that instant is never more open than the user's mask allows.
+  mode_t mask = ::umask(077);
   ::umask(mask);
   return 0666 & ~static_cast<std::uint32_t>(mask);
 }

@@ -28,6 +28,18 @@ merge_examples() {
   echo "$dir"
 }
 
+# Without dpkg-shlibdeps CPack writes no Depends at all: such a .deb installs, and then
+# the window does not start on a machine without Qt.
+check_depends() {
+  local depends names library
+  depends=$(dpkg-deb -f "$1" Depends)
+  names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+  for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    grep -qx "$library" <<<"$names" ||
+      fail "$1 does not depend on $library (is dpkg-shlibdeps missing?): Depends: $depends"
+  done
+}
+
 check_deb() {
   cmake --preset release >/dev/null
   cmake --build --preset release
@@ -41,10 +53,7 @@ check_deb() {
   done
   [ "$(ls "$root/usr/bin")" = $'vostrel\nvostrel-cli' ] || fail "/usr/bin holds more than the programs"
   desktop-file-validate "$root/usr/share/applications/vostrel.desktop"
-  case $(dpkg-deb -f "$deb" Depends) in
-    *libc6*libqt6widgets6*) ;;
-    *) fail "dependencies not from shlibdeps: $(dpkg-deb -f "$deb" Depends)" ;;
-  esac
+  check_depends "$deb"
   for f in "$root"/usr/bin/*; do
     ! readelf -S "$f" | grep -q '\.symtab' || fail "$f is not stripped"
   done

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the commands of README.md's quick start, as written, from the top of the tree,
 # and compares what they print with what README.md shows under them. Needs build/
-# (./run.sh or the release preset); removes the examples/800.fil it makes.
+# (./run.sh or the release preset). An examples/800.fil that a user's own quick start
+# left there is put back as it was; one that this check made is removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-trap 'rm -f examples/800.fil' EXIT
+kept=$(mktemp -d)
+[ ! -e examples/800.fil ] || cp -p examples/800.fil "$kept/"
+trap 'rm -f examples/800.fil; [ ! -e "$kept/800.fil" ] || mv "$kept/800.fil" examples/; rmdir "$kept"' EXIT
 
 # The "$ command" lines and the lines under them, from the console blocks of the section.
 section=$(sed -n '/^## Quick start/,/^## /p' README.md |

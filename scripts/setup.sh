@@ -8,8 +8,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxcb1-dev fonts-liberation
 # The Windows programs: the one cross-compiler used (the mingw-w64 metapackage would add
 # the i686 and win32-thread ones), Wine to run them, NSIS for the installer.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis)
-# The .deb: dpkg-shlibdeps finds its dependencies; the desktop entry is validated.
-PACKAGING_PACKAGES=(dpkg-dev desktop-file-utils)
+# The .deb, which README tells how to build after ./run.sh: CPack's DEB generator needs
+# `file`, and without dpkg-shlibdeps (dpkg-dev) the package would depend on nothing, not
+# even Qt; the desktop entry is validated.
+PACKAGING_PACKAGES=(file dpkg-dev desktop-file-utils)
 # The window on a virtual X display, bare and under a window manager, driven by keys,
 # and captured for the screenshots.
 SCREENSHOT_PACKAGES=(xvfb xdotool x11-utils imagemagick)
@@ -30,6 +32,23 @@ install_missing() {
     sudo=(sudo)
   fi
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt_update "${sudo[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    --no-install-recommends "${missing[@]}"
+}
+
+# Another apt (an unattended upgrade, a second terminal) may hold its locks: wait for
+# them as long as apt-get install does with DPkg::Lock::Timeout, which apt-get update
+# does not heed for the lock on its lists.
+apt_update() {
+  local tries=120 output
+  until output=$("$@" env LC_ALL=C apt-get -o DPkg::Lock::Timeout=600 update -q 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$output" || ((--tries == 0)); then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    ((tries % 12)) || echo "Waiting for another apt to finish..." >&2
+    sleep 5
+  done
+  printf '%s\n' "$output"
 }

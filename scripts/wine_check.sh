@@ -68,6 +68,34 @@ cmp "$work/linux/Папка/800.fil" "$work/windows/Папка/800.fil"
 "$linux_cli" check "$work/windows/Папка/800.fil" >/dev/null
 echo "vostrel-cli.exe under Wine: 800.fil identical to the Linux build's ($(stat -c %s "$work/linux/Папка/800.fil") bytes)"
 
+# The console: what vostrel-cli.exe writes there reads right whatever the console's code
+# page, and the code page is as the user set it afterwards; into a file it goes as UTF-8.
+# A terminal of its own (script), wide enough for a message in one line, gives Wine's
+# cmd.exe a console. Wine draws spaces there as cursor moves, so the text is compared
+# without its escape sequences, spaces and line ends.
+mkdir -p "$work/console"
+cp "$windows_cli" "$work/console/"
+for page in 866 437 65001; do
+  shown=$(cd "$work/console" && timeout 120 script -qc "stty cols 400; wine cmd /c \"chcp $page \
+>nul & vostrel-cli.exe merge none.fil & vostrel-cli.exe merge none.fil 2>file.txt & chcp\"" \
+    /dev/null </dev/null | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r\n ')
+  [[ $shown == *"vostrel-cli:Непрочитанниодинфайл:800.filнезаписан.Проверьтеименафайлов"* ]] ||
+    { echo "the console in code page $page showed: $shown" >&2; exit 1; }
+  [[ $shown == *"Activecodepage:$page" ]] ||
+    { echo "the code page $page was not left as it was: $shown" >&2; exit 1; }
+  grep -q "^vostrel-cli: Не прочитан ни один файл" "$work/console/file.txt" ||
+    { echo "not UTF-8 into a file: $(od -c "$work/console/file.txt" | head -3)" >&2; exit 1; }
+done
+# cmd.exe's chcp shows the console's input code page; the output code page, and the
+# characters on the screen, are read back by a test that shares its console with the
+# program. ctest ran it without a terminal, where it is skipped: here it has one.
+console_test=$(timeout 120 script -qc "stty cols 400; wine build-windows/tests/cli/cli_windows_tests.exe \
+--gtest_filter='*console*' --gtest_color=no" /dev/null </dev/null |
+  sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r ')
+grep -q '^\[PASSED\]1test' <<<"$console_test" && ! grep -q SKIPPED <<<"$console_test" ||
+  { echo "the console test did not pass: $console_test" >&2; exit 1; }
+echo "vostrel-cli.exe under Wine: legible in the console at code pages 866, 437 and 65001, whose code page it leaves as it was; UTF-8 into a file"
+
 # The window as a person uses it: Return on the focused «Выбрать», the folder and the two
 # names typed into the dialog, Return, then Esc on the button, which ends the program.
 window_check() {

@@ -60,7 +60,7 @@ void TfrmMain::markRows(const std::vector<vostrel::UnreadFile>& files, std::stri
   for (const auto& file : files) {
     if (file.index >= lbFileNames->lineCount()) continue;
     lbFileNames->setLine(file.index, std::string(prefix) + pathText(file.path));
-    lbFileNames->setLineHint(file.index, vostrel::text::reason(file.reason));
+    lbFileNames->setLineHint(file.index, vostrel::text::hint(file.reason));
   }
 }
 

@@ -58,7 +58,7 @@ TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
             "vostrel-cli: Не прочитан: folder.fil: это папка\n"
-            "vostrel-cli: Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
+            "vostrel-cli: Пропущен: ./800.fil: это выходной файл\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -68,7 +68,7 @@ TEST_F(cli, merge_skips_the_output_itself_and_exits_0) {
   auto r = vostrel({"merge", "800.fil", "a.fil"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "800.fil\na.fil\nОбработано блоков: 1\n");
-  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это создаваемый файл 800.fil\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это выходной файл\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -77,7 +77,7 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   auto r = vostrel({"merge", "a.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка. Прежний 800.fil не тронут.\n");
 }
 
 // 800.fil a link to a.fil: replacing a.fil with b.fil's records would lose a.fil's own.
@@ -89,7 +89,7 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_links_to_a_source) {
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: a.fil: ссылка 800.fil указывает на исходный файл\n"
             "vostrel-cli: Не удалось создать файл 800.fil: ссылка 800.fil указывает на "
-            "исходный файл\n");
+            "исходный файл. Прежний 800.fil не тронут.\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(20))));
 }
 
@@ -108,7 +108,8 @@ TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
             "vostrel-cli: Ошибка записи файла 800.fil: " +
-                text::reason(std::make_error_code(std::errc::file_too_large)) + "\n");
+                text::reason(std::make_error_code(std::errc::file_too_large)) +
+                ". Прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), old);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
 }
@@ -186,8 +187,9 @@ TEST_F(cli, nothing_read_leaves_800_fil_and_exits_1) {
   EXPECT_EQ(r.out, "*.FIL\n800.fil\n");
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: *.FIL: нет такого файла или папки\n"
-            "vostrel-cli: Пропущен: 800.fil: это создаваемый файл 800.fil\n"
-            "vostrel-cli: Не прочитан ни один файл: 800.fil не изменён\n");
+            "vostrel-cli: Пропущен: 800.fil: это выходной файл\n"
+            "vostrel-cli: Не прочитан ни один файл: 800.fil не записан. Проверьте имена "
+            "файлов; прежний 800.fil, если он был, не тронут.\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), amaFile(records(5, 60))));
 }
 
@@ -203,7 +205,7 @@ TEST_F(cli, paths_are_printed_with_control_characters_escaped) {
   auto check = vostrel({"check", "\x1b[2J.fil"});
   EXPECT_EQ(check.err, "vostrel-cli: Не прочитан: \\x1B[2J.fil: нет такого файла или папки\n");
   auto usage = vostrel({"merge", "-\n"});
-  EXPECT_EQ(usage.err, "vostrel-cli: неизвестный ключ: -\\n\nПодробнее: vostrel-cli --help\n");
+  EXPECT_EQ(usage.err, "vostrel-cli: Неизвестный ключ: -\\n\nПодробнее: vostrel-cli --help\n");
 }
 
 // As in git, each -C is taken from the one before, and the folder may be glued on.
@@ -264,17 +266,18 @@ TEST_P(cli_usage, exits_2_with_one_line_and_writes_nothing) {
 INSTANTIATE_TEST_SUITE_P(
     table, cli_usage,
     ::testing::Values(
-        UsageCase{"no_command", {}, "не указана команда"},
-        UsageCase{"unknown_command", {"mege", "a.fil"}, "неизвестная команда: mege"},
-        UsageCase{"no_file", {"merge"}, "не указаны файлы"},
-        UsageCase{"only_folder", {"merge", "-C", "."}, "не указаны файлы"},
-        UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "после -C нужна папка"},
-        UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "неизвестный ключ: -f"},
-        UsageCase{"check_without_file", {"check"}, "не указаны файлы"},
-        UsageCase{"check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "неизвестный ключ: -C"},
+        UsageCase{"no_command", {}, "Не указана команда"},
+        UsageCase{"unknown_command", {"mege", "a.fil"}, "Неизвестная команда: mege"},
+        UsageCase{"option_for_command", {"--versio"}, "Неизвестный ключ: --versio"},
+        UsageCase{"no_file", {"merge"}, "Не указаны файлы"},
+        UsageCase{"only_folder", {"merge", "-C", "."}, "Не указаны файлы"},
+        UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "После -C нужна папка"},
+        UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "Неизвестный ключ: -f"},
+        UsageCase{"check_without_file", {"check"}, "Не указаны файлы"},
+        UsageCase{"check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "Неизвестный ключ: -C"},
         UsageCase{"records_only_for_inspect",
                   {"merge", "--records", "a.fil"},
-                  "неизвестный ключ: --records"}),
+                  "Неизвестный ключ: --records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(cli, help_and_version_exit_0) {
@@ -313,7 +316,8 @@ TEST_F(cli, check_passes_merge_output_and_lists_defects) {
             "  блок 0, смещение 8: запись начинается с 0x00 — в файле 800.fil так быть не должно\n"
             "  блок 1, смещение 2048: заголовок F0 F2 F0 F0 F0 F0 F0 F7, ожидался "
             "F0 F2 F0 F0 F0 F0 F0 F1\n"
-            "  смещение 4096: неполный блок в конце файла, ожидалась длина, кратная 2048\n");
+            "  смещение 4096: неполный блок в конце файла, ожидалась длина, кратная 2048. Это не "
+            "файл 800.fil; если это АМА-файл, его показывает vostrel-cli inspect\n");
   EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
 }
 
@@ -338,16 +342,22 @@ TEST_F(cli, inspect_tells_how_records_end) {
   test::writeFile(dir / "mark1.fil", amaFile(lastMarked, Bytes(1, 1)));
   test::writeFile(dir / "tail21.fil", amaFile(records(1), Bytes(21, 1)));
   test::writeFile(dir / "tiny.fil", Bytes(30, 1));
+  test::writeFile(dir / "empty.fil", amaFile({}));
+  auto lastMarkedOnly = records(3);
+  lastMarkedOnly[2][0] = 0x00;
+  test::writeFile(dir / "mark2.fil", amaFile(lastMarkedOnly));
   auto r = vostrel({"inspect", "a.fil", "mark.fil", "mark1.fil", "tail.fil", "tail21.fil",
-                    "tiny.fil", "missing.fil"});
+                    "tiny.fil", "empty.fil", "mark2.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "a.fil: записей: 20; записи кончаются в конце файла\n"
             "mark.fil: записей: 4; метка конца 0x00 в записи 4, за ней ещё 67 байт не берутся\n"
             "mark1.fil: записей: 1; метка конца 0x00 в записи 1, за ней ещё 1 байт не берётся\n"
-            "tail.fil: записей: 2; неполный хвост из 17 байт отброшен\n"
-            "tail21.fil: записей: 1; неполный хвост из 21 байта отброшен\n"
-            "tiny.fil: записей: 0; файл короче 64 байт, записей нет\n");
+            "tail.fil: записей: 2; в конце неполная запись из 17 байт, она отброшена\n"
+            "tail21.fil: записей: 1; в конце неполная запись из 21 байта, она отброшена\n"
+            "tiny.fil: записей: 0; файл короче 64 байт, записей нет\n"
+            "empty.fil: записей: 0; после заголовка в файле ничего нет\n"
+            "mark2.fil: записей: 2; метка конца 0x00 в записи 2, за ней ничего нет\n");
   EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "support/files.h"
 #include "support/process.h"
 
@@ -112,7 +114,29 @@ TEST_F(duplicates, exits_1_when_a_file_cannot_be_read) {
   EXPECT_EQ(r.out, kRunsOfB + "Повторяющихся записей: 11 из 49\n");
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Не прочитан: pipe.fil: это не обычный файл, его нельзя перечитать\n");
+            "vostrel-cli: Не прочитан: pipe.fil: это канал или устройство, а их нельзя прочитать "
+            "второй раз\n");
+}
+
+// merge has read the pipe and merged it: only the search could not read it again.
+TEST_F(duplicates, merge_names_a_pipe_as_not_searched) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.fil").c_str(), 0600), 0);
+  std::thread writer([&] { test::writeFile(dir / "pipe.fil", amaFile(records(30))); });
+  auto r = vostrel({"merge", "--report-duplicates", "a.fil", "pipe.fil"});
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не проверен на повторы: pipe.fil: это канал или устройство, а их "
+            "нельзя прочитать второй раз\n");
+  EXPECT_TRUE(r.out.starts_with("a.fil\npipe.fil\nОбработано блоков: 2\n")) << r.out;
+}
+
+// Nothing to search in a file of no records: its defect alone is reported.
+TEST_F(duplicates, check_of_an_empty_device_lists_its_defect_only) {
+  auto r = vostrel({"check", "--duplicates", "/dev/null"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "/dev/null: дефектов: 1\n  файл пуст, ожидался хотя бы один блок\n");
 }
 
 TEST_F(duplicates, usage_errors_exit_2) {
@@ -128,6 +152,30 @@ TEST_F(duplicates, usage_errors_exit_2) {
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
+// 10 TB of nothing after a leading part: the lengths promise more records than any memory
+// holds, the file holds none. The table follows the records, not the lengths.
+TEST_F(duplicates, sparse_file_of_no_records_needs_no_memory) {
+  test::writeFile(dir / "sparse.fil", Bytes(64, 1));
+  std::error_code ec;
+  std::filesystem::resize_file(dir / "sparse.fil", 10'000'000'000'000, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 10 TB here: " << ec.message();
+  // Under AddressSanitizer a refused allocation would end the program, not fail.
+  auto r = test::runProgram(kCli, {"duplicates", "a.fil", "sparse.fil", "a.fil"}, dir.path(),
+                            [] { ::setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1); });
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.err.find("vostrel-cli"), std::string::npos) << r.err;  // the sanitizer may warn
+  EXPECT_TRUE(r.out.ends_with("Повторяющихся записей: 30 из 60\n")) << r.out;
+}
+
+// A file named twice repeats itself: its place in the list tells the two apart.
+TEST_F(duplicates, a_file_named_twice_is_told_by_its_place) {
+  auto r = vostrel({"duplicates", "c.fil", "a.fil", "c.fil"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_TRUE(r.out.starts_with(
+      "записи 0–9 файла c.fil (3-й в списке) повторяют записи 0–9 файла c.fil (1-й в списке)\n"))
+      << r.out;
+}
+
 TEST_F(duplicates, check_finds_repeats_inside_800_file_by_block_and_slot) {
   ASSERT_EQ(vostrel({"merge", "a.fil", "c.fil", "a.fil"}).status, 0);
   auto r = vostrel({"check", "--duplicates", "800.fil"});
@@ -135,15 +183,15 @@ TEST_F(duplicates, check_finds_repeats_inside_800_file_by_block_and_slot) {
   EXPECT_EQ(r.out,
             "800.fil: блоков: 3, записей: 70\n"
             "  записи 40–69 повторяют записи 0–29\n"
-            "    блок 1 ячейка 6 – блок 2 ячейка 1 и блок 0 ячейка 0 – блок 0 ячейка 29, "
+            "    блок 1, ячейка 6 – блок 2, ячейка 1 повторяют блок 0, ячейки 0–29, "
             "первые 16 байт: " +
-                head(0) + "\n800.fil: Повторяющихся записей: 30 из 70\n");
+                head(0) + "\n800.fil: повторяющихся записей: 30 из 70\n");
 
   ASSERT_EQ(vostrel({"merge", "a.fil", "c.fil"}).status, 0);
   auto clean = vostrel({"check", "--duplicates", "800.fil"});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.out,
-            "800.fil: блоков: 2, записей: 40\n800.fil: Повторяющихся записей: 0 из 40\n");
+            "800.fil: блоков: 2, записей: 40\n800.fil: повторяющихся записей: 0 из 40\n");
 }
 
 TEST_F(duplicates, check_says_defects_before_repeats) {
@@ -153,7 +201,7 @@ TEST_F(duplicates, check_says_defects_before_repeats) {
   auto r = vostrel({"check", "--duplicates", "bad.fil", "missing.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("bad.fil: дефектов: 1\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("bad.fil: Повторяющихся записей: 3 из 6\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("bad.fil: повторяющихся записей: 3 из 6\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n");
 }
 
@@ -168,7 +216,7 @@ TEST_F(duplicates, merge_reports_after_its_result_and_keeps_its_status) {
                        kRunsOfB + "Повторяющихся записей: 11 из 59\n");
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Пропущен: ./800.fil: это создаваемый файл 800.fil\n");
+            "vostrel-cli: Пропущен: ./800.fil: это выходной файл\n");
   auto all = join({records(30), records(10, 500), records(5, 1000), records(10, 12),
                    records(3, 2000), records(1, 7)});
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), test::expectedOutput(all)));

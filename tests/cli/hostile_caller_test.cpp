@@ -86,8 +86,8 @@ TEST_F(hostile_caller, second_run_for_the_same_output_fails_at_once) {
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err,
-            "vostrel-cli: Не удалось создать файл 800.fil: файл 800.fil сейчас записывает другой "
-            "запуск\n");
+            "vostrel-cli: Не удалось создать файл 800.fil: его сейчас записывает другая копия "
+            "программы; дождитесь, пока она закончит. Прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
 
   feedSlowSource(amaFile(records(5, 40)));
@@ -117,7 +117,8 @@ TEST_F(hostile_caller, file_size_limit_is_a_write_failure) {
   test::writeFile(dir / "big.fil", amaFile(records(40'000)));
   auto r = test::runProgram(kCli, {"merge", "big.fil"}, dir.path(), {.fileSizeLimit = 1 << 20});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vostrel-cli: Ошибка записи файла 800.fil: превышен допустимый размер файла\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Ошибка записи файла 800.fil: превышен допустимый размер файла. "
+                   "Прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
   EXPECT_EQ(dir.names(), names({"big.fil"}));
 }
@@ -136,7 +137,7 @@ class hostile_full : public hostile_caller, public ::testing::WithParamInterface
 TEST_P(hostile_full, output_to_a_full_disk_exits_1) {
   auto r = test::runProgram(kCli, GetParam().args, dir.path(), {.outputTo = "/dev/full"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.ends_with("vostrel-cli: ошибка записи в стандартный вывод: диск заполнен\n"))
+  EXPECT_TRUE(r.err.ends_with("vostrel-cli: Ошибка записи в стандартный вывод: диск заполнен\n"))
       << r.err;
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
   EXPECT_EQ(dir.names(), names());

@@ -34,8 +34,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"cut_sequence", "\xd0", "\\xD0"},
                       ShownCase{"overlong_slash", "\xc0\xaf", "\\xC0\\xAF"},
                       ShownCase{"encoded_surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
-                      ShownCase{"four_bytes", "\xf0\x9f\x93\x81", "\xf0\x9f\x93\x81"}),
+                      ShownCase{"four_bytes", "\xf0\x9f\x93\x81", "\xf0\x9f\x93\x81"},
+                      // "evil\u202Elif.exe" shows as "evilexe.fil" in a terminal.
+                      ShownCase{"right_to_left_override", "evil\u202Elif.exe",
+                                "evil\\u202Elif.exe"},
+                      ShownCase{"embeddings_and_pop", "\u202A\u202B\u202C\u202D",
+                                "\\u202A\\u202B\\u202C\\u202D"},
+                      ShownCase{"isolates", "a\u2066\u2067\u2068\u2069z",
+                                "a\\u2066\\u2067\\u2068\\u2069z"},
+                      ShownCase{"direction_marks", "\u200E\u200F\u061C",
+                                "\\u200E\\u200F\\u061C"},
+                      ShownCase{"neighbours_kept", "\u2029\u2065\u206A\u200D\u0645",
+                                "\u2029\u2065\u206A\u200D\u0645"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(cli_shown, empty_path_is_quoted) { EXPECT_EQ(shown(std::filesystem::path()), "«»"); }
 
 #ifdef _WIN32
 // NTFS keeps any sequence of 16-bit units; a lone surrogate is shown, not thrown on.
@@ -43,6 +56,7 @@ TEST(cli_shown, wide_names_with_lone_surrogates) {
   EXPECT_EQ(shown(std::filesystem::path(L"x\xD800y.fil")), "x\\uD800y.fil");
   EXPECT_EQ(shown(std::filesystem::path(L"\xDC00")), "\\uDC00");
   EXPECT_EQ(shown(std::filesystem::path(L"\xD83D\xDCC1 \x0424\n")), "\xf0\x9f\x93\x81 Ф\\n");
+  EXPECT_EQ(shown(std::filesystem::path(L"a\x202E\x2067.fil")), "a\\u202E\\u2067.fil");
 }
 #else
 TEST(cli_shown, paths_as_their_bytes) {
@@ -60,7 +74,8 @@ TEST(cli_arguments, folders_repeat_and_glue) {
   auto parsed = parseArguments(Command::merge, arguments({"-C", "a", "-Cb", "--", "-C", "x.fil"}));
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->directories, arguments({"a", "b"}));
-  EXPECT_EQ(parsed->files, arguments({"-C", "x.fil"}));
+  std::vector<FileSource> expected{{"-C", false}, {"x.fil", false}};
+  EXPECT_EQ(parsed->sources, expected);
 }
 
 TEST(cli_arguments, help_wins_over_missing_files) {

@@ -241,7 +241,7 @@ TEST_F(shared_folder, live_run_of_another_user_is_named) {
 
   auto r = merge({"a.fil"}, test::kOtherUser);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("файл 800.fil сейчас записывает другой запуск"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("его сейчас записывает другая копия программы"), std::string::npos) << r.err;
   slow.feed(amaFile(records(2)));
   EXPECT_EQ(test::waitFor(child), 0);
   ::close(child.out);
@@ -281,7 +281,10 @@ TEST_F(shared_folder, others_800_fil_that_the_user_may_not_write_is_kept) {
   auto r = test::runProgram(cli, {"merge", (shared() / "a.fil").string()}, open,
                             [] { test::becomeUser(test::kUser); });
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: доступ запрещён\n");
+  EXPECT_EQ(
+      r.err,
+      "vostrel-cli: Не удалось создать файл 800.fil: доступ запрещён. Скопируйте файлы в свою "
+      "папку и обработайте их там; прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(open / "800.fil"), kOld);
   EXPECT_EQ(test::TempDir::namesIn(open), std::vector<std::string>{"800.fil"});
 }

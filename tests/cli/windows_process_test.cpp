@@ -1,4 +1,5 @@
-// vostrel-cli.exe as a process: names that are not valid UTF-16, and Ctrl+Break.
+// vostrel-cli.exe as a process: names that are not valid UTF-16, wildcards, lists, and
+// Ctrl+Break.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -6,6 +7,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "unicode/utf.h"
 
 namespace vostrel {
 namespace {
@@ -106,6 +108,79 @@ TEST(windows_process, name_that_is_not_utf16_is_taken_as_it_is_and_shown) {
     for (auto& r : records(3, 10)) expected.push_back(r);
   }
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
+}
+
+// cmd.exe hands "*.fil" over as it stands: the program expands it, sorted by name as
+// Windows compares names, and leaves one that matches nothing as it is.
+TEST(windows_process, wildcards_are_expanded_in_name_order) {
+  test::TempDir dir;
+  // Wide: a narrow name would be taken in the ANSI code page.
+  const std::filesystem::path folder = dir / L"Папка";
+  std::filesystem::create_directory(folder);
+  test::writeFile(folder / "b.fil", amaFile(records(1, 2)));
+  test::writeFile(folder / "A2.FIL", amaFile(records(1, 1)));
+  test::writeFile(folder / "a1.fil", amaFile(records(1, 0)));
+  test::writeFile(folder / "c.txt", amaFile(records(1, 9)));
+  auto child = start(L"merge Папка\\*.fil x?.fil", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 3u) << out;
+  EXPECT_TRUE(out.starts_with("Папка\\a1.fil\nПапка\\A2.FIL\nПапка\\b.fil\nx?.fil\n")) << out;
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
+}
+
+// A list from Notepad: UTF-8 with a BOM, CRLF line ends, names in Cyrillic.
+TEST(windows_process, list_in_utf8_with_a_bom) {
+  test::TempDir dir;
+  test::writeFile(dir / L"Файл один.fil", amaFile(records(2)));
+  test::writeFile(dir / L"два.fil", amaFile(records(2, 2)));
+  const std::string list = "\xEF\xBB\xBFдва.fil\r\nФайл один.fil\r\n";
+  test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
+  auto child = start(L"merge --files-from list.txt", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 0u) << out;
+  EXPECT_EQ(out, "два.fil\nФайл один.fil\nОбработано блоков: 1\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
+                        expectedOutput(test::concat(records(2, 2), records(2)))));
+}
+
+// To a console the program writes UTF-16, which reads right whatever the console's code
+// page, and it leaves the code page as it found it: the child shares our console, and
+// its characters are read back from the screen buffer.
+TEST(windows_process, console_shows_the_text_and_keeps_its_code_page) {
+  if (!::GetConsoleWindow() && !::AllocConsole()) GTEST_SKIP() << "no console to share";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE screen = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                              CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  const UINT before = ::GetConsoleOutputCP();
+  ASSERT_TRUE(::SetConsoleOutputCP(866));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = screen;
+  startup.hStdError = screen;
+  PROCESS_INFORMATION info{};
+  test::TempDir dir;
+  std::wstring line = L"\"" + cliPath().wstring() + L"\" merge none.fil";
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               dir.path().c_str(), &startup, &info));
+  ::WaitForSingleObject(info.hProcess, 60000);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  CONSOLE_SCREEN_BUFFER_INFO size{};
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &size));
+  std::wstring shown(static_cast<std::size_t>(size.dwSize.X) * size.dwSize.Y, L' ');
+  DWORD got = 0;
+  ::ReadConsoleOutputCharacterW(screen, shown.data(), static_cast<DWORD>(shown.size()), {0, 0},
+                                &got);
+  EXPECT_EQ(::GetConsoleOutputCP(), 866u);
+  ::SetConsoleOutputCP(before);
+  ::CloseHandle(screen);
+  EXPECT_NE(shown.find(L"vostrel-cli: Не прочитан ни один файл"), std::wstring::npos)
+      << "the console shows: " << utf::toUtf8(shown);
 }
 
 // A named pipe keeps the run waiting on its source, with its temporary made.

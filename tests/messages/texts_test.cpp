@@ -17,12 +17,12 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::outputFailed), "Ошибка записи файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputTooLarge), "Слишком много данных для файла 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
-            "Не прочитан ни один файл: 800.fil не изменён");
+            "Не прочитан ни один файл: 800.fil не записан");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotDurable),
             "Файл 800.fil заменён, но может не пережить сбой питания");
   EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
-            "Не прочитан ни один файл: 800.fil не изменён");
+            "Не прочитан ни один файл: 800.fil не записан");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
@@ -115,7 +115,7 @@ const std::vector<ReasonCase>& reasonCases() {
       {"system_disk_full", kSystemDiskFull, "диск заполнен"},
       {"read_only", generic(std::errc::read_only_file_system), "диск доступен только для чтения"},
       {"io_error", generic(std::errc::io_error), "ошибка ввода-вывода"},
-      {"not_a_folder", generic(std::errc::not_a_directory), "в пути есть файл вместо папки"},
+      {"not_a_folder", generic(std::errc::not_a_directory), "это не папка"},
       {"name_too_long", generic(std::errc::filename_too_long), "слишком длинное имя"},
       {"link_loop", generic(std::errc::too_many_symbolic_link_levels),
        "слишком много символических ссылок"},
@@ -128,17 +128,19 @@ const std::vector<ReasonCase>& reasonCases() {
       {"file_too_large", generic(std::errc::file_too_large), "превышен допустимый размер файла"},
       {"busy", generic(std::errc::device_or_resource_busy), "файл или устройство заняты"},
       {"text_busy", generic(std::errc::text_file_busy), "файл занят: он сейчас выполняется"},
-      {"invalid_name", generic(std::errc::invalid_argument), "недопустимое имя файла"},
+      {"invalid_argument", generic(std::errc::invalid_argument),
+       "система отвергла эту операцию с файлом"},
       {"bad_descriptor", generic(std::errc::bad_file_descriptor), "файл не открыт"},
       {"broken_pipe", generic(std::errc::broken_pipe), "читающая сторона канала закрыта"},
       {"exists", generic(std::errc::file_exists), "файл уже существует"},
       {"cross_device", generic(std::errc::cross_device_link), "файл на другом диске"},
-      {"source_is_output", RunError::sourceIsOutput, "это создаваемый файл 800.fil"},
-      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГиБ"},
+      {"source_is_output", RunError::sourceIsOutput, "это выходной файл"},
+      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
-      {"output_locked", RunError::outputLocked, "файл 800.fil сейчас записывает другой запуск"},
+      {"output_locked", RunError::outputLocked, 
+       "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
       {"source_not_rereadable", RunError::sourceNotRereadable,
-       "это не обычный файл, его нельзя перечитать"},
+       "это канал или устройство, а их нельзя прочитать второй раз"},
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
       {"output_link_of_other_user", RunError::outputLinkOfOtherUser,
        "это символическая ссылка другого пользователя"},
@@ -186,9 +188,36 @@ TEST(texts, sharing_violation) {
 }
 #endif
 
-TEST(texts, other_causes_keep_the_system_text) {
+// The window's hint is a sentence of its own; the reason after a colon is not.
+TEST(texts, hint_begins_with_a_capital) {
+  EXPECT_EQ(text::hint(RunError::sourceIsOutput), "Это выходной файл");
+  EXPECT_EQ(text::hint(std::make_error_code(std::errc::no_such_file_or_directory)),
+            "Нет такого файла или папки");
+  EXPECT_EQ(text::reason(RunError::sourceIsOutput), "это выходной файл");
+}
+
+// A failure ends with what to do, and says whether the earlier 800.fil is untouched.
+TEST(texts, failures_advise_what_to_do) {
+  auto full = std::make_error_code(std::errc::no_space_on_device);
+  auto denied = std::make_error_code(std::errc::permission_denied);
+  EXPECT_EQ(text::advice(RunStatus::outputFailed, full),
+            "Освободите место на диске и запустите снова; прежний 800.fil не тронут");
+  EXPECT_EQ(text::advice(RunStatus::outputNotCreated, denied),
+            "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут");
+  EXPECT_EQ(text::advice(RunStatus::nothingRead, {}),
+            "Проверьте имена файлов; прежний 800.fil, если он был, не тронут");
+  for (auto status : {RunStatus::outputNotCreated, RunStatus::outputFailed,
+                      RunStatus::outputTooLarge, RunStatus::outputNotReplaced,
+                      RunStatus::nothingRead}) {
+    EXPECT_NE(text::advice(status, {}).find("не тронут"), std::string::npos);
+  }
+}
+
+// The system's own text would be English ("File descriptor in bad state"): the number
+// is shown instead, in a Russian sentence.
+TEST(texts, other_causes_are_named_by_their_number) {
   auto code = std::make_error_code(std::errc::connection_refused);
-  EXPECT_EQ(text::reason(code), code.message());
+  EXPECT_EQ(text::reason(code), "системная ошибка " + std::to_string(code.value()));
 }
 
 }  // namespace

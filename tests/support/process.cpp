@@ -1,10 +1,12 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,6 +73,21 @@ bool prepare(const Setup& setup, const std::filesystem::path& outPath,
   return true;
 }
 
+// Writes all of text into the pipe, then closes it: the program sees the end of its
+// input. A program that stops reading early ends the write, not the test.
+void writeInput(const int (&pipe)[2], std::string_view text) {
+  ::close(pipe[0]);
+  auto previous = ::signal(SIGPIPE, SIG_IGN);
+  while (!text.empty()) {
+    ssize_t n = ::write(pipe[1], text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::signal(SIGPIPE, previous);
+  ::close(pipe[1]);
+}
+
 int statusOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
@@ -83,11 +100,15 @@ ProcessResult runProgram(const std::filesystem::path& program, const std::vector
   TempDir streams;
   auto outPath = streams / "out";
   auto errPath = streams / "err";
+  int input[2] = {-1, -1};
+  if (setup.input && ::pipe(input) != 0) return {};
   pid_t child = ::fork();
   if (child == 0) {
+    if (setup.input && (::dup2(input[0], 0) < 0 || ::close(input[1]) != 0)) ::_exit(127);
     if (!prepare(setup, outPath, errPath, dir)) ::_exit(127);
     exec(program, args);
   }
+  if (setup.input) writeInput(input, *setup.input);
   int status = 0;
   ::waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Setup {
       {};                  // standard output into this file (say /dev/full), not captured
   long fileSizeLimit = 0;  // bytes, as "ulimit -f"; 0 for none
   std::function<void()> inChild = {};  // runs in the child just before the program starts
+  std::optional<std::string> input = {};  // standard input from a pipe that carries this
 };
 
 // Runs program with args in folder dir and waits for it, capturing both streams.

@@ -753,7 +753,7 @@ void MainWindowTest::unreadPathMarked() {
   selectFiles(choose(qstr(dir->path()), {"800.fil", "a.fil"}));
   QCOMPARE(listLines(),
            QStringList({"Пропущен: " + nativePath(*dir / "800.fil"), nativePath(*dir / "a.fil")}));
-  QCOMPARE(list()->item(0)->toolTip(), QString("это создаваемый файл 800.fil"));
+  QCOMPARE(list()->item(0)->toolTip(), QString("Это выходной файл"));
   QCOMPARE(list()->item(1)->toolTip(), QString());
   QCOMPARE(rezult(), QString("Обработано блоков: 1"));
 }

@@ -689,7 +689,7 @@ TEST_F(MainWindowTest, UnreadAndSkippedRows) {
                                                     widen(vostrel::text::kNotRead) + unread,
                                                     (dir_ / "a.fil").wstring()}));
   HWND list = control("lbFileNames");
-  EXPECT_EQ(hintOfLine(hwnd(), list, 0), L"это создаваемый файл 800.fil");
+  EXPECT_EQ(hintOfLine(hwnd(), list, 0), L"Это выходной файл");
   EXPECT_FALSE(hintOfLine(hwnd(), list, 1).empty());
   EXPECT_EQ(hintOfLine(hwnd(), list, 2), L"");
   EXPECT_EQ(text("lblRezult"), L"Обработано блоков: 1");
