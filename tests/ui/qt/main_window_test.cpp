@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
@@ -40,18 +42,22 @@ using vostrel::test::records;
 
 namespace {
 
-// Calls answer with the next modal window, from inside the event loop that shows it.
-// A watchdog rejects whatever is still open after a few seconds, so no test hangs.
+// Calls each answer in turn with the next modal window, from inside the event loop that
+// shows it. A watchdog rejects whatever is still open after a few seconds, so no test
+// hangs.
 class ModalAnswer {
  public:
-  explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+  explicit ModalAnswer(std::function<void(QWidget*)> answer)
+      : ModalAnswer(std::vector<std::function<void(QWidget*)>>{std::move(answer)}) {}
+  explicit ModalAnswer(std::vector<std::function<void(QWidget*)>> answers)
+      : answers_(std::move(answers)) {
     poll_.setInterval(10);
     QObject::connect(&poll_, &QTimer::timeout, [this] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        poll_.stop();
-        seen_ = true;
-        answer_(modal);
-      }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == answered_) return;
+      answered_ = modal;
+      answers_[seen_++](modal);
+      if (seen_ == answers_.size()) poll_.stop();
     });
     poll_.start();
     watchdog_.setSingleShot(true);
@@ -62,14 +68,16 @@ class ModalAnswer {
     });
     watchdog_.start(5000);
   }
-  bool seen() const { return seen_; }
+  // Every answer was called.
+  bool seen() const { return seen_ == answers_.size(); }
   bool timedOut() const { return timedOut_; }
 
  private:
-  std::function<void(QWidget*)> answer_;
+  std::vector<std::function<void(QWidget*)>> answers_;
+  std::size_t seen_ = 0;
+  QPointer<QWidget> answered_;
   QTimer poll_;
   QTimer watchdog_;
-  bool seen_ = false;
   bool timedOut_ = false;
 };
 
@@ -135,6 +143,7 @@ class MainWindowTest : public QObject {
   void controlPlaces_data();
   void controlPlaces();
   void texts();
+  void memoLinesWhole();
   void labelFitsTextWhateverSetsIt_data();
   void labelFitsTextWhateverSetsIt();
   void tabOrderAndFirstFocus();
@@ -156,7 +165,7 @@ class MainWindowTest : public QObject {
   void secondOpeningStartsAtFirstPath();
   void dialogIsRussian();
   void dialogStoresNoSettings();
-  void outputNotCreated();
+  void runFailure();
   void unreadPathMarked();
   void manyPathsGetScrollBar();
 
@@ -334,7 +343,7 @@ void MainWindowTest::texts() {
                               " ",
                               " "};
   QCOMPARE(form->Memo1->lines(), memo1);
-  QStringList memo2 = child<QPlainTextEdit>("Memo2")->toPlainText().split('\n');
+  QStringList memo2 = child<QTextEdit>("Memo2")->toPlainText().split('\n');
   QCOMPARE(memo2,
            QStringList({"Программа помогает восстановить ", "тарификационные данные S-12, если",
                         "оператор в процессе снятия тарифи-", "кационных данных ошибся и два ра-",
@@ -342,11 +351,11 @@ void MainWindowTest::texts() {
                         "файл README.TXT", " "}));
   QCOMPARE(memo2[4].back(), QChar(u'c'));  // Latin, as the command is spelt
   for (auto [name, color] : {std::pair{"Memo1", clScrollBar}, std::pair{"Memo2", clActiveBorder}}) {
-    auto* memo = child<QPlainTextEdit>(name);
+    auto* memo = child<QTextEdit>(name);
     QCOMPARE(memo->palette().color(QPalette::Base), systemColor(color));
     QCOMPARE(memo->frameShape(), QFrame::NoFrame);
     QCOMPARE(memo->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo->lineWrapMode(), QTextEdit::WidgetWidth);
     QVERIFY(!memo->isReadOnly());
   }
   QCOMPARE(list()->palette().color(QPalette::Base), systemColor(clWindow));
@@ -360,6 +369,26 @@ void MainWindowTest::texts() {
     if (auto* w = qobject_cast<QWidget*>(o)) children << w;
   }
   QVERIFY(children.indexOf(child<QLabel>("lblRezult")) > children.indexOf(child<QWidget>("Memo2")));
+}
+
+// Every stored line of a memo that holds text is shown whole, wrapped or not: its last
+// line ends above the viewport's bottom edge. ui_tests_scaled runs this at 1.25 and 1.5.
+void MainWindowTest::memoLinesWhole() {
+  for (const char* name : {"Memo1", "Memo2"}) {
+    auto* memo = child<QTextEdit>(name);
+    QTextBlock last = memo->document()->lastBlock();
+    while (last.isValid() && last.text().trimmed().isEmpty()) last = last.previous();
+    QVERIFY(last.isValid());
+    QTextCursor end(last);
+    end.movePosition(QTextCursor::EndOfBlock);
+    QRect shown = memo->cursorRect(end);  // in the viewport, as tall as the line
+    QVERIFY2(shown.bottom() < memo->viewport()->height(),
+             qPrintable(QString("%1: last text line ends at %2 of %3")
+                            .arg(name)
+                            .arg(shown.bottom())
+                            .arg(memo->viewport()->height())));
+    QCOMPARE(memo->verticalScrollBar()->value(), 0);
+  }
 }
 
 // A label takes the size of its text however the text or its font changes.
@@ -395,9 +424,12 @@ void MainWindowTest::labelFitsTextWhateverSetsIt() {
       label->show();
       break;
   }
+  // With text, the result line is at least as wide as Memo2's first line behind it.
   QFontMetrics metrics(label->font());
-  QCOMPARE(label->size(), QSize(metrics.horizontalAdvance(text), metrics.height()));
+  QCOMPARE(label->size(), QSize(qMax(metrics.horizontalAdvance(text), 198), metrics.height()));
   QCOMPARE(label->pos(), QPoint(11, 272));
+  label->setText(QString());
+  QCOMPARE(label->width(), 0);
 }
 
 void MainWindowTest::tabOrderAndFirstFocus() {
@@ -447,17 +479,17 @@ void MainWindowTest::escape() {
   widget->setFocus();
   QCOMPARE(QApplication::focusWidget(), widget);
   QString shown;
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) shown = memo->toPlainText();
+  if (auto* memo = qobject_cast<QTextEdit*>(widget)) shown = memo->toPlainText();
   QTest::keyClick(widget, Qt::Key_Escape);
   QCOMPARE(window()->isVisible(), !closes);
   QCOMPARE(form->visible(), !closes);
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), shown);
+  if (auto* memo = qobject_cast<QTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), shown);
 }
 
 // What is typed into a memo changes what it shows, and nothing else: the next run is
 // as it would have been.
 void MainWindowTest::memosTakeTyping() {
-  auto* memo = child<QPlainTextEdit>("Memo1");
+  auto* memo = child<QTextEdit>("Memo1");
   memo->setFocus();
   QTest::keyClicks(memo, "abc");
   QVERIFY(memo->toPlainText().contains("abc"));
@@ -481,8 +513,7 @@ void MainWindowTest::wholeRun() {
   expected.insert(expected.end(), more.begin(), more.end());
   QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
                                    vostrel::test::expectedOutput(expected)));
-  QCOMPARE(child<QLabel>("lblRezult")->width(),
-           child<QLabel>("lblRezult")->fontMetrics().horizontalAdvance("Обработано блоков: 2"));
+  QCOMPARE(child<QLabel>("lblRezult")->width(), 198);
 
   if (QString shot = qEnvironmentVariable("VOSTREL_SCREENSHOT"); !shot.isEmpty()) {
     QVERIFY(window()->grab().save(shot));
@@ -736,14 +767,41 @@ void MainWindowTest::dialogStoresNoSettings() {
   QCOMPARE(config.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-void MainWindowTest::outputNotCreated() {
+// A failed run names its failure on the result line, whole, and tells it in the message
+// box with its reason and what to do next. A second run first empties the list and the
+// result line.
+void MainWindowTest::runFailure() {
   vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
   selectFiles(choose(qstr(dir->path()), {"a.fil"}));
   std::filesystem::remove(*dir / "800.fil");
   std::filesystem::create_directory(*dir / "800.fil");
-  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  {
+    ModalAnswer modal({choose(qstr(dir->path()), {"a.fil"}), [&](QWidget* w) {
+                         auto* box = qobject_cast<QMessageBox*>(w);
+                         QVERIFY(box);
+                         title = box->windowTitle();
+                         text = box->text();
+                         icon = box->icon();
+                         box->button(QMessageBox::Ok)->click();
+                       }});
+    child<QPushButton>("btnSelectFiles")->click();
+    QVERIFY(modal.seen());
+    QVERIFY(!modal.timedOut());
+  }
+  const QString line = "Не удалось создать файл 800.fil";
   QCOMPARE(listLines(), QStringList());
-  QCOMPARE(rezult(), QString("Не удалось создать файл 800.fil"));
+  QCOMPARE(rezult(), line);
+  auto* label = child<QLabel>("lblRezult");
+  QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(line));
+  QVERIFY(label->geometry().right() < window()->width());
+  QCOMPARE(title, QString("ui_tests"));
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(text, QString("Не удалось создать файл 800.fil: это папка.\n\n"
+                         "Проверьте папку с файлами и повторите.\n"
+                         "Прежний файл 800.fil, если он был, не изменён."));
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

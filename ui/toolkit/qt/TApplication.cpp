@@ -9,7 +9,14 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "ui/toolkit/qt/native.h"
+
+#ifdef VOSTREL_XCB
+#include <xcb/xcb.h>
+#endif
 
 TApplication* Application = nullptr;
 
@@ -37,7 +44,33 @@ void keepNoSettings() {
   }
 }
 
+bool hasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+#ifdef VOSTREL_XCB
+bool xServerAnswers() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  bool answers = !xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
+  return answers;
+}
+#else
+bool xServerAnswers() { return hasEnv("DISPLAY"); }
+#endif
+
 }  // namespace
+
+// Qt picks Wayland or X by the environment, unless told a platform of its own (offscreen
+// among them), which it then answers for itself.
+bool TApplication::displayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string_view chosen = platform ? platform : "";
+  if (!chosen.empty() && !chosen.starts_with("xcb") && !chosen.starts_with("wayland")) return true;
+  if (!chosen.starts_with("xcb") && hasEnv("WAYLAND_DISPLAY")) return true;
+  return hasEnv("DISPLAY") && xServerAnswers();
+}
 
 struct TApplication::Native {
   Native(int& argc, char** argv) : app(argc, argv) {}
@@ -78,11 +111,9 @@ TText TApplication::Title() const {
   return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
-void TApplication::HandleException(std::exception_ptr exception) const {
-  std::optional<TText> message = exceptionMessage(exception);
-  if (!message) return;
+void TApplication::showError(const TText& message) const {
   QWidget* parent = MainForm() ? widgetOf(*MainForm()) : nullptr;
-  QMessageBox box(QMessageBox::Critical, qtText(Title()), qtText(*message), QMessageBox::Ok,
+  QMessageBox box(QMessageBox::Critical, qtText(Title()), qtText(message), QMessageBox::Ok,
                   parent);
   box.exec();
 }

@@ -49,6 +49,8 @@ class FixedLayout final : public QLayout {
   void invalidate() override;
 };
 
+// The label's property that holds its width while it has text.
+inline constexpr char kDesignedWidth[] = "vostrelDesignedWidth";
 void fitToText(QLabel& label);
 
 // Outside a dialog a focused QPushButton ignores Return; a button of ours does not.

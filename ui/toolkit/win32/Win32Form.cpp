@@ -48,6 +48,46 @@ DWORD formStyle(unsigned borderIcons) {
   return style;
 }
 
+HFONT createFont(const TFont& font, int height) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, win32::widen(font.name).c_str());
+}
+
+// The height of a line, and the width of a sample of Latin and Cyrillic text.
+SIZE fontExtent(HFONT font) {
+  static constexpr wchar_t kSample[] = L"Quick brown fox, Съешь же ещё этих мягких булок 0123";
+  HDC dc = GetDC(nullptr);
+  auto old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, kSample, static_cast<int>(std::size(kSample) - 1), &extent);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return {extent.cx, metrics.tmHeight};
+}
+
+// The font for the screen: the largest size whose lines and text are no taller and no
+// wider than the designed font's, scaled. A font's sizes do not grow in proportion (the
+// stand-ins for "MS Sans Serif" grow faster), and text laid out at the design scale must
+// still fit its control.
+HFONT screenFont(const TFont& font, int dpi) {
+  int designed = font.height;
+  HFONT design = createFont(font, designed);
+  SIZE limit = fontExtent(design);
+  DeleteObject(design);
+  limit = {win32::toScreen(limit.cx, dpi), win32::toScreen(limit.cy, dpi)};
+  int step = designed < 0 ? 1 : -1;
+  for (int height = win32::toScreen(designed, dpi); height != designed; height += step) {
+    HFONT candidate = createFont(font, height);
+    SIZE extent = fontExtent(candidate);
+    if (extent.cx <= limit.cx && extent.cy <= limit.cy) return candidate;
+    DeleteObject(candidate);
+  }
+  return createFont(font, designed);
+}
+
 HBRUSH colorBrush(TColor color) { return GetSysColorBrush(win32::systemColorIndex(color)); }
 
 // The rightmost column that the text inks, plus one. Some fonts (Wine's stand-in for
@@ -78,7 +118,7 @@ int inkWidth(HDC dc, const std::wstring& text, SIZE extent, int slack) {
 
 // The label takes the width of its text in its font, however the text was set, and
 // the height of the design unless its font is taller.
-void fitToText(HWND label, int designedHeight) {
+void fitToText(HWND label, int designedWidth, int designedHeight) {
   std::wstring text = win32::windowText(label);
   HDC dc = GetDC(label);
   auto old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
@@ -86,8 +126,9 @@ void fitToText(HWND label, int designedHeight) {
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
-  int width =
-      text.empty() ? 0 : std::max<int>(size.cx, inkWidth(dc, text, size, metrics.tmAveCharWidth));
+  int width = text.empty() ? 0
+                           : std::max({static_cast<int>(size.cx), designedWidth,
+                                       inkWidth(dc, text, size, metrics.tmAveCharWidth)});
   SelectObject(dc, old);
   ReleaseDC(label, dc);
   SetWindowPos(label, nullptr, 0, 0, width, std::max<int>(designedHeight, metrics.tmHeight),
@@ -108,7 +149,7 @@ void showHintOfLine(TControl::Native& list, LPARAM point) {
 // line height (a new font resets it) and the list's hints.
 void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
   if (native.kind == TControlKind::label && (message == WM_SETTEXT || message == WM_SETFONT)) {
-    fitToText(native.hwnd, native.designedHeight);
+    fitToText(native.hwnd, native.designedWidth, native.designedHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_SETFONT) {
     SendMessageW(native.hwnd, LB_SETITEMHEIGHT, 0, native.itemHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_MOUSEMOVE) {
@@ -198,6 +239,16 @@ void drawLine(const DRAWITEMSTRUCT& item) {
   if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
 }
 
+// A window manager may offer to maximize a window without a maximize box: the window
+// then keeps its place and size.
+void keepSizeWhenMaximized(HWND hwnd, LPARAM lParam) {
+  auto& info = *reinterpret_cast<MINMAXINFO*>(lParam);
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  info.ptMaxPosition = {r.left, r.top};
+  info.ptMaxSize = {r.right - r.left, r.bottom - r.top};
+}
+
 LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
@@ -217,6 +268,12 @@ LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CLOSE:
       form.Close();
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MAXIMIZE && !(form.settings().borderIcons & biMaximize)) return 0;
+      break;
+    case WM_GETMINMAXINFO:
+      if (!(form.settings().borderIcons & biMaximize)) keepSizeWhenMaximized(hwnd, lParam);
+      break;
     case WM_ACTIVATE:
       onActivate(form, wParam);
       return 0;
@@ -308,10 +365,7 @@ TControl* controlOf(HWND hwnd) {
 
 TForm::TForm(Settings settings) : settings_(std::move(settings)), native_(new Native) {
   int dpi = native_->dpi = win32::screenDpi();
-  native_->font =
-      CreateFontW(win32::toScreen(settings_.font.height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                  DEFAULT_PITCH | FF_DONTCARE, win32::widen(settings_.font.name).c_str());
+  native_->font = screenFont(settings_.font, dpi);
   const TRect& r = settings_.bounds;
   native_->hwnd = CreateWindowExW(
       0, registerFormClass(settings_.name).c_str(), win32::widen(settings_.caption).c_str(),
@@ -371,6 +425,16 @@ void TForm::repaintNow() {
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
+// PM_QS_PAINT takes only paint messages from the queue; messages sent by other threads
+// are handled on the way, as by any peek. A window whose paint does not validate it
+// would come back at once: the loop is bounded.
+void TForm::paintPending() {
+  MSG message;
+  for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT); ++i) {
+    DispatchMessageW(&message);
+  }
+}
+
 TControl* TForm::focusedControl() const {
   HWND focus = GetFocus();
   return focus && IsChild(native_->hwnd, focus) ? win32::controlOf(focus) : nullptr;
@@ -384,6 +448,7 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   created->color = ownColor ? settings.look.color : settings_.color;
   created->itemHeight = win32::toScreen(settings.look.itemHeight, dpi);
   created->designedHeight = win32::toScreen(settings.bounds.height, dpi);
+  created->designedWidth = win32::toScreen(settings.bounds.width, dpi);
   WindowKind kind = windowKind(settings);
   const TRect& r = settings.bounds;
   auto id = static_cast<INT_PTR>(kFirstControlId + controls_.size());

@@ -15,6 +15,7 @@ struct TControl::Native {
   TColor color = clWindow;
   int itemHeight = 0;      // a list's, at the screen's scale
   int designedHeight = 0;  // likewise
+  int designedWidth = 0;   // likewise: a label's while it has text
   WNDPROC defaultProc = nullptr;
   std::vector<std::wstring> hints;  // a list's, one per line, most of them empty
   int hoverItem = -1;               // the list's line under the pointer
