@@ -22,8 +22,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <thread>
 
+#include "conversion/conversion_run.h"
 #include "support/files.h"
 #include "ui/Main.h"
 #include "ui/MainLayout.h"
@@ -156,6 +158,7 @@ class MainWindowTest : public QObject {
   void wholeRun();
   void listGrowsBeforeEachFile();
   void windowWholeBeforeFirstFile();
+  void paintsDuringALongFile();
   void lineHeightWhateverCallAddsIt_data();
   void lineHeightWhateverCallAddsIt();
   void longPathsElidedInTheMiddle();
@@ -600,6 +603,71 @@ void MainWindowTest::windowWholeBeforeFirstFile() {
     if (QString(name) == "Memo2") rect.setTop(rect.top() + 13);  // below the result line
     QVERIFY2(during.copy(rect) == before.copy(rect), name);
   }
+#endif
+}
+
+#ifdef VOSTREL_XCB
+// Covers rect of the screen with a white window of its own for a moment, over a
+// connection of its own: what it covered is then exposed, for its owner to paint again.
+void coverAndUncover(const QRect& rect) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  xcb_window_t cover = xcb_generate_id(connection);
+  uint32_t values[] = {screen->white_pixel, 1};
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, cover, screen->root,
+                    static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
+                    static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  xcb_map_window(connection, cover);
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xcb_destroy_window(connection, cover);
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  xcb_disconnect(connection);
+}
+#endif
+
+// Inside a long file the run ticks, and the window handles what waits but input: the
+// list, uncovered while the run reads b.fil, a FIFO, shows its rows again on the screen
+// before the file ends.
+void MainWindowTest::paintsDuringALongFile() {
+#ifndef VOSTREL_XCB
+  QSKIP("reads the screen through X");
+#else
+  if (QGuiApplication::platformName() != "xcb") QSKIP("needs a real X display");
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(2)));
+  auto pipe = *dir / "b.fil";
+  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+  // b.fil's row on the screen, measured here: the window's thread is busy later.
+  const QRect row(list()->viewport()->mapToGlobal(QPoint(0, 13)), QSize(list()->viewport()->width(), 13));
+  std::atomic<bool> inkAfter{false};
+  std::thread feeder([&] {
+    int fd = ::open(pipe.c_str(), O_WRONLY);
+    auto write = [fd](const Bytes& bytes) { return ::write(fd, bytes.data(), bytes.size()) >= 0; };
+    Bytes whole = amaFile(records(3 * vostrel::kProgressRecords, 7));
+    auto half = static_cast<long>(64 + 62 * (vostrel::kProgressRecords / 2));
+    write(Bytes(whole.begin(), whole.begin() + half));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // held in b.fil
+    coverAndUncover(row);
+    write(Bytes(whole.begin() + half, whole.end() - 62));
+    bool ink = false;
+    for (int i = 0; i < 50 && !ink; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      QImage shown = screenPixels(row);
+      for (int y = 0; y < shown.height() && !ink; ++y) {
+        for (int x = 0; x < shown.width() && !ink; ++x) ink = qGray(shown.pixel(x, y)) < 100;
+      }
+    }
+    inkAfter = ink;
+    write(Bytes(whole.end() - 62, whole.end()));
+    ::close(fd);
+  });
+  selectFiles(choose(qstr(dir->path()), {"a.fil", "b.fil"}));
+  feeder.join();
+  QVERIFY(inkAfter);
+  QCOMPARE(listLines().size(), 2);
 #endif
 }
 

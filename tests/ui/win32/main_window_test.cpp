@@ -953,17 +953,22 @@ class PaintSpy {
     RemovePropW(list_, L"PaintSpy");
   }
   int paintedLines() const { return painted_; }
+  int paints() const { return paints_; }
 
  private:
   static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* spy = static_cast<PaintSpy*>(GetPropW(hwnd, L"PaintSpy"));
     LRESULT result = CallWindowProcW(spy->previous_, hwnd, message, wParam, lParam);
-    if (message == WM_PAINT) spy->painted_ = int(SendMessageW(hwnd, LB_GETCOUNT, 0, 0));
+    if (message == WM_PAINT) {
+      spy->painted_ = int(SendMessageW(hwnd, LB_GETCOUNT, 0, 0));
+      ++spy->paints_;
+    }
     return result;
   }
   HWND list_;
   WNDPROC previous_ = nullptr;
   std::atomic<int> painted_{-1};
+  std::atomic<int> paints_{0};
 };
 
 // The run does not return to the message loop: the window must be whole on the screen,
@@ -1012,6 +1017,54 @@ TEST_F(MainWindowTest, WholeOnScreenAndListPaintedBeforeEachFile) {
   EXPECT_TRUE(vostrel::test::sameBytes(
       vostrel::test::readFile(folder / "800.fil"),
       vostrel::test::expectedOutput(concat(concat(records(2), records(1, 50)), records(2, 20)))));
+}
+
+// Inside a long file the run ticks, and the window handles its paint messages: the
+// list, spoilt from another thread while the run reads b.fil, a FIFO, is painted again
+// before the file ends, and its rows are on the screen.
+TEST_F(MainWindowTest, PaintsDuringALongFile) {
+  const char* fifoFolder = std::getenv("VOSTREL_FIFO_FOLDER");
+  if (!fifoFolder) GTEST_SKIP() << "VOSTREL_FIFO_FOLDER names no folder with a FIFO b.fil";
+  std::filesystem::path folder(widen(fifoFolder));
+  vostrel::test::writeFile(folder / "a.fil", amaFile(records(2)));
+  HWND list = control("lbFileNames");
+  PaintSpy spy(list);
+  // b.fil's row, measured here: the window's thread cannot answer while it reads b.fil.
+  RECT row;
+  GetClientRect(list, &row);
+  auto lineHeight = static_cast<LONG>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  row.top = lineHeight;
+  row.bottom = 2 * lineHeight;
+  MapWindowPoints(list, hwnd(), reinterpret_cast<POINT*>(&row), 2);
+  std::atomic<bool> repainted{false};
+  std::atomic<bool> rowsSeen{false};
+  std::thread feeder([&] {
+    HANDLE pipe = CreateFileW((folder / "b.fil").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    auto write = [&](const Bytes& bytes) {
+      DWORD written = 0;
+      WriteFile(pipe, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    };
+    Bytes whole = amaFile(records(3 * vostrel::kProgressRecords, 7));
+    std::size_t half = 64 + 62 * std::size_t(vostrel::kProgressRecords / 2);
+    write(Bytes(whole.begin(), whole.begin() + long(half)));
+    Sleep(300);  // the run is now held in the middle of b.fil
+    int before = spy.paints();
+    InvalidateRect(list, nullptr, TRUE);
+    write(Bytes(whole.begin() + long(half), whole.end() - 62));
+    auto end = std::chrono::steady_clock::now() + kPatience;
+    while (spy.paints() == before && std::chrono::steady_clock::now() < end) Sleep(10);
+    repainted = spy.paints() > before;
+    std::vector<COLORREF> pixels = screenPixels(hwnd(), {row});
+    rowsSeen = std::ranges::count(pixels, GetSysColor(COLOR_WINDOWTEXT)) > 0;
+    write(Bytes(whole.end() - 62, whole.end()));
+    CloseHandle(pipe);
+  });
+  selectFiles(choose(folder, quoted({L"a.fil", L"b.fil"})));
+  feeder.join();
+  EXPECT_TRUE(repainted);
+  EXPECT_TRUE(rowsSeen);
+  EXPECT_EQ(listLines().size(), 2u);
 }
 
 struct ThrowCase {
