@@ -50,20 +50,29 @@ void TfrmMain::convert(const vostrel::PathList& paths) {
                     .run(paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
   markRows(result.unread, vostrel::text::kNotRead);
   markRows(result.skipped, vostrel::text::kSkipped);
+  lbFileNames->repaintNow();
   showResult(result);
 }
 
+// A line in view is painted before its file is opened; the scroll bar that lines out of
+// view change is painted with the rest, a few times a second.
 void TfrmMain::onFileStarted(const std::filesystem::path& path) {
-  lbFileNames->addLine(pathText(path));
-  lbFileNames->repaintNow();
+  std::size_t row = lbFileNames->addLine(pathText(path));
+  if (lbFileNames->inView(row)) lbFileNames->repaintNow();
   keepPainting();
 }
 
-// The run holds the window's thread: what was uncovered meanwhile is painted, input waits.
+// The run holds the window's thread: what was uncovered meanwhile is painted, input
+// waits. The list's lines out of view change only its scroll bar, which is painted less
+// often: a list is slow to paint under Wine, tens of milliseconds.
 void TfrmMain::keepPainting() {
   auto now = std::chrono::steady_clock::now();
   if (now - lastPainted_ < kPaintInterval) return;
   lastPainted_ = now;
+  if (now - listPainted_ >= kListInterval) {
+    listPainted_ = now;
+    lbFileNames->repaintNow();
+  }
   paintPending();
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -167,6 +168,17 @@ TText TListBox::line(std::size_t index) const {
 std::size_t TListBox::addLine(const TText& text) {
   listOf(*this).addItem(qtText(text));
   return lineCount() - 1;
+}
+
+// The list scrolls by whole lines of one height: its scroll bar's value is its top line.
+bool TListBox::inView(std::size_t index) const {
+  QListWidget& list = listOf(*this);
+  auto* delegate = dynamic_cast<FixedHeightDelegate*>(list.itemDelegate());
+  int lineHeight = delegate ? delegate->height() : list.sizeHintForRow(0);
+  if (lineHeight <= 0) return true;
+  auto top = static_cast<std::size_t>(std::max(0, list.verticalScrollBar()->value()));
+  auto rows = static_cast<std::size_t>((list.viewport()->height() + lineHeight - 1) / lineHeight);
+  return index >= top && index < top + rows;
 }
 
 void TListBox::setLine(std::size_t index, const TText& text) {

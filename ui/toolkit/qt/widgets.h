@@ -67,6 +67,7 @@ class FixedHeightDelegate final : public QStyledItemDelegate {
  public:
   FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override;
+  int height() const { return height_; }
 
  private:
   int height_;

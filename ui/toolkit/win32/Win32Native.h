@@ -19,6 +19,11 @@ struct TControl::Native {
   WNDPROC defaultProc = nullptr;
   std::vector<std::wstring> hints;  // a list's, one per line, most of them empty
   int hoverItem = -1;               // the list's line under the pointer
+  bool redrawHeld = false;  // a list's lines added since it was last painted
+  // While its drawing is held, the list cannot scroll: its first line in view and the
+  // lines it shows, as they were when it was held.
+  std::size_t heldTop = 0;
+  std::size_t heldRows = 0;
 };
 
 struct TForm::Native {
