@@ -41,6 +41,10 @@ check_deb() {
   done
   [ "$(ls "$root/usr/bin")" = $'vostrel\nvostrel-cli' ] || fail "/usr/bin holds more than the programs"
   desktop-file-validate "$root/usr/share/applications/vostrel.desktop"
+  # The window sends the user to README.TXT; the menu entry's action opens the one installed.
+  local guide
+  guide=$(sed -n '/^\[Desktop Action guide\]/,/^\[/s/^Exec=xdg-open //p' "$root/usr/share/applications/vostrel.desktop")
+  [ -n "$guide" ] && [ -f "$root$guide" ] || fail "the menu entry's guide action opens '$guide', not in the package"
   case $(dpkg-deb -f "$deb" Depends) in
     *libc6*libqt6widgets6*) ;;
     *) fail "dependencies not from shlibdeps: $(dpkg-deb -f "$deb" Depends)" ;;
