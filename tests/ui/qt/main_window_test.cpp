@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -168,6 +170,8 @@ class MainWindowTest : public QObject {
   void secondOpeningStartsAtFirstPath();
   void dialogIsRussian();
   void dialogStoresNoSettings();
+  void dialogFileModelIsRussian();
+  void typedNamesKeepTheirOrder();
   void runFailure();
   void unreadPathMarked();
   void manyPathsGetScrollBar();
@@ -822,6 +826,72 @@ void MainWindowTest::dialogIsRussian() {
   QCOMPARE(filter, QString("*.fil"));
   QCOMPARE(mode, QFileDialog::ExistingFiles);
   QVERIFY(!native);
+}
+
+// Under the C locale too, the dialog's columns read Russian and are not cut.
+void MainWindowTest::dialogFileModelIsRussian() {
+  std::filesystem::create_directory(*dir / "папка");
+  vostrel::test::writeFile(*dir / "a.fil", Bytes(3000, 1));
+  QString kind, size;
+  bool columnsWhole = false;
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    dialog->setDirectory(qstr(dir->path()));
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    QVERIFY(view);
+    QAbstractItemModel* model = view->model();
+    QModelIndex root = view->rootIndex();
+    QTRY_VERIFY(model->rowCount(root) == 2);
+    for (int row = 0; row < 2; ++row) {
+      QString name = model->index(row, 0, root).data().toString();
+      if (name == "папка") kind = model->index(row, 2, root).data().toString();
+      if (name == "a.fil") size = model->index(row, 1, root).data().toString();
+    }
+    QTest::qWait(100);  // the view sizes its columns once it has shown the rows
+    columnsWhole = true;
+    for (int column = 1; column < model->columnCount(root); ++column) {
+      int wanted = view->fontMetrics().horizontalAdvance(
+          model->headerData(column, Qt::Horizontal).toString());
+      for (int row = 0; row < 2; ++row) {
+        wanted = std::max(wanted, view->fontMetrics().horizontalAdvance(
+                                      model->index(row, column, root).data().toString()));
+      }
+      if (view->header()->sectionSize(column) < wanted) columnsWhole = false;
+    }
+    dialog->reject();
+  });
+  QCOMPARE(QLocale::system().name(), QString("C"));
+  QCOMPARE(kind, QString("Папка"));
+  QCOMPARE(size, QString("2,9 КБ"));
+  QVERIFY(columnsWhole);
+}
+
+// Typed names go to the run in the order typed, a FIFO that the dialog does not list
+// among them.
+void MainWindowTest::typedNamesKeepTheirOrder() {
+  vostrel::test::writeFile(*dir / "c3.fil", amaFile(records(1, 30)));
+  vostrel::test::writeFile(*dir / "ama1.fil", amaFile(records(1, 10)));
+  vostrel::test::writeFile(*dir / "b2.fil", amaFile(records(1, 20)));
+  auto pipe = *dir / "a0pipe.fil";
+  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread feeder([&] {
+    int fd = ::open(pipe.c_str(), O_WRONLY);
+    Bytes bytes = amaFile(records(1, 40));
+    if (::write(fd, bytes.data(), bytes.size()) < 0) bytes.clear();
+    ::close(fd);
+  });
+  selectFiles(choose(qstr(dir->path()), {"a0pipe.fil", "c3.fil", "ama1.fil", "b2"}));
+  feeder.join();
+  QStringList expected;
+  for (const char* name : {"a0pipe.fil", "c3.fil", "ama1.fil", "b2.fil"}) {
+    expected << nativePath(*dir / name);
+  }
+  QCOMPARE(listLines(), expected);
+  auto order = records(1, 40);
+  for (auto more : {records(1, 30), records(1, 10), records(1, 20)}) order.push_back(more[0]);
+  QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
+                                   vostrel::test::expectedOutput(order)));
 }
 
 // Qt's dialog would keep its history in QtProject.conf; the window stores nothing. The

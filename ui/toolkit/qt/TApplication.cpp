@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTranslator>
@@ -60,6 +61,21 @@ bool xServerAnswers() {
 bool xServerAnswers() { return hasEnv("DISPLAY"); }
 #endif
 
+// Qt's own Russian translation, as Debian ships it, lacks the file kinds of the open
+// dialog's list; these fill it in.
+class FileKindsInRussian final : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (std::string_view(context) != "QAbstractFileIconProvider") return {};
+    std::string_view text = source;
+    if (text == "Folder") return QStringLiteral("Папка");
+    if (text == "Drive") return QStringLiteral("Диск");
+    if (text == "File") return QStringLiteral("Файл");
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+
 }  // namespace
 
 // Qt picks Wayland or X by the environment, unless told a platform of its own (offscreen
@@ -77,6 +93,7 @@ struct TApplication::Native {
   ExceptionCatchingApplication app;
   // The window is Russian, so the dialogs Qt draws are too, whatever the locale.
   QTranslator russian;
+  FileKindsInRussian fileKinds;
 };
 
 void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
@@ -84,10 +101,13 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 TApplication::TApplication(int& argc, char** argv) : native_(new Native(argc, argv)) {
   Application = this;
   keepNoSettings();
+  // The dialog's file model takes its sizes, dates and file kinds from the default locale.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   if (native_->russian.load(QStringLiteral("qtbase_ru"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&native_->russian);
   }
+  QCoreApplication::installTranslator(&native_->fileKinds);
   // The classic Windows dialog font is missing elsewhere; this one has its metrics.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 }
