@@ -876,12 +876,29 @@ void MainWindowTest::typedNamesKeepTheirOrder() {
   auto pipe = *dir / "a0pipe.fil";
   QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
   std::thread feeder([&] {
-    int fd = ::open(pipe.c_str(), O_WRONLY);
+    // Not blocking, so that a run that never opens the FIFO fails the test, not hangs it.
+    int fd = -1;
+    for (int i = 0; i < 500 && fd < 0; ++i) {
+      fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
     Bytes bytes = amaFile(records(1, 40));
     if (::write(fd, bytes.data(), bytes.size()) < 0) bytes.clear();
     ::close(fd);
   });
-  selectFiles(choose(qstr(dir->path()), {"a0pipe.fil", "c3.fil", "ama1.fil", "b2"}));
+  // Typed key by key, as a user types: the dialog selects what it lists as the names grow.
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    dialog->setDirectory(qstr(dir->path()));
+    QTest::qWait(200);
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QTest::keyClicks(box, "\"a0pipe.fil\" \"c3.fil\" \"ama1.fil\" \"b2\"");
+    QTest::qWait(100);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
   feeder.join();
   QStringList expected;
   for (const char* name : {"a0pipe.fil", "c3.fil", "ama1.fil", "b2.fil"}) {
