@@ -20,6 +20,7 @@ scripts/wine_check.sh build-sanitize/cli/vostrel-cli
 cmake --preset fuzz >/dev/null
 (cmake --build --preset fuzz && ctest --preset fuzz -j 2) >"$sandbox/fuzz.log" 2>&1 &
 fuzz=$!
+at_exit "kill $fuzz 2>/dev/null"
 desktop-file-validate ui/vostrel.desktop
 scripts/package_check.sh
 scripts/readme_check.sh
