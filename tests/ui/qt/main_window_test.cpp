@@ -29,6 +29,7 @@
 
 #include "conversion/conversion_run.h"
 #include "support/files.h"
+#include "tab_form.h"
 #include "ui/Main.h"
 #include "ui/MainLayout.h"
 #include "ui/credits.h"
@@ -151,6 +152,7 @@ class MainWindowTest : public QObject {
   void labelFitsTextWhateverSetsIt_data();
   void labelFitsTextWhateverSetsIt();
   void tabOrderAndFirstFocus();
+  void tabOrderIsNotCreationOrder();
   void returnAndEnterPressButton_data();
   void returnAndEnterPressButton();
   void escape_data();
@@ -454,6 +456,27 @@ void MainWindowTest::tabOrderAndFirstFocus() {
   for (const char* label : {"Label1", "lblRezult", "Label2"}) {
     QCOMPARE(child<QWidget>(label)->focusPolicy(), Qt::NoFocus);
   }
+}
+
+void MainWindowTest::tabOrderIsNotCreationOrder() {
+  TabForm tabs;
+  tabs.Show();
+  QWidget* window = widgetOf(tabs);
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  std::vector<std::string> visits;
+  for (int i = 0; i < 4; ++i) {
+    QVERIFY(tabs.focusedControl());
+    visits.push_back(tabs.focusedControl()->name());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  QCOMPARE(visits, TabForm::tabVisits());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(tabs.focusedControl()->name(), std::string("btnB"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(tabs.focusedControl()->name(), std::string("btnA"));
+  window->activateWindow();  // back to the test's own form
 }
 
 void MainWindowTest::returnAndEnterPressButton_data() {

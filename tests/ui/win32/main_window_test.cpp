@@ -16,6 +16,7 @@
 
 #include "messages/texts.h"
 #include "support/files.h"
+#include "tab_form.h"
 #include "ui/Main.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
@@ -556,6 +557,27 @@ TEST_F(MainWindowTest, TabOrderAndFirstFocus) {
   }
   EXPECT_EQ(back, (std::vector<std::string>{"lbFileNames", "btnSelectFiles", "Memo2", "Memo1",
                                             "btnClose", "lbFileNames"}));
+}
+
+TEST(Toolkit, TabOrderIsNotCreationOrder) {
+  TabForm tabs;
+  tabs.Show();
+  SetForegroundWindow(tabs.native().hwnd);
+  settle();
+  std::vector<std::string> visits;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(tabs.focusedControl(), nullptr);
+    visits.push_back(tabs.focusedControl()->name());
+    press(VK_TAB);
+    settle(30ms);
+  }
+  EXPECT_EQ(visits, TabForm::tabVisits());
+  press(VK_TAB, {VK_SHIFT});
+  settle(30ms);
+  EXPECT_EQ(tabs.focusedControl()->name(), "btnB");
+  press(VK_TAB, {VK_SHIFT});
+  settle(30ms);
+  EXPECT_EQ(tabs.focusedControl()->name(), "btnA");
 }
 
 struct KeyCase {
