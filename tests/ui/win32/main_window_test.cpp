@@ -78,11 +78,20 @@ LONG_PTR exStyleOf(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
   return ::testing::AssertionFailure() << "width " << width << ", text " << extent.cx;
 }
 
+// Handles what is waiting, as the application's loop would, and returns.
+void processMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return;
+    win32::dispatch(message);
+  }
+}
+
 // Handles messages for a while, as the application's loop would.
 void settle(std::chrono::milliseconds time = 100ms) {
   auto end = std::chrono::steady_clock::now() + time;
   do {
-    win32::processMessages();
+    processMessages();
     Sleep(5);
   } while (std::chrono::steady_clock::now() < end);
 }

@@ -109,13 +109,4 @@ void dispatch(MSG& message) {
   DispatchMessageW(&message);
 }
 
-bool processMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) return false;
-    dispatch(message);
-  }
-  return true;
-}
-
 }  // namespace win32

@@ -55,7 +55,5 @@ TControl* controlOf(HWND hwnd);
 // The message loop's handling of one message: the form's keys first, then the dialog
 // manager, then the window procedures.
 void dispatch(MSG& msg);
-// Handles what is waiting and returns; false when the loop was told to end.
-bool processMessages();
 
 }  // namespace win32
