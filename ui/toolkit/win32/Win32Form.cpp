@@ -16,11 +16,12 @@
 
 namespace {
 
-constexpr wchar_t kNativeProperty[] = L"Vostrel.Native";
+constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
 LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR native);
 
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 
@@ -157,11 +158,12 @@ void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
   }
 }
 
-LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* native = static_cast<TControl::Native*>(GetPropW(hwnd, kNativeProperty));
+// The control's subclass, which carries its native side.
+LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR native) {
   try {
-    LRESULT result = CallWindowProcW(native->defaultProc, hwnd, message, wParam, lParam);
-    afterDefault(*native, message, lParam);
+    LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    afterDefault(*reinterpret_cast<TControl::Native*>(native), message, lParam);
     return result;
   } catch (...) {
     Application->HandleException(std::current_exception());
@@ -357,7 +359,12 @@ TForm* formOf(HWND hwnd) {
 }
 
 TControl* controlOf(HWND hwnd) {
-  if (!hwnd || !GetPropW(hwnd, kNativeProperty)) return nullptr;
+  // A control is a child of a form's window; the form's tooltip is a popup, not a child.
+  HWND parent = hwnd ? GetAncestor(hwnd, GA_PARENT) : nullptr;
+  if (!parent || !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) ||
+      reinterpret_cast<WNDPROC>(GetWindowLongPtrW(parent, GWLP_WNDPROC)) != formProc) {
+    return nullptr;
+  }
   return reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
@@ -458,9 +465,8 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
                                   win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi),
                                   native_->hwnd, reinterpret_cast<HMENU>(id), instance(), nullptr);
   if (!created->hwnd) throw Exception("Не удалось создать элемент " + settings.name);
-  SetPropW(created->hwnd, kNativeProperty, created.get());
-  created->defaultProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(created->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc)));
+  SetWindowSubclass(created->hwnd, controlProc, kSubclassId,
+                    reinterpret_cast<DWORD_PTR>(created.get()));
   SendMessageW(created->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
   // In table order, each new control in front of those before it.
   SetWindowPos(created->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -499,6 +505,7 @@ void TForm::applyTabOrder() {
 TControl::~TControl() { SetWindowLongPtrW(native_->hwnd, GWLP_USERDATA, 0); }
 
 void TControl::NativeDeleter::operator()(Native* native) const {
+  RemoveWindowSubclass(native->hwnd, controlProc, kSubclassId);
   DestroyWindow(native->hwnd);
   delete native;
 }

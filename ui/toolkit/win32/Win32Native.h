@@ -16,7 +16,6 @@ struct TControl::Native {
   int itemHeight = 0;      // a list's, at the screen's scale
   int designedHeight = 0;  // likewise
   int designedWidth = 0;   // likewise: a label's while it has text
-  WNDPROC defaultProc = nullptr;
   std::vector<std::wstring> hints;  // a list's, one per line, most of them empty
   int hoverItem = -1;               // the list's line under the pointer
   bool redrawHeld = false;  // a list's lines added since it was last painted
