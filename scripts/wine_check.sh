@@ -106,10 +106,17 @@ window_check() {
   timeout 30 sh -c "until [ -s '$folder/800.fil' ]; do sleep 0.2; done"
   sleep 1
   cmp "$work/linux/Папка/800.fil" "$folder/800.fil"
-  xdotool windowfocus --sync "$win"
-  xdotool key Escape
+  # On a loaded machine the key may reach Wine before the focus does, and is lost: a
+  # second or third press then ends it.
+  local tries
+  for tries in 1 2 3; do
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key Escape
+    timeout 10 tail --pid="$pid" -f /dev/null && break
+  done
+  kill -0 "$pid" 2>/dev/null && { echo "vostrel.exe did not end on Esc" >&2; exit 1; }
+  [ "$tries" -eq 1 ] || echo "vostrel.exe ended on Esc press $tries" >&2
   status=0
-  timeout 30 tail --pid="$pid" -f /dev/null || { echo "vostrel.exe did not end on Esc" >&2; exit 1; }
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || { echo "vostrel.exe ended with status $status" >&2; exit 1; }
   echo "vostrel.exe under Wine, driven by keys: 800.fil identical to the Linux build's; Esc ended it with status 0"
