@@ -84,7 +84,7 @@ line program, vostrel-cli, for batch use.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The window's stand-in for the classic Windows dialog font, and Qt's Russian texts for
   # its dialogs.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, xdg-utils")
 endif()
 
 include(CPack)

@@ -11,8 +11,10 @@ namespace {
 // The state of one run: where the next record goes, and how many blocks there are.
 class Merge {
  public:
-  Merge(BlockFileWriter& out, std::int64_t outputLimit)
-      : out_(out), maxBlocks_((outputLimit - 1) / static_cast<std::int64_t>(kBlockSize)) {}
+  Merge(BlockFileWriter& out, std::int64_t outputLimit, const Progress& onProgress)
+      : out_(out),
+        maxBlocks_((outputLimit - 1) / static_cast<std::int64_t>(kBlockSize)),
+        onProgress_(onProgress) {}
 
   bool begin() { return out_.writeHeader(header_); }
 
@@ -22,6 +24,7 @@ class Merge {
       if (nextSlot_ > kRecordsPerBlock && !beginBlock()) return false;
       if (!out_.writeRecord(*record)) return false;
       ++nextSlot_;
+      tick();
     }
     return true;
   }
@@ -47,8 +50,16 @@ class Merge {
     return out_.writeHeader(header_);
   }
 
+  void tick() {
+    if (++sinceTick_ < kProgressRecords) return;
+    sinceTick_ = 0;
+    if (onProgress_) onProgress_();
+  }
+
   BlockFileWriter& out_;
   const std::int64_t maxBlocks_;
+  const Progress& onProgress_;
+  int sinceTick_ = 0;
   BlockHeader header_;
   std::int32_t blockCount_ = 1;
   int nextSlot_ = 1;
@@ -99,7 +110,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     named.unread.push_back({*i, paths[*i], RunError::outputLinksToSource});
     return failed(RunStatus::outputNotCreated, RunError::outputLinksToSource, std::move(named));
   }
-  Merge merge(out, options_.outputLimit);
+  Merge merge(out, options_.outputLimit, options_.onProgress);
   RunResult result;
   bool ok = merge.begin();
   bool anyRead = paths.empty();

@@ -14,6 +14,12 @@ namespace vostrel {
 
 using PathList = std::vector<std::filesystem::path>;
 using FileStarted = std::function<void(const std::filesystem::path&)>;
+using Progress = std::function<void()>;
+
+// A long file is carried in steps of this many records, with a progress tick after each:
+// about 250 KiB, a few milliseconds from the page cache, under 100 ms from a medium that
+// gives 3 MB/s.
+inline constexpr int kProgressRecords = 4096;
 
 enum class RunStatus {
   completed,          // the output was written; blockCount holds its blocks
@@ -55,6 +61,9 @@ struct RunOptions {
   // Asked once the output is written, before it replaces an earlier one: an error it
   // gives fails the run (outputFailed with that reason) and nothing is replaced.
   std::function<std::error_code()> mayReplace = {};
+  // Called after every kProgressRecords records carried, on the caller's thread, so
+  // that a window can keep painting during a long file.
+  Progress onProgress = {};
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.

@@ -54,6 +54,10 @@ check_deb() {
   [ "$(ls "$root/usr/bin")" = $'vostrel\nvostrel-cli' ] || fail "/usr/bin holds more than the programs"
   desktop-file-validate "$root/usr/share/applications/vostrel.desktop"
   check_depends "$deb"
+  # The window sends the user to README.TXT; the menu entry's action opens the one installed.
+  local guide
+  guide=$(sed -n '/^\[Desktop Action guide\]/,/^\[/s/^Exec=xdg-open //p' "$root/usr/share/applications/vostrel.desktop")
+  [ -n "$guide" ] && [ -f "$root$guide" ] || fail "the menu entry's guide action opens '$guide', not in the package"
   for f in "$root"/usr/bin/*; do
     ! readelf -S "$f" | grep -q '\.symtab' || fail "$f is not stripped"
   done
@@ -94,6 +98,31 @@ drive_files() {
   find "$WINEPREFIX/drive_c" | grep -v '/Temp/~nsu[^/]*\.tmp' | sort
 }
 
+# While the window runs, the uninstaller removes nothing: silent, it ends with status 2
+# (seen in place, with _?=, since NSIS hands the uninstall to a copy of itself and
+# returns at once), and the files, shortcuts and entry all stay.
+uninstall_while_running() {
+  local programs=$1 key=$2 win status=0
+  [ -f "$programs/vostrel.exe" ] || return 0
+  (cd "$sandbox" && exec wine "$programs/vostrel.exe" </dev/null >/dev/null 2>&1) &
+  local pid=$!
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12' | head -1)
+  wine "$programs/Uninstall.exe" /S "_?=$(winepath -w "$programs")" || status=$?
+  [ "$status" -eq 2 ] || fail "the uninstaller ended with $status while vostrel.exe ran"
+  wine "$programs/Uninstall.exe" /S
+  # Its copy in the temporary folder, Au_.exe, is the one that decides; the window still
+  # runs, so wineserver -w would wait for ever.
+  sleep 1
+  timeout 30 sh -c 'while pgrep -f "Au_\.exe" >/dev/null; do sleep 0.2; done'
+  for f in vostrel.exe vostrel-cli.exe Uninstall.exe; do
+    [ -f "$programs/$f" ] || fail "the uninstall took $f while vostrel.exe ran"
+  done
+  wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall took $key while vostrel.exe ran"
+  xdotool windowfocus --sync "$win" key Escape
+  timeout 30 tail --pid="$pid" -f /dev/null || fail "vostrel.exe did not end on Esc"
+  echo "package_check: the uninstaller leaves a running window's program whole"
+}
+
 check_installer() {
   local setup=build-windows/vostrel-$version-win64-setup.exe key
   key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vostrel'
@@ -122,6 +151,7 @@ check_installer() {
   windows_output=$(merge_examples wine wine "$programs/vostrel-cli.exe")/800.fil
   cmp "$linux_output" "$windows_output"
 
+  uninstall_while_running "$programs" "$key"
   wine "$programs/Uninstall.exe" /S
   wineserver -w
   drive_files | diff "$sandbox/before" - || fail "the uninstall left the files above"
@@ -130,6 +160,7 @@ check_installer() {
 }
 
 check_deb
+source scripts/xvfb.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 cpack --preset windows >/dev/null

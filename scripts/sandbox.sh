@@ -1,9 +1,18 @@
 # Sourced by test.sh and the scripts: a private temporary folder for all that a run would
 # otherwise leave behind (Qt's settings, runtime sockets, temporary files, a Wine prefix
 # and Wine's socket folder), removed on every exit, an interrupted or failed one too.
-# A script registers more to do at exit with at_exit.
+# A script registers more to do at exit with at_exit. A script started by another that
+# has its sandbox takes that one, Wine prefix included, booted once for all; the first
+# removes it.
 
-sandbox=$(mktemp -d "${TMPDIR:-/tmp}/vostrel-run.XXXXXX")
+if [ -n "${VOSTREL_SANDBOX:-}" ] && [ -d "$VOSTREL_SANDBOX" ]; then
+  sandbox=$VOSTREL_SANDBOX
+  sandbox_owner=
+else
+  sandbox=$(mktemp -d "${TMPDIR:-/tmp}/vostrel-run.XXXXXX")
+  sandbox_owner=1
+  export VOSTREL_SANDBOX=$sandbox
+fi
 export XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache
 export XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/runtime
 export WINEPREFIX=$sandbox/wine WINEDEBUG=-all
@@ -26,6 +35,7 @@ sandbox_cleanup() {
   local i
   for ((i = ${#sandbox_exits[@]} - 1; i >= 0; i--)); do eval "${sandbox_exits[i]}" || true; done
   if command -v wineserver >/dev/null; then wineserver -k >/dev/null 2>&1 || true; fi
+  [ -n "$sandbox_owner" ] || return 0
   rm -rf "$sandbox" "$wine_socket_dir"
   rmdir "$(dirname "$wine_socket_dir")" 2>/dev/null || true
 }

@@ -29,13 +29,22 @@ work=$sandbox/work
 setsid wineserver -p </dev/null >/dev/null 2>&1 &
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
+# With no window manager, Wine waits two seconds for every window it manages to be
+# withdrawn when it is destroyed, which each test's form is; the tests' windows go
+# unmanaged. The person's run below has them managed again, as a user has them.
+x11='HKCU\Software\Wine\X11 Driver'
+wine reg add "$x11" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 ctest --preset windows
-# The window once more on a screen of 144 DPI: places, sizes and font scale with it.
+# The window once more on screens of 120 and 144 DPI: places, sizes and font scale with
+# it, and the memos still show every line whole.
 desktop='HKCU\Control Panel\Desktop'
-wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-VOSTREL_EXPECT_DPI=144 wine build-windows/tests/ui/win32/ui_tests.exe \
-  --gtest_filter='*FollowTheScreensDpi*' --gtest_brief=1 2>/dev/null
+for dpi in 120 144; do
+  wine reg add "$desktop" /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+  VOSTREL_EXPECT_DPI=$dpi wine build-windows/tests/ui/win32/ui_tests.exe \
+    --gtest_filter='*ScreensDpi*' --gtest_brief=1 2>/dev/null
+done
 wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+wine reg delete "$x11" /v Managed /f >/dev/null 2>&1
 
 # An AMA file: 64 bytes of leading part, then $2 records of 62 bytes that begin with
 # $3 and are full of line ends and end-of-file characters, then $4 bytes of tail.
@@ -125,10 +134,17 @@ window_check() {
   timeout 30 sh -c "until [ -s '$folder/800.fil' ]; do sleep 0.2; done"
   sleep 1
   cmp "$work/linux/Папка/800.fil" "$folder/800.fil"
-  xdotool windowfocus --sync "$win"
-  xdotool key Escape
+  # On a loaded machine the key may reach Wine before the focus does, and is lost: a
+  # second or third press then ends it.
+  local tries
+  for tries in 1 2 3; do
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key Escape
+    timeout 10 tail --pid="$pid" -f /dev/null && break
+  done
+  kill -0 "$pid" 2>/dev/null && { echo "vostrel.exe did not end on Esc" >&2; exit 1; }
+  [ "$tries" -eq 1 ] || echo "vostrel.exe ended on Esc press $tries" >&2
   status=0
-  timeout 30 tail --pid="$pid" -f /dev/null || { echo "vostrel.exe did not end on Esc" >&2; exit 1; }
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || { echo "vostrel.exe ended with status $status" >&2; exit 1; }
   echo "vostrel.exe under Wine, driven by keys: 800.fil identical to the Linux build's; Esc ended it with status 0"

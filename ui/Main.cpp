@@ -1,6 +1,9 @@
 #include "ui/Main.h"
 
+#include <chrono>
+
 #include "messages/texts.h"
+#include "messages/window_texts.h"
 #include "ui/MainLayout.h"
 #include "ui/credits.h"
 #include "ui/toolkit/TApplication.h"
@@ -43,16 +46,34 @@ void TfrmMain::btnCloseClick(TObject*) {
 }
 
 void TfrmMain::convert(const vostrel::PathList& paths) {
-  auto result = vostrel::ConversionRun().run(
-      paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
+  auto result = vostrel::ConversionRun({.onProgress = [this] { keepPainting(); }})
+                    .run(paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
   markRows(result.unread, vostrel::text::kNotRead);
   markRows(result.skipped, vostrel::text::kSkipped);
+  lbFileNames->repaintNow();
   showResult(result);
 }
 
+// A line in view is painted before its file is opened; the scroll bar that lines out of
+// view change is painted with the rest, a few times a second.
 void TfrmMain::onFileStarted(const std::filesystem::path& path) {
-  lbFileNames->addLine(pathText(path));
-  lbFileNames->repaintNow();
+  std::size_t row = lbFileNames->addLine(pathText(path));
+  if (lbFileNames->inView(row)) lbFileNames->repaintNow();
+  keepPainting();
+}
+
+// The run holds the window's thread: what was uncovered meanwhile is painted, input
+// waits. The list's lines out of view change only its scroll bar, which is painted less
+// often: a list is slow to paint under Wine, tens of milliseconds.
+void TfrmMain::keepPainting() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastPainted_ < kPaintInterval) return;
+  lastPainted_ = now;
+  if (now - listPainted_ >= kListInterval) {
+    listPainted_ = now;
+    lbFileNames->repaintNow();
+  }
+  paintPending();
 }
 
 // The list holds every path of the run, each in the row of its index.
@@ -64,10 +85,14 @@ void TfrmMain::markRows(const std::vector<vostrel::UnreadFile>& files, std::stri
   }
 }
 
+// A failure is named on the result line, and told whole, with its reason and what to
+// do, in the message box.
 void TfrmMain::showResult(const vostrel::RunResult& result) {
   if (result.blockCount) {
     lblRezult->setCaption(vostrel::text::resultLine(*result.blockCount));
-  } else {
-    lblRezult->setCaption(std::string(vostrel::text::failureLine(result.status)));
+    return;
   }
+  lblRezult->setCaption(std::string(vostrel::text::failureLine(result.status)));
+  lblRezult->repaintNow();
+  Application->showError(vostrel::text::windowFailure(result));
 }

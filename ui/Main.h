@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,23 @@ class TfrmMain : public TForm {
   void btnSelectFilesClick(TObject* Sender);
   void btnCloseClick(TObject* Sender);
 
+  // The run over a confirmed selection, as btnSelectFilesClick starts it once the
+  // dialog has closed; public for the benchmark.
+  void convert(const vostrel::PathList& paths);
+
  private:
   void showCredits();
-  void convert(const vostrel::PathList& paths);
   void onFileStarted(const std::filesystem::path& path);
+  void keepPainting();
   void markRows(const std::vector<vostrel::UnreadFile>& files, std::string_view prefix);
   void showResult(const vostrel::RunResult& result);
+
+  // Well under the 5 s after which Windows calls a window hung, and often enough that
+  // an uncovered window never looks it.
+  static constexpr std::chrono::milliseconds kPaintInterval{50};
+  static constexpr std::chrono::milliseconds kListInterval{250};
+  std::chrono::steady_clock::time_point lastPainted_{};
+  std::chrono::steady_clock::time_point listPainted_{};
 };
 
 extern TfrmMain* frmMain;

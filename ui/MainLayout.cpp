@@ -49,7 +49,8 @@ const TLayout<TfrmMain>& mainLayout() {
                  .filter = "*.fil",
                  .filterIndex = 0},
       // clang-format off
-      // Back to front, so that the labels stand in front of the memos.
+      // Back to front, so that the labels stand in front of the memos. The result line,
+      // once it has text, covers Memo2's first line to the memo's right edge.
       .controls = {
           // field          name              left, top, width, height  text                    look        tab     OnClick
           {&F::btnSelectFiles, "btnSelectFiles", {8, 32, 75, 25},     {"Выбрать"},             {},          0,      &F::btnSelectFilesClick},
@@ -58,7 +59,7 @@ const TLayout<TfrmMain>& mainLayout() {
           {&F::Memo1,          "Memo1",          {88, 8, 185, 73},    kInstructions,           kMemo1Look,  3},
           {&F::Memo2,          "Memo2",          {8, 272, 201, 97},   kDescription,            kMemo2Look,  4},
           {&F::Label1,         "Label1",         {8, 80, 115, 13},    {"Обработанные файлы:"}, {},          kNoTab},
-          {&F::lblRezult,      "lblRezult",      {11, 272, 0, 13},    {""},                    {},          kNoTab},
+          {&F::lblRezult,      "lblRezult",      {11, 272, 198, 13},    {""},                    {},          kNoTab},
           {&F::Label2,         "Label2",         {80, 376, 0, 13},    {""},                    {},          kNoTab},
           {&F::Label3,         "Label3",         {88, 392, 0, 13},    {""},                    {},          kNoTab},
           {&F::Label4,         "Label4",         {96, 408, 0, 13},    {""},                    {},          kNoTab},

@@ -117,6 +117,21 @@ TEST(conversion_run, reports_each_file_before_opening_it) {
       sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(2), records(1, 5)))));
 }
 
+// The tick counts records across files, so many small files tick as one long one does.
+TEST(conversion_run, ticks_every_step_of_records_across_files) {
+  test::TempDir dir;
+  const int first = kProgressRecords - 1;
+  test::writeFile(dir / "a.fil", amaFile(records(first)));
+  test::writeFile(dir / "b.fil", amaFile(records(kProgressRecords + 2, 9)));
+  std::vector<int> ticks;  // the files reported when each tick came
+  int started = 0;
+  auto result = ConversionRun({.output = dir / "800.fil",
+                               .onProgress = [&] { ticks.push_back(started); }})
+                    .run({dir / "a.fil", dir / "b.fil"}, [&](const auto&) { ++started; });
+  ASSERT_EQ(result.status, RunStatus::completed);
+  EXPECT_EQ(ticks, (std::vector<int>{2, 2}));
+}
+
 TEST(conversion_run, names_files_not_read_with_reasons) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(3)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conversion/run_error.h"
+#include "messages/window_texts.h"
 
 namespace vostrel {
 namespace {
@@ -21,9 +22,6 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotDurable),
             "Файл 800.fil заменён, но может не пережить сбой питания");
-  EXPECT_EQ(text::failureLine(RunStatus::nothingRead),
-            "Не прочитан ни один файл: 800.fil не записан");
-  EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
 
@@ -137,7 +135,7 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_is_output", RunError::sourceIsOutput, "это выходной файл"},
       {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
-      {"output_locked", RunError::outputLocked, 
+      {"output_locked", RunError::outputLocked,
        "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
       {"source_not_rereadable", RunError::sourceNotRereadable,
        "это канал или устройство, а их нельзя прочитать второй раз"},
@@ -206,9 +204,9 @@ TEST(texts, failures_advise_what_to_do) {
             "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут");
   EXPECT_EQ(text::advice(RunStatus::nothingRead, {}),
             "Проверьте имена файлов; прежний 800.fil, если он был, не тронут");
-  for (auto status : {RunStatus::outputNotCreated, RunStatus::outputFailed,
-                      RunStatus::outputTooLarge, RunStatus::outputNotReplaced,
-                      RunStatus::nothingRead}) {
+  for (auto status :
+       {RunStatus::outputNotCreated, RunStatus::outputFailed, RunStatus::outputTooLarge,
+        RunStatus::outputNotReplaced, RunStatus::nothingRead}) {
     EXPECT_NE(text::advice(status, {}).find("не тронут"), std::string::npos);
   }
 }
@@ -218,6 +216,29 @@ TEST(texts, failures_advise_what_to_do) {
 TEST(texts, other_causes_are_named_by_their_number) {
   auto code = std::make_error_code(std::errc::connection_refused);
   EXPECT_EQ(text::reason(code), "системная ошибка " + std::to_string(code.value()));
+}
+
+// The window's box says what happened to the earlier 800.fil only where that is true.
+TEST(window_texts, failure_box_tells_the_truth_about_the_earlier_file) {
+  const std::string kept = "Прежний файл 800.fil, если он был, не изменён.";
+  auto failure = [](RunStatus status, auto reason) {
+    RunResult result;
+    result.status = status;
+    result.reason = make_error_code(reason);
+    return result;
+  };
+  RunResult full = failure(RunStatus::outputFailed, std::errc::no_space_on_device);
+  EXPECT_NE(text::windowFailure(full).find(kept), std::string::npos);
+  EXPECT_NE(text::windowFailure(full).find("Освободите место"), std::string::npos);
+
+  RunResult notDurable = failure(RunStatus::outputNotDurable, std::errc::io_error);
+  EXPECT_EQ(text::windowFailure(notDurable).find(kept), std::string::npos);
+  EXPECT_NE(text::windowFailure(notDurable).find("Новый файл 800.fil уже на месте"),
+            std::string::npos);
+
+  RunResult locked = failure(RunStatus::outputNotCreated, RunError::outputLocked);
+  EXPECT_NE(text::windowFailure(locked).find("Дождитесь"), std::string::npos);
+  EXPECT_EQ(text::windowFailure(locked).find("Закройте программу"), std::string::npos);
 }
 
 }  // namespace

@@ -12,3 +12,7 @@ int TApplication::start(const std::function<void()>& createForms) {
   }
   return 0;
 }
+
+void TApplication::HandleException(std::exception_ptr exception) const {
+  if (std::optional<TText> message = exceptionMessage(exception)) showError(*message);
+}

@@ -14,6 +14,9 @@ class TApplication {
  public:
   TApplication(int& argc, char** argv);
   ~TApplication();
+  // Whether there is a screen to open windows on; asked before the object is made, since
+  // a toolkit may end the process when it finds none.
+  static bool displayAvailable();
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
@@ -35,6 +38,9 @@ class TApplication {
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
   // Shows the exception box for anything but EAbort.
   void HandleException(std::exception_ptr exception) const;
+  // The exception box with a text of the caller's: the error icon, the application's
+  // title, one OK button.
+  void showError(const TText& message) const;
 
   struct Native;
   struct NativeDeleter {

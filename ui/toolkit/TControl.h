@@ -21,7 +21,7 @@ class TControl : public TObject {
   void setVisible(bool visible);
   bool focused() const;
   void setFocus();
-  // Paints now, for callers that do not return to the message loop.
+  // Paints what has changed now, for callers that do not return to the message loop.
   void repaintNow();
   // The one kind of control that keeps Esc for itself says so; elsewhere Esc presses
   // the form's cancel button.

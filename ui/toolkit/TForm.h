@@ -27,7 +27,7 @@ struct TLook {
 struct TControlSettings {
   TControlKind kind = TControlKind::label;
   std::string name;
-  TRect bounds;             // a label's size follows its text
+  TRect bounds;             // a label's size follows its text, at least this wide while it has any
   std::vector<TText> text;  // a button's or label's caption, or a memo's lines
   TLook look;
   int tabOrder = -1;  // -1: never takes the focus by Tab
@@ -63,6 +63,9 @@ class TForm : public TObject {
   bool visible() const;
   // Paints the whole window now: pending exposures are handled, user input is not.
   void repaintNow();
+  // Handles the paint messages waiting, and nothing else: for a caller that does not
+  // return to the message loop for a while. The platform then sees the window alive.
+  void paintPending();
 
   TControl* findControl(std::string_view name) const;
   TControl* focusedControl() const;

@@ -11,8 +11,10 @@ class TListBox : public TControl {
  public:
   std::size_t lineCount() const;
   TText line(std::size_t index) const;
-  // Appends a line and gives its index.
+  // Appends a line and gives its index. It shows at the next repaintNow.
   std::size_t addLine(const TText& text);
+  // Whether the line stands where the list shows it, scrolled as the list is now.
+  bool inView(std::size_t index) const;
   void setLine(std::size_t index, const TText& text);
   // A longer explanation of a line, shown when the pointer rests on it.
   void setLineHint(std::size_t index, const TText& hint);

@@ -5,14 +5,18 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
@@ -20,9 +24,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <thread>
 
+#include "conversion/conversion_run.h"
 #include "support/files.h"
+#include "tab_form.h"
 #include "ui/Main.h"
 #include "ui/MainLayout.h"
 #include "ui/credits.h"
@@ -40,18 +47,22 @@ using vostrel::test::records;
 
 namespace {
 
-// Calls answer with the next modal window, from inside the event loop that shows it.
-// A watchdog rejects whatever is still open after a few seconds, so no test hangs.
+// Calls each answer in turn with the next modal window, from inside the event loop that
+// shows it. A watchdog rejects whatever is still open after a few seconds, so no test
+// hangs.
 class ModalAnswer {
  public:
-  explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+  explicit ModalAnswer(std::function<void(QWidget*)> answer)
+      : ModalAnswer(std::vector<std::function<void(QWidget*)>>{std::move(answer)}) {}
+  explicit ModalAnswer(std::vector<std::function<void(QWidget*)>> answers)
+      : answers_(std::move(answers)) {
     poll_.setInterval(10);
     QObject::connect(&poll_, &QTimer::timeout, [this] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        poll_.stop();
-        seen_ = true;
-        answer_(modal);
-      }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == answered_) return;
+      answered_ = modal;
+      answers_[seen_++](modal);
+      if (seen_ == answers_.size()) poll_.stop();
     });
     poll_.start();
     watchdog_.setSingleShot(true);
@@ -62,14 +73,16 @@ class ModalAnswer {
     });
     watchdog_.start(5000);
   }
-  bool seen() const { return seen_; }
+  // Every answer was called.
+  bool seen() const { return seen_ == answers_.size(); }
   bool timedOut() const { return timedOut_; }
 
  private:
-  std::function<void(QWidget*)> answer_;
+  std::vector<std::function<void(QWidget*)>> answers_;
+  std::size_t seen_ = 0;
+  QPointer<QWidget> answered_;
   QTimer poll_;
   QTimer watchdog_;
-  bool seen_ = false;
   bool timedOut_ = false;
 };
 
@@ -135,9 +148,11 @@ class MainWindowTest : public QObject {
   void controlPlaces_data();
   void controlPlaces();
   void texts();
+  void memoLinesWhole();
   void labelFitsTextWhateverSetsIt_data();
   void labelFitsTextWhateverSetsIt();
   void tabOrderAndFirstFocus();
+  void tabOrderIsNotCreationOrder();
   void returnAndEnterPressButton_data();
   void returnAndEnterPressButton();
   void escape_data();
@@ -147,6 +162,7 @@ class MainWindowTest : public QObject {
   void wholeRun();
   void listGrowsBeforeEachFile();
   void windowWholeBeforeFirstFile();
+  void paintsDuringALongFile();
   void lineHeightWhateverCallAddsIt_data();
   void lineHeightWhateverCallAddsIt();
   void longPathsElidedInTheMiddle();
@@ -156,7 +172,9 @@ class MainWindowTest : public QObject {
   void secondOpeningStartsAtFirstPath();
   void dialogIsRussian();
   void dialogStoresNoSettings();
-  void outputNotCreated();
+  void dialogFileModelIsRussian();
+  void typedNamesKeepTheirOrder();
+  void runFailure();
   void unreadPathMarked();
   void manyPathsGetScrollBar();
 
@@ -334,7 +352,7 @@ void MainWindowTest::texts() {
                               " ",
                               " "};
   QCOMPARE(form->Memo1->lines(), memo1);
-  QStringList memo2 = child<QPlainTextEdit>("Memo2")->toPlainText().split('\n');
+  QStringList memo2 = child<QTextEdit>("Memo2")->toPlainText().split('\n');
   QCOMPARE(memo2,
            QStringList({"Программа помогает восстановить ", "тарификационные данные S-12, если",
                         "оператор в процессе снятия тарифи-", "кационных данных ошибся и два ра-",
@@ -342,11 +360,11 @@ void MainWindowTest::texts() {
                         "файл README.TXT", " "}));
   QCOMPARE(memo2[4].back(), QChar(u'c'));  // Latin, as the command is spelt
   for (auto [name, color] : {std::pair{"Memo1", clScrollBar}, std::pair{"Memo2", clActiveBorder}}) {
-    auto* memo = child<QPlainTextEdit>(name);
+    auto* memo = child<QTextEdit>(name);
     QCOMPARE(memo->palette().color(QPalette::Base), systemColor(color));
     QCOMPARE(memo->frameShape(), QFrame::NoFrame);
     QCOMPARE(memo->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo->lineWrapMode(), QTextEdit::WidgetWidth);
     QVERIFY(!memo->isReadOnly());
   }
   QCOMPARE(list()->palette().color(QPalette::Base), systemColor(clWindow));
@@ -360,6 +378,26 @@ void MainWindowTest::texts() {
     if (auto* w = qobject_cast<QWidget*>(o)) children << w;
   }
   QVERIFY(children.indexOf(child<QLabel>("lblRezult")) > children.indexOf(child<QWidget>("Memo2")));
+}
+
+// Every stored line of a memo that holds text is shown whole, wrapped or not: its last
+// line ends above the viewport's bottom edge. ui_tests_scaled runs this at 1.25 and 1.5.
+void MainWindowTest::memoLinesWhole() {
+  for (const char* name : {"Memo1", "Memo2"}) {
+    auto* memo = child<QTextEdit>(name);
+    QTextBlock last = memo->document()->lastBlock();
+    while (last.isValid() && last.text().trimmed().isEmpty()) last = last.previous();
+    QVERIFY(last.isValid());
+    QTextCursor end(last);
+    end.movePosition(QTextCursor::EndOfBlock);
+    QRect shown = memo->cursorRect(end);  // in the viewport, as tall as the line
+    QVERIFY2(shown.bottom() < memo->viewport()->height(),
+             qPrintable(QString("%1: last text line ends at %2 of %3")
+                            .arg(name)
+                            .arg(shown.bottom())
+                            .arg(memo->viewport()->height())));
+    QCOMPARE(memo->verticalScrollBar()->value(), 0);
+  }
 }
 
 // A label takes the size of its text however the text or its font changes.
@@ -395,9 +433,12 @@ void MainWindowTest::labelFitsTextWhateverSetsIt() {
       label->show();
       break;
   }
+  // With text, the result line is at least as wide as Memo2's first line behind it.
   QFontMetrics metrics(label->font());
-  QCOMPARE(label->size(), QSize(metrics.horizontalAdvance(text), metrics.height()));
+  QCOMPARE(label->size(), QSize(qMax(metrics.horizontalAdvance(text), 198), metrics.height()));
   QCOMPARE(label->pos(), QPoint(11, 272));
+  label->setText(QString());
+  QCOMPARE(label->width(), 0);
 }
 
 void MainWindowTest::tabOrderAndFirstFocus() {
@@ -415,6 +456,27 @@ void MainWindowTest::tabOrderAndFirstFocus() {
   for (const char* label : {"Label1", "lblRezult", "Label2"}) {
     QCOMPARE(child<QWidget>(label)->focusPolicy(), Qt::NoFocus);
   }
+}
+
+void MainWindowTest::tabOrderIsNotCreationOrder() {
+  TabForm tabs;
+  tabs.Show();
+  QWidget* window = widgetOf(tabs);
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+  std::vector<std::string> visits;
+  for (int i = 0; i < 4; ++i) {
+    QVERIFY(tabs.focusedControl());
+    visits.push_back(tabs.focusedControl()->name());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  QCOMPARE(visits, TabForm::tabVisits());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(tabs.focusedControl()->name(), std::string("btnB"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(tabs.focusedControl()->name(), std::string("btnA"));
+  window->activateWindow();  // back to the test's own form
 }
 
 void MainWindowTest::returnAndEnterPressButton_data() {
@@ -447,17 +509,17 @@ void MainWindowTest::escape() {
   widget->setFocus();
   QCOMPARE(QApplication::focusWidget(), widget);
   QString shown;
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) shown = memo->toPlainText();
+  if (auto* memo = qobject_cast<QTextEdit*>(widget)) shown = memo->toPlainText();
   QTest::keyClick(widget, Qt::Key_Escape);
   QCOMPARE(window()->isVisible(), !closes);
   QCOMPARE(form->visible(), !closes);
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), shown);
+  if (auto* memo = qobject_cast<QTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), shown);
 }
 
 // What is typed into a memo changes what it shows, and nothing else: the next run is
 // as it would have been.
 void MainWindowTest::memosTakeTyping() {
-  auto* memo = child<QPlainTextEdit>("Memo1");
+  auto* memo = child<QTextEdit>("Memo1");
   memo->setFocus();
   QTest::keyClicks(memo, "abc");
   QVERIFY(memo->toPlainText().contains("abc"));
@@ -481,8 +543,7 @@ void MainWindowTest::wholeRun() {
   expected.insert(expected.end(), more.begin(), more.end());
   QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
                                    vostrel::test::expectedOutput(expected)));
-  QCOMPARE(child<QLabel>("lblRezult")->width(),
-           child<QLabel>("lblRezult")->fontMetrics().horizontalAdvance("Обработано блоков: 2"));
+  QCOMPARE(child<QLabel>("lblRezult")->width(), 198);
 
   if (QString shot = qEnvironmentVariable("VOSTREL_SCREENSHOT"); !shot.isEmpty()) {
     QVERIFY(window()->grab().save(shot));
@@ -569,6 +630,71 @@ void MainWindowTest::windowWholeBeforeFirstFile() {
     if (QString(name) == "Memo2") rect.setTop(rect.top() + 13);  // below the result line
     QVERIFY2(during.copy(rect) == before.copy(rect), name);
   }
+#endif
+}
+
+#ifdef VOSTREL_XCB
+// Covers rect of the screen with a white window of its own for a moment, over a
+// connection of its own: what it covered is then exposed, for its owner to paint again.
+void coverAndUncover(const QRect& rect) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  xcb_window_t cover = xcb_generate_id(connection);
+  uint32_t values[] = {screen->white_pixel, 1};
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, cover, screen->root,
+                    static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()),
+                    static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  xcb_map_window(connection, cover);
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xcb_destroy_window(connection, cover);
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  xcb_disconnect(connection);
+}
+#endif
+
+// Inside a long file the run ticks, and the window handles what waits but input: the
+// list, uncovered while the run reads b.fil, a FIFO, shows its rows again on the screen
+// before the file ends.
+void MainWindowTest::paintsDuringALongFile() {
+#ifndef VOSTREL_XCB
+  QSKIP("reads the screen through X");
+#else
+  if (QGuiApplication::platformName() != "xcb") QSKIP("needs a real X display");
+  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(2)));
+  auto pipe = *dir / "b.fil";
+  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+  // b.fil's row on the screen, measured here: the window's thread is busy later.
+  const QRect row(list()->viewport()->mapToGlobal(QPoint(0, 13)), QSize(list()->viewport()->width(), 13));
+  std::atomic<bool> inkAfter{false};
+  std::thread feeder([&] {
+    int fd = ::open(pipe.c_str(), O_WRONLY);
+    auto write = [fd](const Bytes& bytes) { return ::write(fd, bytes.data(), bytes.size()) >= 0; };
+    Bytes whole = amaFile(records(3 * vostrel::kProgressRecords, 7));
+    auto half = static_cast<long>(64 + 62 * (vostrel::kProgressRecords / 2));
+    write(Bytes(whole.begin(), whole.begin() + half));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // held in b.fil
+    coverAndUncover(row);
+    write(Bytes(whole.begin() + half, whole.end() - 62));
+    bool ink = false;
+    for (int i = 0; i < 50 && !ink; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      QImage shown = screenPixels(row);
+      for (int y = 0; y < shown.height() && !ink; ++y) {
+        for (int x = 0; x < shown.width() && !ink; ++x) ink = qGray(shown.pixel(x, y)) < 100;
+      }
+    }
+    inkAfter = ink;
+    write(Bytes(whole.end() - 62, whole.end()));
+    ::close(fd);
+  });
+  selectFiles(choose(qstr(dir->path()), {"a.fil", "b.fil"}));
+  feeder.join();
+  QVERIFY(inkAfter);
+  QCOMPARE(listLines().size(), 2);
 #endif
 }
 
@@ -725,6 +851,89 @@ void MainWindowTest::dialogIsRussian() {
   QVERIFY(!native);
 }
 
+// Under the C locale too, the dialog's columns read Russian and are not cut.
+void MainWindowTest::dialogFileModelIsRussian() {
+  std::filesystem::create_directory(*dir / "папка");
+  vostrel::test::writeFile(*dir / "a.fil", Bytes(3000, 1));
+  QString kind, size;
+  bool columnsWhole = false;
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    dialog->setDirectory(qstr(dir->path()));
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    QVERIFY(view);
+    QAbstractItemModel* model = view->model();
+    QModelIndex root = view->rootIndex();
+    QTRY_VERIFY(model->rowCount(root) == 2);
+    for (int row = 0; row < 2; ++row) {
+      QString name = model->index(row, 0, root).data().toString();
+      if (name == "папка") kind = model->index(row, 2, root).data().toString();
+      if (name == "a.fil") size = model->index(row, 1, root).data().toString();
+    }
+    QTest::qWait(100);  // the view sizes its columns once it has shown the rows
+    columnsWhole = true;
+    for (int column = 1; column < model->columnCount(root); ++column) {
+      int wanted = view->fontMetrics().horizontalAdvance(
+          model->headerData(column, Qt::Horizontal).toString());
+      for (int row = 0; row < 2; ++row) {
+        wanted = std::max(wanted, view->fontMetrics().horizontalAdvance(
+                                      model->index(row, column, root).data().toString()));
+      }
+      if (view->header()->sectionSize(column) < wanted) columnsWhole = false;
+    }
+    dialog->reject();
+  });
+  QCOMPARE(QLocale::system().name(), QString("C"));
+  QCOMPARE(kind, QString("Папка"));
+  QCOMPARE(size, QString("2,9 КБ"));
+  QVERIFY(columnsWhole);
+}
+
+// Typed names go to the run in the order typed, a FIFO that the dialog does not list
+// among them.
+void MainWindowTest::typedNamesKeepTheirOrder() {
+  vostrel::test::writeFile(*dir / "c3.fil", amaFile(records(1, 30)));
+  vostrel::test::writeFile(*dir / "ama1.fil", amaFile(records(1, 10)));
+  vostrel::test::writeFile(*dir / "b2.fil", amaFile(records(1, 20)));
+  auto pipe = *dir / "a0pipe.fil";
+  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread feeder([&] {
+    // Not blocking, so that a run that never opens the FIFO fails the test, not hangs it.
+    int fd = -1;
+    for (int i = 0; i < 500 && fd < 0; ++i) {
+      fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    Bytes bytes = amaFile(records(1, 40));
+    if (::write(fd, bytes.data(), bytes.size()) < 0) bytes.clear();
+    ::close(fd);
+  });
+  // Typed key by key, as a user types: the dialog selects what it lists as the names grow.
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog);
+    dialog->setDirectory(qstr(dir->path()));
+    QTest::qWait(200);
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QTest::keyClicks(box, "\"a0pipe.fil\" \"c3.fil\" \"ama1.fil\" \"b2\"");
+    QTest::qWait(100);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  feeder.join();
+  QStringList expected;
+  for (const char* name : {"a0pipe.fil", "c3.fil", "ama1.fil", "b2.fil"}) {
+    expected << nativePath(*dir / name);
+  }
+  QCOMPARE(listLines(), expected);
+  auto order = records(1, 40);
+  for (auto more : {records(1, 30), records(1, 10), records(1, 20)}) order.push_back(more[0]);
+  QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
+                                   vostrel::test::expectedOutput(order)));
+}
+
 // Qt's dialog would keep its history in QtProject.conf; the window stores nothing. The
 // suite's configuration folder is empty at its start.
 void MainWindowTest::dialogStoresNoSettings() {
@@ -736,14 +945,41 @@ void MainWindowTest::dialogStoresNoSettings() {
   QCOMPARE(config.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-void MainWindowTest::outputNotCreated() {
+// A failed run names its failure on the result line, whole, and tells it in the message
+// box with its reason and what to do next. A second run first empties the list and the
+// result line.
+void MainWindowTest::runFailure() {
   vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
   selectFiles(choose(qstr(dir->path()), {"a.fil"}));
   std::filesystem::remove(*dir / "800.fil");
   std::filesystem::create_directory(*dir / "800.fil");
-  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
+
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  {
+    ModalAnswer modal({choose(qstr(dir->path()), {"a.fil"}), [&](QWidget* w) {
+                         auto* box = qobject_cast<QMessageBox*>(w);
+                         QVERIFY(box);
+                         title = box->windowTitle();
+                         text = box->text();
+                         icon = box->icon();
+                         box->button(QMessageBox::Ok)->click();
+                       }});
+    child<QPushButton>("btnSelectFiles")->click();
+    QVERIFY(modal.seen());
+    QVERIFY(!modal.timedOut());
+  }
+  const QString line = "Не удалось создать файл 800.fil";
   QCOMPARE(listLines(), QStringList());
-  QCOMPARE(rezult(), QString("Не удалось создать файл 800.fil"));
+  QCOMPARE(rezult(), line);
+  auto* label = child<QLabel>("lblRezult");
+  QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(line));
+  QVERIFY(label->geometry().right() < window()->width());
+  QCOMPARE(title, QString("ui_tests"));
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(text, QString("Не удалось создать файл 800.fil: это папка.\n\n"
+                         "Проверьте папку с файлами и повторите.\n"
+                         "Прежний файл 800.fil, если он был, не изменён."));
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

@@ -16,6 +16,7 @@
 
 #include "messages/texts.h"
 #include "support/files.h"
+#include "tab_form.h"
 #include "ui/Main.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
@@ -57,7 +58,7 @@ LONG_PTR styleOf(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
 LONG_PTR exStyleOf(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
 
 // A label's width: that of its text, or the few pixels more that some fonts ink past it.
-::testing::AssertionResult fitsText(HWND label, const std::wstring& text) {
+::testing::AssertionResult fitsText(HWND label, const std::wstring& text, int atLeast = 0) {
   int width = placeOf(label).width;
   HDC dc = GetDC(label);
   auto old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
@@ -67,17 +68,30 @@ LONG_PTR exStyleOf(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(label, dc);
+  if (atLeast > extent.cx + metrics.tmAveCharWidth) {
+    if (width == atLeast) return ::testing::AssertionSuccess() << width;
+    return ::testing::AssertionFailure() << "width " << width << ", not " << atLeast;
+  }
   if (width >= extent.cx && width <= extent.cx + metrics.tmAveCharWidth) {
     return ::testing::AssertionSuccess() << width;
   }
   return ::testing::AssertionFailure() << "width " << width << ", text " << extent.cx;
 }
 
+// Handles what is waiting, as the application's loop would, and returns.
+void processMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return;
+    win32::dispatch(message);
+  }
+}
+
 // Handles messages for a while, as the application's loop would.
 void settle(std::chrono::milliseconds time = 100ms) {
   auto end = std::chrono::steady_clock::now() + time;
   do {
-    win32::processMessages();
+    processMessages();
     Sleep(5);
   } while (std::chrono::steady_clock::now() < end);
 }
@@ -302,10 +316,68 @@ TEST_F(MainWindowTest, PlacesSizesAndFontFollowTheScreensDpi) {
   EXPECT_EQ(form().btnClose->bounds(), (TRect{216, 296, 51, 25}));
   EXPECT_EQ(placeOf(control("lbFileNames")), scaled({8, 96, 257, 169}));
   EXPECT_EQ(SendMessageW(control("lbFileNames"), LB_GETITEMHEIGHT, 0, 0), MulDiv(13, dpi, 96));
+  // The font grows with the screen, but its lines no taller than the designed font's,
+  // scaled: the largest size that still fits.
   LOGFONTW logFont{};
   ASSERT_TRUE(GetObjectW(form().native().font, sizeof logFont, &logFont));
-  EXPECT_EQ(logFont.lfHeight, MulDiv(-11, dpi, 96));
+  EXPECT_LE(logFont.lfHeight, dpi > 96 ? -12 : -11);
+  EXPECT_GE(logFont.lfHeight, MulDiv(-11, dpi, 96));
+  auto lineHeight = [](HFONT font) {
+    HDC dc = GetDC(nullptr);
+    auto old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return int(metrics.tmHeight);
+  };
+  HFONT design = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                             0, 0, L"MS Sans Serif");
+  EXPECT_LE(lineHeight(form().native().font), MulDiv(lineHeight(design), dpi, 96));
+  DeleteObject(design);
   RecordProperty("dpi", dpi);
+}
+
+// Every stored line of a memo that holds text is shown whole, wrapped or not, at the
+// screen's DPI: its last line ends above the memo's bottom edge, and nothing is scrolled.
+// wine_check.sh runs this at 120 and 144 DPI too.
+TEST_F(MainWindowTest, MemoLinesWholeAtTheScreensDpi) {
+  for (const char* name : {"Memo1", "Memo2"}) {
+    HWND memo = control(name);
+    std::wstring text = win32::windowText(memo);
+    std::size_t lastText = text.find_last_not_of(L" \r\n");
+    ASSERT_NE(lastText, std::wstring::npos);
+    auto lastLine = SendMessageW(memo, EM_LINEFROMCHAR, lastText, 0);
+    auto top = SendMessageW(memo, EM_POSFROMCHAR, 0, 0);
+    auto second = SendMessageW(memo, EM_POSFROMCHAR, SendMessageW(memo, EM_LINEINDEX, 1, 0), 0);
+    int lineHeight = HIWORD(second) - HIWORD(top);
+    RECT client;
+    GetClientRect(memo, &client);
+    int bottom = HIWORD(top) + static_cast<int>(lastLine + 1) * lineHeight;
+    EXPECT_LE(bottom, client.bottom) << name << ": line " << lastLine << " of height "
+                                     << lineHeight << " at DPI " << win32::screenDpi();
+    EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << name;
+  }
+}
+
+// A window manager may offer to maximize the window even without a maximize box; the
+// window keeps its place and size whichever way it is asked.
+TEST_F(MainWindowTest, DeclinesMaximize) {
+  RECT before;
+  GetWindowRect(hwnd(), &before);
+  auto same = [&] {
+    RECT now;
+    GetWindowRect(hwnd(), &now);
+    return EqualRect(&now, &before) != FALSE;
+  };
+  SendMessageW(hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  settle(20ms);
+  EXPECT_FALSE(IsZoomed(hwnd()));
+  EXPECT_TRUE(same());
+  ShowWindow(hwnd(), SW_MAXIMIZE);
+  settle(20ms);
+  EXPECT_TRUE(same());
+  ShowWindow(hwnd(), SW_RESTORE);
 }
 
 TEST_F(MainWindowTest, ResizingMovesNoControl) {
@@ -352,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlPlace,
                                            Place{"Memo1", L"Edit", {88, 8, 185, 73}},
                                            Place{"Memo2", L"Edit", {8, 272, 201, 97}},
                                            Place{"Label1", L"Static", {8, 80, 0, 13}},
-                                           Place{"lblRezult", L"Static", {11, 272, 0, 13}},
+                                           Place{"lblRezult", L"Static", {11, 272, 0, 13}},  // empty
                                            Place{"Label2", L"Static", {80, 376, 0, 13}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -424,11 +496,12 @@ TEST_F(MainWindowTest, ControlKinds) {
 // Labels take the size of their text however it is set, directly on the window too.
 TEST_F(MainWindowTest, LabelsFollowTheirText) {
   HWND label = control("lblRezult");
+  // With text, at least as wide as Memo2's first line behind it.
   form().lblRezult->setCaption("Обработано блоков: 12345");
-  EXPECT_TRUE(fitsText(label, L"Обработано блоков: 12345"));
-  SetWindowTextW(label, L"Пропущен: что-то ещё длиннее");
-  EXPECT_TRUE(fitsText(label, L"Пропущен: что-то ещё длиннее"));
-  EXPECT_EQ(form().lblRezult->caption(), "Пропущен: что-то ещё длиннее");
+  EXPECT_TRUE(fitsText(label, L"Обработано блоков: 12345", 198));
+  SetWindowTextW(label, L"Пропущен: что-то ещё длиннее, чем строка описания");
+  EXPECT_TRUE(fitsText(label, L"Пропущен: что-то ещё длиннее, чем строка описания", 198));
+  EXPECT_EQ(form().lblRezult->caption(), "Пропущен: что-то ещё длиннее, чем строка описания");
   SetWindowTextW(label, L"");
   EXPECT_EQ(placeOf(label).width, 0);
   EXPECT_EQ(placeOf(label).height, 13);
@@ -493,6 +566,27 @@ TEST_F(MainWindowTest, TabOrderAndFirstFocus) {
   }
   EXPECT_EQ(back, (std::vector<std::string>{"lbFileNames", "btnSelectFiles", "Memo2", "Memo1",
                                             "btnClose", "lbFileNames"}));
+}
+
+TEST(Toolkit, TabOrderIsNotCreationOrder) {
+  TabForm tabs;
+  tabs.Show();
+  SetForegroundWindow(tabs.native().hwnd);
+  settle();
+  std::vector<std::string> visits;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(tabs.focusedControl(), nullptr);
+    visits.push_back(tabs.focusedControl()->name());
+    press(VK_TAB);
+    settle(30ms);
+  }
+  EXPECT_EQ(visits, TabForm::tabVisits());
+  press(VK_TAB, {VK_SHIFT});
+  settle(30ms);
+  EXPECT_EQ(tabs.focusedControl()->name(), "btnB");
+  press(VK_TAB, {VK_SHIFT});
+  settle(30ms);
+  EXPECT_EQ(tabs.focusedControl()->name(), "btnA");
 }
 
 struct KeyCase {
@@ -567,7 +661,7 @@ TEST_F(MainWindowTest, WholeRunWithCyrillicNames) {
   EXPECT_EQ(listLines(), (std::vector<std::wstring>{(folder / L"Файл два.fil").wstring(),
                                                     (folder / L"Файл один.fil").wstring()}));
   EXPECT_EQ(text("lblRezult"), L"Обработано блоков: 2");
-  EXPECT_TRUE(fitsText(control("lblRezult"), L"Обработано блоков: 2"));
+  EXPECT_TRUE(fitsText(control("lblRezult"), L"Обработано блоков: 2", 198));
   EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder));
   EXPECT_TRUE(vostrel::test::sameBytes(
       vostrel::test::readFile(folder / "800.fil"),
@@ -646,18 +740,99 @@ TEST_F(MainWindowTest, DismissingChangesNothing) {
   EXPECT_EQ(text("lblRezult"), L"Обработано блоков: 1");
 }
 
-// A second run first empties the list and the result line, even when it then fails.
-TEST_F(MainWindowTest, OutputNotCreated) {
+struct BoxSeen {
+  std::wstring title, text;
+  bool stopIcon = false;
+  int buttons = 0;
+};
+
+// Reads the message box and presses its OK.
+std::function<void(HWND)> readBox(BoxSeen& seen) {
+  return [&seen](HWND box) {
+    seen.title = win32::windowText(box);
+    seen.text = win32::windowText(GetDlgItem(box, kMessageBoxText));
+    HICON stop = LoadIconW(nullptr, IDI_HAND);
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (className(c) == L"Button" && IsWindowVisible(c)) ++seen.buttons;
+      if (className(c) == L"Static" && SendMessageW(c, STM_GETICON, 0, 0) == LRESULT(stop)) {
+        seen.stopIcon = true;
+      }
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  };
+}
+
+// Answers the first dialog, waits for it to close, then answers the next one.
+std::function<void(HWND)> then(std::function<void(HWND)> first, std::function<void(HWND)> next) {
+  return [first, next](HWND dialog) {
+    first(dialog);
+    auto end = std::chrono::steady_clock::now() + kPatience;
+    while (IsWindow(dialog) && std::chrono::steady_clock::now() < end) Sleep(20);
+    if (HWND box = waitForDialog()) next(box);
+  };
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<HANDLE(const std::filesystem::path& output)> spoil;  // may hold a handle
+  const wchar_t* reason;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class RunFailure : public MainWindowTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// A failed run names its failure on the result line, whole, and tells it in the message
+// box with its reason and what to do next. A second run first empties the list.
+TEST_P(RunFailure, IsNamedOnTheLineAndToldInTheBox) {
   vostrel::test::writeFile(dir_ / "a.fil", amaFile(records(3)));
   selectFiles(choose(dir_.path(), L"a.fil"));
-  std::filesystem::remove(dir_ / "800.fil");
-  std::filesystem::create_directory(dir_ / "800.fil");
-  selectFiles(choose(dir_.path(), L"a.fil"));
+  HANDLE held = GetParam().spoil(dir_ / "800.fil");
+  BoxSeen seen;
+  selectFiles(then(choose(dir_.path(), L"a.fil"), readBox(seen)));
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  SetFileAttributesW((dir_ / "800.fil").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  std::wstring line = text("lblRezult");
   EXPECT_TRUE(listLines().empty());
-  EXPECT_EQ(text("lblRezult"),
-            widen(vostrel::text::failureLine(vostrel::RunStatus::outputNotCreated)));
+  EXPECT_EQ(line.rfind(L"Не удалось", 0), 0u) << narrow(line);
+  // Whole, and as wide as Memo2's first line behind it at least.
+  RECT label, memo, client;
+  GetWindowRect(control("lblRezult"), &label);
+  GetWindowRect(control("Memo2"), &memo);
+  GetClientRect(hwnd(), &client);
+  EXPECT_TRUE(fitsText(control("lblRezult"), line, 198));
+  EXPECT_GE(label.right, memo.right);
+  EXPECT_LE(placeOf(control("lblRezult")).left + placeOf(control("lblRezult")).width, client.right);
+  EXPECT_EQ(seen.title, L"ui_tests");
+  EXPECT_TRUE(seen.stopIcon);
+  EXPECT_EQ(seen.text.rfind(line + L": " + GetParam().reason + L".", 0), 0u) << narrow(seen.text);
+  EXPECT_NE(seen.text.find(L"Прежний файл 800.fil, если он был, не изменён."), std::wstring::npos);
   EXPECT_EQ(findDialog(), nullptr);
 }
+
+HANDLE makeFolder(const std::filesystem::path& output) {
+  std::filesystem::remove(output);
+  std::filesystem::create_directory(output);
+  return INVALID_HANDLE_VALUE;
+}
+
+HANDLE makeReadOnly(const std::filesystem::path& output) {
+  SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_READONLY);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Held open with no sharing, as another program may hold a file.
+HANDLE holdOpen(const std::filesystem::path& output) {
+  return CreateFileW(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RunFailure,
+    ::testing::Values(FailureCase{"OutputIsAFolder", makeFolder, L"это папка"},
+                      FailureCase{"ReadOnly", makeReadOnly, L"доступ запрещён"},
+                      FailureCase{"HeldByAnotherProgram", holdOpen, L"файл занят другой программой"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The hint of a line, as the list's tooltip asks for it with the pointer over the line.
 std::wstring hintOfLine(HWND form, HWND list, int line) {
@@ -809,17 +984,22 @@ class PaintSpy {
     RemovePropW(list_, L"PaintSpy");
   }
   int paintedLines() const { return painted_; }
+  int paints() const { return paints_; }
 
  private:
   static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* spy = static_cast<PaintSpy*>(GetPropW(hwnd, L"PaintSpy"));
     LRESULT result = CallWindowProcW(spy->previous_, hwnd, message, wParam, lParam);
-    if (message == WM_PAINT) spy->painted_ = int(SendMessageW(hwnd, LB_GETCOUNT, 0, 0));
+    if (message == WM_PAINT) {
+      spy->painted_ = int(SendMessageW(hwnd, LB_GETCOUNT, 0, 0));
+      ++spy->paints_;
+    }
     return result;
   }
   HWND list_;
   WNDPROC previous_ = nullptr;
   std::atomic<int> painted_{-1};
+  std::atomic<int> paints_{0};
 };
 
 // The run does not return to the message loop: the window must be whole on the screen,
@@ -870,6 +1050,54 @@ TEST_F(MainWindowTest, WholeOnScreenAndListPaintedBeforeEachFile) {
       vostrel::test::expectedOutput(concat(concat(records(2), records(1, 50)), records(2, 20)))));
 }
 
+// Inside a long file the run ticks, and the window handles its paint messages: the
+// list, spoilt from another thread while the run reads b.fil, a FIFO, is painted again
+// before the file ends, and its rows are on the screen.
+TEST_F(MainWindowTest, PaintsDuringALongFile) {
+  const char* fifoFolder = std::getenv("VOSTREL_FIFO_FOLDER");
+  if (!fifoFolder) GTEST_SKIP() << "VOSTREL_FIFO_FOLDER names no folder with a FIFO b.fil";
+  std::filesystem::path folder(widen(fifoFolder));
+  vostrel::test::writeFile(folder / "a.fil", amaFile(records(2)));
+  HWND list = control("lbFileNames");
+  PaintSpy spy(list);
+  // b.fil's row, measured here: the window's thread cannot answer while it reads b.fil.
+  RECT row;
+  GetClientRect(list, &row);
+  auto lineHeight = static_cast<LONG>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  row.top = lineHeight;
+  row.bottom = 2 * lineHeight;
+  MapWindowPoints(list, hwnd(), reinterpret_cast<POINT*>(&row), 2);
+  std::atomic<bool> repainted{false};
+  std::atomic<bool> rowsSeen{false};
+  std::thread feeder([&] {
+    HANDLE pipe = CreateFileW((folder / "b.fil").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    auto write = [&](const Bytes& bytes) {
+      DWORD written = 0;
+      WriteFile(pipe, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    };
+    Bytes whole = amaFile(records(3 * vostrel::kProgressRecords, 7));
+    std::size_t half = 64 + 62 * std::size_t(vostrel::kProgressRecords / 2);
+    write(Bytes(whole.begin(), whole.begin() + long(half)));
+    Sleep(300);  // the run is now held in the middle of b.fil
+    int before = spy.paints();
+    InvalidateRect(list, nullptr, TRUE);
+    write(Bytes(whole.begin() + long(half), whole.end() - 62));
+    auto end = std::chrono::steady_clock::now() + kPatience;
+    while (spy.paints() == before && std::chrono::steady_clock::now() < end) Sleep(10);
+    repainted = spy.paints() > before;
+    std::vector<COLORREF> pixels = screenPixels(hwnd(), {row});
+    rowsSeen = std::ranges::count(pixels, GetSysColor(COLOR_WINDOWTEXT)) > 0;
+    write(Bytes(whole.end() - 62, whole.end()));
+    CloseHandle(pipe);
+  });
+  selectFiles(choose(folder, quoted({L"a.fil", L"b.fil"})));
+  feeder.join();
+  EXPECT_TRUE(repainted);
+  EXPECT_TRUE(rowsSeen);
+  EXPECT_EQ(listLines().size(), 2u);
+}
+
 struct ThrowCase {
   const char* name;
   bool abort;
@@ -879,28 +1107,6 @@ struct ThrowCase {
 void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
 
 class ExceptionBox : public MainWindowTest, public ::testing::WithParamInterface<ThrowCase> {};
-
-struct BoxSeen {
-  std::wstring title, text;
-  bool stopIcon = false;
-  int buttons = 0;
-};
-
-// Reads the message box and presses its OK.
-std::function<void(HWND)> readBox(BoxSeen& seen) {
-  return [&seen](HWND box) {
-    seen.title = win32::windowText(box);
-    seen.text = win32::windowText(GetDlgItem(box, kMessageBoxText));
-    HICON stop = LoadIconW(nullptr, IDI_HAND);
-    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-      if (className(c) == L"Button" && IsWindowVisible(c)) ++seen.buttons;
-      if (className(c) == L"Static" && SendMessageW(c, STM_GETICON, 0, 0) == LRESULT(stop)) {
-        seen.stopIcon = true;
-      }
-    }
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  };
-}
 
 TEST_P(ExceptionBox, ShowsTheMessageAndGoesOn) {
   const ThrowCase& c = GetParam();

@@ -5,11 +5,19 @@
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTranslator>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "ui/toolkit/qt/native.h"
+
+#ifdef VOSTREL_XCB
+#include <xcb/xcb.h>
+#endif
 
 TApplication* Application = nullptr;
 
@@ -37,13 +45,55 @@ void keepNoSettings() {
   }
 }
 
+bool hasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+#ifdef VOSTREL_XCB
+bool xServerAnswers() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  bool answers = !xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
+  return answers;
+}
+#else
+bool xServerAnswers() { return hasEnv("DISPLAY"); }
+#endif
+
+// Qt's own Russian translation, as Debian ships it, lacks the file kinds of the open
+// dialog's list; these fill it in.
+class FileKindsInRussian final : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (std::string_view(context) != "QAbstractFileIconProvider") return {};
+    std::string_view text = source;
+    if (text == "Folder") return QStringLiteral("Папка");
+    if (text == "Drive") return QStringLiteral("Диск");
+    if (text == "File") return QStringLiteral("Файл");
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+
 }  // namespace
+
+// Qt picks Wayland or X by the environment, unless told a platform of its own (offscreen
+// among them), which it then answers for itself.
+bool TApplication::displayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string_view chosen = platform ? platform : "";
+  if (!chosen.empty() && !chosen.starts_with("xcb") && !chosen.starts_with("wayland")) return true;
+  if (!chosen.starts_with("xcb") && hasEnv("WAYLAND_DISPLAY")) return true;
+  return hasEnv("DISPLAY") && xServerAnswers();
+}
 
 struct TApplication::Native {
   Native(int& argc, char** argv) : app(argc, argv) {}
   ExceptionCatchingApplication app;
   // The window is Russian, so the dialogs Qt draws are too, whatever the locale.
   QTranslator russian;
+  FileKindsInRussian fileKinds;
 };
 
 void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
@@ -51,10 +101,13 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 TApplication::TApplication(int& argc, char** argv) : native_(new Native(argc, argv)) {
   Application = this;
   keepNoSettings();
+  // The dialog's file model takes its sizes, dates and file kinds from the default locale.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   if (native_->russian.load(QStringLiteral("qtbase_ru"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&native_->russian);
   }
+  QCoreApplication::installTranslator(&native_->fileKinds);
   // The classic Windows dialog font is missing elsewhere; this one has its metrics.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 }
@@ -78,11 +131,9 @@ TText TApplication::Title() const {
   return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
-void TApplication::HandleException(std::exception_ptr exception) const {
-  std::optional<TText> message = exceptionMessage(exception);
-  if (!message) return;
+void TApplication::showError(const TText& message) const {
   QWidget* parent = MainForm() ? widgetOf(*MainForm()) : nullptr;
-  QMessageBox box(QMessageBox::Critical, qtText(Title()), qtText(*message), QMessageBox::Ok,
+  QMessageBox box(QMessageBox::Critical, qtText(Title()), qtText(message), QMessageBox::Ok,
                   parent);
   box.exec();
 }

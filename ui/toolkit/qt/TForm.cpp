@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTextDocument>
 
 #include "ui/toolkit/TButton.h"
@@ -73,12 +76,18 @@ std::unique_ptr<QWidget> newLabel(const TControlSettings& settings, QWidget& par
   label->setMargin(0);
   label->setIndent(0);
   label->setText(qtText(settings.caption()));
+  label->setProperty(kDesignedWidth, settings.bounds.width);
   return label;
 }
 
+// A rich text field, used for plain text only: unlike the plain one, it takes the
+// spacing of its lines from the text's format. The lines are spaced by the font's height
+// without its leading, as the classic edit control spaces them, so that the designed
+// height holds all the lines it was designed for.
 std::unique_ptr<QWidget> newMemo(const TControlSettings& settings, QWidget& parent) {
-  auto memo = std::make_unique<QPlainTextEdit>(&parent);
-  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  auto memo = std::make_unique<QTextEdit>(&parent);
+  memo->setAcceptRichText(false);
+  memo->setLineWrapMode(QTextEdit::WidgetWidth);
   memo->setTabChangesFocus(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -91,6 +100,11 @@ std::unique_ptr<QWidget> newMemo(const TControlSettings& settings, QWidget& pare
   QStringList lines;
   for (const TText& line : settings.text) lines << qtText(line);
   memo->setPlainText(lines.join(QLatin1Char('\n')));
+  QTextBlockFormat spacing;
+  spacing.setLineHeight(memo->fontMetrics().height(), QTextBlockFormat::FixedHeight);
+  QTextCursor all(memo->document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(spacing);
   return memo;
 }
 
@@ -156,6 +170,17 @@ std::size_t TListBox::addLine(const TText& text) {
   return lineCount() - 1;
 }
 
+// The list scrolls by whole lines of one height: its scroll bar's value is its top line.
+bool TListBox::inView(std::size_t index) const {
+  QListWidget& list = listOf(*this);
+  auto* delegate = dynamic_cast<FixedHeightDelegate*>(list.itemDelegate());
+  int lineHeight = delegate ? delegate->height() : list.sizeHintForRow(0);
+  if (lineHeight <= 0) return true;
+  auto top = static_cast<std::size_t>(std::max(0, list.verticalScrollBar()->value()));
+  auto rows = static_cast<std::size_t>((list.viewport()->height() + lineHeight - 1) / lineHeight);
+  return index >= top && index < top + rows;
+}
+
 void TListBox::setLine(std::size_t index, const TText& text) {
   if (QListWidgetItem* item = listOf(*this).item(static_cast<int>(index)))
     item->setText(qtText(text));
@@ -171,7 +196,7 @@ void TListBox::clear() { listOf(*this).clear(); }
 
 std::vector<TText> TMemo::lines() const {
   std::vector<TText> lines;
-  QString text = static_cast<QPlainTextEdit*>(widgetOf(*this))->toPlainText();
+  QString text = static_cast<QTextEdit*>(widgetOf(*this))->toPlainText();
   for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(toText(line));
   return lines;
 }
@@ -227,6 +252,8 @@ void TForm::repaintNow() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   native_->window->repaint();
 }
+
+void TForm::paintPending() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 TControl* TForm::focusedControl() const {
   QWidget* focus = native_->window->focusWidget();

@@ -1,6 +1,8 @@
 #include "ui/toolkit/qt/widgets.h"
 
 #include <QKeyEvent>
+#include <QVariant>
+#include <algorithm>
 
 #include "ui/toolkit/TForm.h"
 
@@ -74,7 +76,9 @@ void FixedLayout::invalidate() {
 
 void fitToText(QLabel& label) {
   QFontMetrics metrics = label.fontMetrics();
-  label.resize(metrics.horizontalAdvance(label.text()), metrics.height());
+  int width = metrics.horizontalAdvance(label.text());
+  if (!label.text().isEmpty()) width = std::max(width, label.property(kDesignedWidth).toInt());
+  label.resize(width, metrics.height());
 }
 
 Button::Button(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }

@@ -49,6 +49,8 @@ class FixedLayout final : public QLayout {
   void invalidate() override;
 };
 
+// The label's property that holds its width while it has text.
+inline constexpr char kDesignedWidth[] = "vostrelDesignedWidth";
 void fitToText(QLabel& label);
 
 // Outside a dialog a focused QPushButton ignores Return; a button of ours does not.
@@ -65,6 +67,7 @@ class FixedHeightDelegate final : public QStyledItemDelegate {
  public:
   FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override;
+  int height() const { return height_; }
 
  private:
   int height_;

@@ -17,6 +17,9 @@ struct TApplication::Native {};
 
 void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
 
+// Every Windows session has its desktop.
+bool TApplication::displayAvailable() { return true; }
+
 TApplication::TApplication(int&, char**) : native_(new Native) { Application = this; }
 
 TApplication::~TApplication() {
@@ -41,12 +44,10 @@ TText TApplication::Title() const {
   return win32::narrow(std::filesystem::path(path).stem().native());
 }
 
-void TApplication::HandleException(std::exception_ptr exception) const {
-  std::optional<TText> message = exceptionMessage(exception);
-  if (!message) return;
+void TApplication::showError(const TText& message) const {
   TForm* form = MainForm();
   HWND owner = form && form->visible() ? form->native().hwnd : nullptr;
-  MessageBoxW(owner, win32::widen(*message).c_str(), win32::widen(Title()).c_str(),
+  MessageBoxW(owner, win32::widen(message).c_str(), win32::widen(Title()).c_str(),
               MB_OK | MB_ICONSTOP);
 }
 
@@ -106,15 +107,6 @@ void dispatch(MSG& message) {
   }
   TranslateMessage(&message);
   DispatchMessageW(&message);
-}
-
-bool processMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) return false;
-    dispatch(message);
-  }
-  return true;
 }
 
 }  // namespace win32

@@ -1,4 +1,6 @@
 // The controls' members, each a message to its window.
+#include <algorithm>
+
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
@@ -10,6 +12,16 @@ namespace {
 int dpiOf(HWND control) {
   TForm* form = win32::formOf(control);
   return form ? form->native().dpi : 96;
+}
+
+void holdRedraw(TControl::Native& list) {
+  list.redrawHeld = true;
+  SendMessageW(list.hwnd, WM_SETREDRAW, FALSE, 0);
+  list.heldTop = static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(list.hwnd, LB_GETTOPINDEX, 0, 0), 0));
+  RECT client;
+  GetClientRect(list.hwnd, &client);
+  int lineHeight = std::max(1, list.itemHeight);
+  list.heldRows = static_cast<std::size_t>((client.bottom + lineHeight - 1) / lineHeight);
 }
 
 }  // namespace
@@ -33,9 +45,17 @@ bool TControl::focused() const { return GetFocus() == native_->hwnd; }
 
 void TControl::setFocus() { SetFocus(native_->hwnd); }
 
+// What changed is painted, no more: the control has invalidated it. A list whose lines
+// were added with its drawing held is drawn whole, with its scroll bar.
 void TControl::repaintNow() {
-  RedrawWindow(native_->hwnd, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  HWND hwnd = native_->hwnd;
+  if (native_->redrawHeld) {
+    native_->redrawHeld = false;
+    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    return;
+  }
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW);
 }
 
 TText TButton::caption() const { return win32::narrow(win32::windowText(native().hwnd)); }
@@ -62,12 +82,23 @@ TText TListBox::line(std::size_t index) const {
   return win32::narrow(text);
 }
 
+// A list adds a line in a few microseconds with its drawing held, and in about 10 ms
+// under Wine without, for the redraw of its scroll bar: a run over thousands of files
+// holds it until the next repaintNow.
 std::size_t TListBox::addLine(const TText& text) {
+  TControl::Native& list = native();
+  if (!list.redrawHeld) holdRedraw(list);
   std::wstring wide = win32::widen(text);
-  LRESULT index =
-      SendMessageW(native().hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-  native().hints.resize(lineCount());
-  return static_cast<std::size_t>(index);
+  LRESULT index = SendMessageW(list.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  auto at = static_cast<std::size_t>(std::max<LRESULT>(index, 0));
+  list.hints.resize(at + 1);
+  return at;
+}
+
+bool TListBox::inView(std::size_t index) const {
+  TControl::Native& list = native();
+  if (!list.redrawHeld) holdRedraw(list);
+  return index >= list.heldTop && index < list.heldTop + list.heldRows;
 }
 
 void TListBox::setLine(std::size_t index, const TText& text) {
@@ -88,6 +119,7 @@ void TListBox::setLineHint(std::size_t index, const TText& hint) {
 
 void TListBox::clear() {
   SendMessageW(native().hwnd, LB_RESETCONTENT, 0, 0);
+  if (native().redrawHeld) repaintNow();
   native().hints.clear();
 }
 

@@ -16,11 +16,12 @@
 
 namespace {
 
-constexpr wchar_t kNativeProperty[] = L"Vostrel.Native";
+constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
 LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR native);
 
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 
@@ -46,6 +47,46 @@ DWORD formStyle(unsigned borderIcons) {
   if (borderIcons & biMinimize) style |= WS_MINIMIZEBOX;
   if (borderIcons & biMaximize) style |= WS_MAXIMIZEBOX;
   return style;
+}
+
+HFONT createFont(const TFont& font, int height) {
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, win32::widen(font.name).c_str());
+}
+
+// The height of a line, and the width of a sample of Latin and Cyrillic text.
+SIZE fontExtent(HFONT font) {
+  static constexpr wchar_t kSample[] = L"Quick brown fox, Съешь же ещё этих мягких булок 0123";
+  HDC dc = GetDC(nullptr);
+  auto old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, kSample, static_cast<int>(std::size(kSample) - 1), &extent);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return {extent.cx, metrics.tmHeight};
+}
+
+// The font for the screen: the largest size whose lines and text are no taller and no
+// wider than the designed font's, scaled. A font's sizes do not grow in proportion (the
+// stand-ins for "MS Sans Serif" grow faster), and text laid out at the design scale must
+// still fit its control.
+HFONT screenFont(const TFont& font, int dpi) {
+  int designed = font.height;
+  HFONT design = createFont(font, designed);
+  SIZE limit = fontExtent(design);
+  DeleteObject(design);
+  limit = {win32::toScreen(limit.cx, dpi), win32::toScreen(limit.cy, dpi)};
+  int step = designed < 0 ? 1 : -1;
+  for (int height = win32::toScreen(designed, dpi); height != designed; height += step) {
+    HFONT candidate = createFont(font, height);
+    SIZE extent = fontExtent(candidate);
+    if (extent.cx <= limit.cx && extent.cy <= limit.cy) return candidate;
+    DeleteObject(candidate);
+  }
+  return createFont(font, designed);
 }
 
 HBRUSH colorBrush(TColor color) { return GetSysColorBrush(win32::systemColorIndex(color)); }
@@ -78,7 +119,7 @@ int inkWidth(HDC dc, const std::wstring& text, SIZE extent, int slack) {
 
 // The label takes the width of its text in its font, however the text was set, and
 // the height of the design unless its font is taller.
-void fitToText(HWND label, int designedHeight) {
+void fitToText(HWND label, int designedWidth, int designedHeight) {
   std::wstring text = win32::windowText(label);
   HDC dc = GetDC(label);
   auto old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
@@ -86,8 +127,9 @@ void fitToText(HWND label, int designedHeight) {
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
-  int width =
-      text.empty() ? 0 : std::max<int>(size.cx, inkWidth(dc, text, size, metrics.tmAveCharWidth));
+  int width = text.empty() ? 0
+                           : std::max({static_cast<int>(size.cx), designedWidth,
+                                       inkWidth(dc, text, size, metrics.tmAveCharWidth)});
   SelectObject(dc, old);
   ReleaseDC(label, dc);
   SetWindowPos(label, nullptr, 0, 0, width, std::max<int>(designedHeight, metrics.tmHeight),
@@ -108,7 +150,7 @@ void showHintOfLine(TControl::Native& list, LPARAM point) {
 // line height (a new font resets it) and the list's hints.
 void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
   if (native.kind == TControlKind::label && (message == WM_SETTEXT || message == WM_SETFONT)) {
-    fitToText(native.hwnd, native.designedHeight);
+    fitToText(native.hwnd, native.designedWidth, native.designedHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_SETFONT) {
     SendMessageW(native.hwnd, LB_SETITEMHEIGHT, 0, native.itemHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_MOUSEMOVE) {
@@ -116,11 +158,12 @@ void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
   }
 }
 
-LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* native = static_cast<TControl::Native*>(GetPropW(hwnd, kNativeProperty));
+// The control's subclass, which carries its native side.
+LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR native) {
   try {
-    LRESULT result = CallWindowProcW(native->defaultProc, hwnd, message, wParam, lParam);
-    afterDefault(*native, message, lParam);
+    LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+    afterDefault(*reinterpret_cast<TControl::Native*>(native), message, lParam);
     return result;
   } catch (...) {
     Application->HandleException(std::current_exception());
@@ -198,6 +241,16 @@ void drawLine(const DRAWITEMSTRUCT& item) {
   if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
 }
 
+// A window manager may offer to maximize a window without a maximize box: the window
+// then keeps its place and size.
+void keepSizeWhenMaximized(HWND hwnd, LPARAM lParam) {
+  auto& info = *reinterpret_cast<MINMAXINFO*>(lParam);
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  info.ptMaxPosition = {r.left, r.top};
+  info.ptMaxSize = {r.right - r.left, r.bottom - r.top};
+}
+
 LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
@@ -217,6 +270,12 @@ LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CLOSE:
       form.Close();
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MAXIMIZE && !(form.settings().borderIcons & biMaximize)) return 0;
+      break;
+    case WM_GETMINMAXINFO:
+      if (!(form.settings().borderIcons & biMaximize)) keepSizeWhenMaximized(hwnd, lParam);
+      break;
     case WM_ACTIVATE:
       onActivate(form, wParam);
       return 0;
@@ -300,7 +359,12 @@ TForm* formOf(HWND hwnd) {
 }
 
 TControl* controlOf(HWND hwnd) {
-  if (!hwnd || !GetPropW(hwnd, kNativeProperty)) return nullptr;
+  // A control is a child of a form's window; the form's tooltip is a popup, not a child.
+  HWND parent = hwnd ? GetAncestor(hwnd, GA_PARENT) : nullptr;
+  if (!parent || !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) ||
+      reinterpret_cast<WNDPROC>(GetWindowLongPtrW(parent, GWLP_WNDPROC)) != formProc) {
+    return nullptr;
+  }
   return reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
@@ -308,10 +372,7 @@ TControl* controlOf(HWND hwnd) {
 
 TForm::TForm(Settings settings) : settings_(std::move(settings)), native_(new Native) {
   int dpi = native_->dpi = win32::screenDpi();
-  native_->font =
-      CreateFontW(win32::toScreen(settings_.font.height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                  DEFAULT_PITCH | FF_DONTCARE, win32::widen(settings_.font.name).c_str());
+  native_->font = screenFont(settings_.font, dpi);
   const TRect& r = settings_.bounds;
   native_->hwnd = CreateWindowExW(
       0, registerFormClass(settings_.name).c_str(), win32::widen(settings_.caption).c_str(),
@@ -371,6 +432,16 @@ void TForm::repaintNow() {
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
+// PM_QS_PAINT takes only paint messages from the queue; messages sent by other threads
+// are handled on the way, as by any peek. A window whose paint does not validate it
+// would come back at once: the loop is bounded.
+void TForm::paintPending() {
+  MSG message;
+  for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT); ++i) {
+    DispatchMessageW(&message);
+  }
+}
+
 TControl* TForm::focusedControl() const {
   HWND focus = GetFocus();
   return focus && IsChild(native_->hwnd, focus) ? win32::controlOf(focus) : nullptr;
@@ -384,6 +455,7 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   created->color = ownColor ? settings.look.color : settings_.color;
   created->itemHeight = win32::toScreen(settings.look.itemHeight, dpi);
   created->designedHeight = win32::toScreen(settings.bounds.height, dpi);
+  created->designedWidth = win32::toScreen(settings.bounds.width, dpi);
   WindowKind kind = windowKind(settings);
   const TRect& r = settings.bounds;
   auto id = static_cast<INT_PTR>(kFirstControlId + controls_.size());
@@ -393,9 +465,8 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
                                   win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi),
                                   native_->hwnd, reinterpret_cast<HMENU>(id), instance(), nullptr);
   if (!created->hwnd) throw Exception("Не удалось создать элемент " + settings.name);
-  SetPropW(created->hwnd, kNativeProperty, created.get());
-  created->defaultProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(created->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc)));
+  SetWindowSubclass(created->hwnd, controlProc, kSubclassId,
+                    reinterpret_cast<DWORD_PTR>(created.get()));
   SendMessageW(created->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
   // In table order, each new control in front of those before it.
   SetWindowPos(created->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -434,6 +505,7 @@ void TForm::applyTabOrder() {
 TControl::~TControl() { SetWindowLongPtrW(native_->hwnd, GWLP_USERDATA, 0); }
 
 void TControl::NativeDeleter::operator()(Native* native) const {
+  RemoveWindowSubclass(native->hwnd, controlProc, kSubclassId);
   DestroyWindow(native->hwnd);
   delete native;
 }

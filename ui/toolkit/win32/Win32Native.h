@@ -15,9 +15,14 @@ struct TControl::Native {
   TColor color = clWindow;
   int itemHeight = 0;      // a list's, at the screen's scale
   int designedHeight = 0;  // likewise
-  WNDPROC defaultProc = nullptr;
+  int designedWidth = 0;   // likewise: a label's while it has text
   std::vector<std::wstring> hints;  // a list's, one per line, most of them empty
   int hoverItem = -1;               // the list's line under the pointer
+  bool redrawHeld = false;  // a list's lines added since it was last painted
+  // While its drawing is held, the list cannot scroll: its first line in view and the
+  // lines it shows, as they were when it was held.
+  std::size_t heldTop = 0;
+  std::size_t heldRows = 0;
 };
 
 struct TForm::Native {
@@ -49,7 +54,5 @@ TControl* controlOf(HWND hwnd);
 // The message loop's handling of one message: the form's keys first, then the dialog
 // manager, then the window procedures.
 void dispatch(MSG& msg);
-// Handles what is waiting and returns; false when the loop was told to end.
-bool processMessages();
 
 }  // namespace win32

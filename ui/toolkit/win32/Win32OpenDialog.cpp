@@ -1,5 +1,7 @@
 // The open dialog: GetOpenFileNameW, Explorer-style, with a selection buffer that grows
-// before the dialog fills it, so that thousands of files can be chosen at once.
+// before the dialog fills it, so that thousands of files can be chosen at once. Not the
+// newer IFileOpenDialog: only the common dialog offers the read-only check box that
+// ofHideReadOnly hides, and it is the dialog the form's settings describe.
 #include <windows.h>
 // After windows.h, which they build on.
 #include <commdlg.h>

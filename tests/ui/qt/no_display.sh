@@ -1,0 +1,16 @@
+#!/bin/sh
+# Started with no screen to open on, the window exits 1 with a line that points to
+# vostrel-cli: with no display named, and with one named that no server answers.
+#   no_display.sh VOSTREL
+set -u
+program=$1
+for display in "" ":93"; do
+  err=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$program" 2>&1 >/dev/null)
+  status=$?
+  [ "$status" -eq 1 ] || { echo "DISPLAY='$display': exit $status, not 1: $err" >&2; exit 1; }
+  case $err in
+    *"нет графического экрана"*vostrel-cli*) ;;
+    *) echo "DISPLAY='$display': not the Russian line: $err" >&2; exit 1 ;;
+  esac
+done
+echo "no display: exit 1 with the line that points to vostrel-cli"
