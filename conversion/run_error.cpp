@@ -23,6 +23,8 @@ class RunErrorCategory final : public std::error_category {
         return "source is not a regular file and cannot be read again";
       case RunError::sourceChanged:
         return "source changed while it was read";
+      case RunError::sourceIsDevice:
+        return "source is a device, not a file";
     }
     return "unknown error";
   }

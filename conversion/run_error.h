@@ -14,9 +14,11 @@ enum class RunError {
   sourceNotRereadable,
   // The file no longer holds what was read from it a moment before.
   sourceChanged,
+  // On Windows a serial port, a console or the like: never read, a read might never end.
+  sourceIsDevice,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceChanged);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceIsDevice);
 
 const std::error_category& runErrorCategory();
 

@@ -74,6 +74,7 @@ std::span<const Reason> reasons() {
       {ours(RunError::outputLocked), "файл 800.fil сейчас записывает другой запуск"},
       {ours(RunError::sourceNotRereadable), "это не обычный файл, его нельзя перечитать"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
+      {ours(RunError::sourceIsDevice), "это не файл, а устройство"},
   };
   return kReasons;
 }

@@ -138,6 +138,7 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_not_rereadable", RunError::sourceNotRereadable,
        "это не обычный файл, его нельзя перечитать"},
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
+      {"source_is_device", RunError::sourceIsDevice, "это не файл, а устройство"},
   };
   return kCases;
 }
