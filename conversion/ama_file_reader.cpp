@@ -13,8 +13,11 @@ bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults, So
   close();
   faults_ = faults;
   error_ = faults ? faults->inject(IoOp::open) : std::error_code{};
-  if (!error_) {
-    file_ = ahead.isOpen() && ahead.takeBack(path) ? std::move(ahead) : SourceFile::open(path, error_);
+  if (!error_ && ahead.isOpen() && ahead.takeBack(path)) {
+    file_ = std::move(ahead);
+  } else if (!error_) {
+    ahead.close();  // its descriptor may be the one the open needs
+    file_ = SourceFile::open(path, error_);
   }
   if (file_.isOpen() && file_.isDevice()) {
     file_.close();
