@@ -53,6 +53,11 @@ class AmaFileReader {
   // its last write differed from what they were at open, or its end came elsewhere.
   std::error_code error() const { return error_; }
   bool changed() const { return changed_; }
+  // A regular file's size and last write when it was opened; nothing for a stream.
+  std::optional<FileStamp> stamp() const {
+    if (file_.kind() != FileKind::regular) return std::nullopt;
+    return file_.stamp();
+  }
   // Asks the system, on the first read of each file, whether its bytes had to come from
   // the disk; waited() then says so, for the run to begin reading ahead.
   void noticeWaits(bool notice) { noticeWaits_ = notice; }

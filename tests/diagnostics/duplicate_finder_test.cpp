@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <random>
@@ -249,7 +250,8 @@ TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
   EXPECT_EQ(unread, expected);
 }
 
-// The hash seam runs once per record, between reading it and looking it up.
+// The hash seam runs once per record in each of the two passes, between reading the
+// record and keeping or looking up its hash: the 21st call is in the first pass.
 TEST(duplicate_finder_files, a_record_changed_on_disk_is_no_repeat) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(20)));
@@ -283,6 +285,43 @@ TEST(duplicate_finder_files, a_file_that_grows_is_read_as_long_as_it_was) {
   EXPECT_EQ(search.report.records, 3);
   ASSERT_EQ(search.report.unread.size(), 1u);
   EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+// Between the two passes, another program rewrites a file in place: same length, other
+// bytes. The search names it instead of trusting what its first pass kept.
+TEST(duplicate_finder_files, a_file_rewritten_between_the_passes_is_named) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(5)));
+  test::writeFile(dir / "b.fil", amaFile(records(5)));
+  int hashed = 0;
+  auto rewriteB = [&](CarriedView bytes) {
+    if (hashed++ == 10) {
+      auto written = std::filesystem::last_write_time(dir / "b.fil");
+      test::writeFile(dir / "b.fil", amaFile(records(5, 50)));
+      std::filesystem::last_write_time(dir / "b.fil", written + std::chrono::seconds(5));
+    }
+    return hashCarried(bytes);
+  };
+  Search search({dir / "a.fil", dir / "b.fil"}, {}, {.hash = rewriteB});
+  EXPECT_TRUE(search.runs.empty()) << "b.fil no longer repeats a.fil";
+  ASSERT_EQ(search.report.unread.size(), 1u);
+  EXPECT_EQ(search.report.unread[0].path, dir / "b.fil");
+  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+// Memory follows the records found: a file of holes as long as a disk, which holds no
+// record (its first byte is 0x00), costs nothing and is no lack of memory.
+TEST(duplicate_finder_files, a_vast_file_of_no_records_takes_no_memory) {
+  test::TempDir dir;
+  test::writeFile(dir / "holes.fil", {});
+  std::error_code ec;
+  std::filesystem::resize_file(dir / "holes.fil", std::uintmax_t{10} << 40, ec);  // 10 TiB
+  if (ec) GTEST_SKIP() << "this file system holds no file of 10 TiB: " << ec.message();
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  Search search({dir / "a.fil", dir / "holes.fil", dir / "a.fil"}, {records(3), {}, records(3)});
+  EXPECT_FALSE(search.report.error) << search.report.error.message();
+  EXPECT_EQ(search.runs, (std::vector<Seen>{{2, 0, 0, 0, 3}}));
+  EXPECT_TRUE(search.report.unread.empty());
 }
 
 TEST(duplicate_finder_files, repeats_in_an_800_file_by_slot) {
