@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "conversion/ama_file_reader.h"
 #include "platform/file.h"
@@ -17,11 +23,55 @@
 namespace vostrel {
 namespace {
 
+// Eight bytes as a little-endian number, in one load where the machine is little-endian.
 std::uint64_t load64(const std::uint8_t* p) {
   std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  }
   return v;
 }
+
+// The candidates are read at random: with 2 MiB pages the processor finds its pages
+// without walking the page tables for almost every record. Only a hint; the kernel may
+// say no.
+void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size) {
+#ifdef __linux__
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t to = (start + size) & ~(kLargePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+void prefetch([[maybe_unused]] const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#endif
+}
+
+// Zeroed memory for an array read at random, asked for large pages before any is used.
+template <typename T>
+class LargePages {
+ public:
+  LargePages() = default;
+  explicit LargePages(std::size_t count)
+      : bytes_(static_cast<T*>(std::calloc(std::max<std::size_t>(count, 1), sizeof(T)))) {
+    if (!bytes_) throw std::bad_alloc();
+    adviseLargePages(bytes_.get(), count * sizeof(T));
+  }
+  T& operator[](std::size_t i) { return bytes_.get()[i]; }
+  const T& operator[](std::size_t i) const { return bytes_.get()[i]; }
+
+ private:
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<T[], Free> bytes_;
+};
 
 // Sorts in place, a byte of the key at a time from the top, then by comparison once a
 // bucket is small: no second array, which would double the memory of the search.
@@ -102,6 +152,23 @@ class Candidates {
     return true;
   }
 
+  // False for most keys seen once, from a bitmap small enough for the cache; true for
+  // every candidate.
+  bool mayHold(std::uint32_t key) const {
+    const std::uint64_t bit = std::uint64_t{key} >> bitmapShift_;
+    return (bitmap_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
+
+  void prefetchBit(std::uint32_t key) const {
+    prefetch(&bitmap_[(std::uint64_t{key} >> bitmapShift_) / 64]);
+  }
+  // The two steps of a look-up ahead of it, some records apart: the bucket's start, then
+  // its first entry, each fetched into the cache while other records are looked up.
+  void prefetchBucket(std::uint32_t key) const { prefetch(&starts_[std::uint64_t{key} >> shift_]); }
+  void prefetchEntries(std::uint32_t key) const {
+    prefetch(entries_ + kWords * starts_[std::uint64_t{key} >> shift_]);
+  }
+
   // The entry of key, or nothing when the key was seen once.
   std::uint32_t* find(std::uint32_t key) {
     const std::uint64_t bucket = std::uint64_t{key} >> shift_;
@@ -123,21 +190,32 @@ class Candidates {
     return kept;
   }
 
-  // Where the keys of each leading bit pattern begin: about four keys a bucket.
+  // Where the keys of each leading bit pattern begin, about four keys a bucket; and a
+  // bit for each pattern of about sixteen times as many, set where a key has it.
   void index() {
     const int bits = std::clamp(static_cast<int>(std::bit_width(count_)) - 3, 0, 30);
     shift_ = 32 - bits;
-    starts_.assign((std::size_t{1} << bits) + 1, static_cast<std::uint32_t>(count_));
+    const int bitmapBits = std::clamp(bits + 7, 6, 32);
+    bitmapShift_ = 32 - bitmapBits;
+    bitmap_ = LargePages<std::uint64_t>((std::size_t{1} << bitmapBits) / 64);
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::uint64_t bit = std::uint64_t{entries_[kWords * i]} >> bitmapShift_;
+      bitmap_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    starts_ = LargePages<std::uint32_t>((std::size_t{1} << bits) + 1);
+    std::fill_n(&starts_[0], (std::size_t{1} << bits) + 1, static_cast<std::uint32_t>(count_));
     for (std::size_t i = count_; i-- > 0;) {
       starts_[std::uint64_t{entries_[kWords * i]} >> shift_] = static_cast<std::uint32_t>(i);
     }
-    for (std::size_t b = starts_.size() - 1; b-- > 0;) starts_[b] = std::min(starts_[b], starts_[b + 1]);
+    for (std::size_t b = std::size_t{1} << bits; b-- > 0;) starts_[b] = std::min(starts_[b], starts_[b + 1]);
   }
 
   std::uint32_t* entries_ = nullptr;
   std::size_t count_ = 0;
   int shift_ = 32;
-  std::vector<std::uint32_t> starts_;
+  LargePages<std::uint32_t> starts_;
+  int bitmapShift_ = 32;
+  LargePages<std::uint64_t> bitmap_;
 };
 
 using OffsetOf = std::int64_t (*)(std::int64_t record);
@@ -261,7 +339,7 @@ class Search {
   // The first pass.
   void beginFile() { starts_.push_back(report_.records); }
   bool note(CarriedView bytes) {
-    if (!allows(report_.records + 1) || !keys_.push(static_cast<std::uint32_t>(hash_(bytes) >> 32))) {
+    if (!allows(report_.records + 1) || !keys_.push(keyOf(hash_(bytes)))) {
       report_.error = std::make_error_code(std::errc::not_enough_memory);
       return false;
     }
@@ -283,12 +361,27 @@ class Search {
   std::int64_t recordsOf(std::size_t file) const {
     return (file + 1 < starts_.size() ? starts_[file + 1] : report_.records) - starts_[file];
   }
+  // A record is looked up some records after it came, in three steps each some records
+  // apart: its bit in the bitmap, its bucket, its first entry, each fetched into the
+  // cache meanwhile. When the input is large, waiting for each in turn would take most
+  // of the search's time.
   void lookUp(CarriedView bytes) {
-    const RecordPlace at{file_, ordinal_ - starts_[file_]};
-    const auto earlier = earlierEqual(hash_(bytes), ordinal_++, bytes);
-    if (!earlier) return grouper_.flush();
-    ++report_.repeated;
-    grouper_.repeat(at, placeOf(*earlier), bytes);
+    if (waiting_ == kAhead) lookUpOldest();
+    Pending& p = pending_[(next_ + waiting_++) % kAhead];
+    p.hash = hash_(bytes);
+    p.ordinal = ordinal_++;
+    p.at = {file_, p.ordinal - starts_[file_]};
+    std::copy(bytes.begin(), bytes.end(), p.bytes.begin());
+    candidates_.prefetchBit(keyOf(p.hash));
+    if (waiting_ > kAhead / 2) {
+      Pending& half = pending_[(next_ + waiting_ - 1 - kAhead / 2) % kAhead];
+      half.candidate = candidates_.mayHold(keyOf(half.hash));
+      if (half.candidate) candidates_.prefetchBucket(keyOf(half.hash));
+    }
+    if (waiting_ > kAhead * 3 / 4) {
+      const Pending& late = pending_[(next_ + waiting_ - 1 - kAhead * 3 / 4) % kAhead];
+      if (late.candidate) candidates_.prefetchEntries(keyOf(late.hash));
+    }
   }
 
   // The first reason counts for each file.
@@ -299,6 +392,7 @@ class Search {
   std::optional<FileStamp>& stampOf(std::size_t file) { return stamps_[file]; }
 
   DuplicateReport finish() {
+    while (waiting_ > 0) lookUpOldest();
     grouper_.flush();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       if (errors_[i]) report_.unread.push_back({i, paths_[i], errors_[i]});
@@ -307,9 +401,30 @@ class Search {
   }
 
  private:
+  static constexpr std::size_t kAhead = 64;
+  struct Pending {
+    std::uint64_t hash = 0;
+    std::int64_t ordinal = 0;
+    bool candidate = true;  // until the bitmap says otherwise
+    RecordPlace at;
+    std::array<std::uint8_t, kCarriedSize> bytes;
+  };
+  static std::uint32_t keyOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+  void lookUpOldest() {
+    Pending& p = pending_[next_];
+    next_ = (next_ + 1) % kAhead;
+    --waiting_;
+    const bool candidate = std::exchange(p.candidate, true) && candidates_.mayHold(keyOf(p.hash));
+    const auto earlier = candidate ? earlierEqual(p.hash, p.ordinal, p.bytes) : std::nullopt;
+    if (!earlier) return grouper_.flush();
+    ++report_.repeated;
+    grouper_.repeat(p.at, placeOf(*earlier), p.bytes);
+  }
+
   std::optional<std::int64_t> earlierEqual(std::uint64_t hash, std::int64_t ordinal,
                                            CarriedView bytes) {
-    std::uint32_t* entry = candidates_.find(static_cast<std::uint32_t>(hash >> 32));
+    std::uint32_t* entry = candidates_.find(keyOf(hash));
     if (!entry) return std::nullopt;
     const auto check = static_cast<std::uint32_t>(hash);
     if (entry[2] == 0) {
@@ -353,6 +468,9 @@ class Search {
   std::vector<std::int64_t> starts_;  // each file's first ordinal
   std::size_t file_ = 0;
   std::int64_t ordinal_ = 0;
+  std::array<Pending, kAhead> pending_;
+  std::size_t next_ = 0;
+  std::size_t waiting_ = 0;
   std::vector<std::error_code> errors_;
   std::vector<std::optional<FileStamp>> stamps_;
   DuplicateReport report_;
