@@ -176,9 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each repeat of each run, one by one, against a plain search of every record kept in a
-// map; on random files drawn from a few records, so that repeats of all kinds abound.
-TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
+// map.
+void expectAsPlainSearch(const PathList& paths, const std::vector<std::vector<Bytes>>& content,
+                         const RecordHash& hash) {
   using Pair = std::pair<RecordPlace, RecordPlace>;
+  std::map<std::string, RecordPlace> first;
+  std::vector<Pair> expected;
+  for (std::size_t f = 0; f < content.size(); ++f) {
+    for (std::size_t r = 0; r < content[f].size(); ++r) {
+      RecordPlace at{f, static_cast<std::int64_t>(r)};
+      std::string carried(content[f][r].begin(), content[f][r].begin() + 60);
+      auto [it, added] = first.emplace(carried, at);
+      if (!added) expected.emplace_back(at, it->second);
+    }
+  }
+  Search search(paths, content, {.hash = hash});
+  std::vector<Pair> found;
+  for (const Seen& run : search.runs) {
+    for (std::int64_t k = 0; k < run.length; ++k) {
+      found.emplace_back(RecordPlace{run.file, run.record + k},
+                         RecordPlace{run.originalFile, run.original + k * run.step});
+    }
+  }
+  EXPECT_TRUE(found == expected)
+      << found.size() << " repeats found, " << expected.size() << " expected";
+  EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
+}
+
+// On random files drawn from a few records, so that repeats of all kinds abound.
+TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
   const std::vector<RecordHash> hashes = {hashCarried, oneHashForAll, hashOfFirstByte};
   for (unsigned seed = 0; seed < 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -201,28 +227,29 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
       paths.push_back(dir / ("f" + std::to_string(f) + ".fil"));
       content.push_back(files[f]);
     }
-    std::map<std::string, RecordPlace> first;
-    std::vector<Pair> expected;
-    for (std::size_t f = 0; f < content.size(); ++f) {
-      for (std::size_t r = 0; r < content[f].size(); ++r) {
-        RecordPlace at{f, static_cast<std::int64_t>(r)};
-        std::string carried(content[f][r].begin(), content[f][r].begin() + 60);
-        auto [it, added] = first.emplace(carried, at);
-        if (!added) expected.emplace_back(at, it->second);
-      }
-    }
-    Search search(paths, content, {.hash = hashes[seed % hashes.size()]});
-    std::vector<Pair> found;
-    for (const Seen& run : search.runs) {
-      for (std::int64_t k = 0; k < run.length; ++k) {
-        found.emplace_back(RecordPlace{run.file, run.record + k},
-                           RecordPlace{run.originalFile, run.original + k * run.step});
-      }
-    }
-    EXPECT_TRUE(found == expected)
-        << found.size() << " repeats found, " << expected.size() << " expected";
-    EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
+    expectAsPlainSearch(paths, content, hashes[seed % hashes.size()]);
   }
+}
+
+// Enough records that the keys are sorted by their bytes, not by comparison, and that
+// many look-ups wait ahead at once; then with keys of 12 bits, so that records of one key
+// that differ abound too.
+TEST(duplicate_finder_model, a_large_search_as_a_plain_search_finds_it) {
+  std::mt19937 random(7);
+  test::TempDir dir;
+  std::vector<std::vector<Bytes>> files(3);
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    // Runs of records in a row, from a pool of 20,000, so that repeats come in runs.
+    while (files[f].size() < 12'000) {
+      const int from = static_cast<int>(random() % 20'000);
+      for (int k = 0; k < 8; ++k) files[f].push_back(test::record(from + k));
+    }
+    test::writeFile(dir / ("f" + std::to_string(f) + ".fil"), amaFile(files[f]));
+  }
+  const PathList paths = {dir / "f0.fil", dir / "f1.fil", dir / "f2.fil"};
+  expectAsPlainSearch(paths, files, hashCarried);
+  expectAsPlainSearch(paths, files,
+                      [](CarriedView bytes) { return hashCarried(bytes) & 0xFFF0'0000'FFFF'FFFF; });
 }
 
 TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
