@@ -58,11 +58,12 @@ template <typename T>
 class LargePages {
  public:
   LargePages() = default;
+  // Empty when the memory cannot be had.
   explicit LargePages(std::size_t count)
       : bytes_(static_cast<T*>(std::calloc(std::max<std::size_t>(count, 1), sizeof(T)))) {
-    if (!bytes_) throw std::bad_alloc();
-    adviseLargePages(bytes_.get(), count * sizeof(T));
+    if (bytes_) adviseLargePages(bytes_.get(), count * sizeof(T));
   }
+  explicit operator bool() const { return bytes_ != nullptr; }
   T& operator[](std::size_t i) { return bytes_.get()[i]; }
   const T& operator[](std::size_t i) const { return bytes_.get()[i]; }
 
@@ -148,8 +149,7 @@ class Candidates {
     keys.setSize(count * kWords);
     entries_ = w;
     count_ = count;
-    index();
-    return true;
+    return index();
   }
 
   // False for most keys seen once, from a bitmap small enough for the cache; true for
@@ -192,22 +192,24 @@ class Candidates {
 
   // Where the keys of each leading bit pattern begin, about four keys a bucket; and a
   // bit for each pattern of about sixteen times as many, set where a key has it.
-  void index() {
+  bool index() {
     const int bits = std::clamp(static_cast<int>(std::bit_width(count_)) - 3, 0, 30);
     shift_ = 32 - bits;
     const int bitmapBits = std::clamp(bits + 7, 6, 32);
     bitmapShift_ = 32 - bitmapBits;
     bitmap_ = LargePages<std::uint64_t>((std::size_t{1} << bitmapBits) / 64);
+    starts_ = LargePages<std::uint32_t>((std::size_t{1} << bits) + 1);
+    if (!bitmap_ || !starts_) return false;
     for (std::size_t i = 0; i < count_; ++i) {
       const std::uint64_t bit = std::uint64_t{entries_[kWords * i]} >> bitmapShift_;
       bitmap_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
-    starts_ = LargePages<std::uint32_t>((std::size_t{1} << bits) + 1);
     std::fill_n(&starts_[0], (std::size_t{1} << bits) + 1, static_cast<std::uint32_t>(count_));
     for (std::size_t i = count_; i-- > 0;) {
       starts_[std::uint64_t{entries_[kWords * i]} >> shift_] = static_cast<std::uint32_t>(i);
     }
     for (std::size_t b = std::size_t{1} << bits; b-- > 0;) starts_[b] = std::min(starts_[b], starts_[b + 1]);
+    return true;
   }
 
   std::uint32_t* entries_ = nullptr;
