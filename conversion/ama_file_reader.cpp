@@ -19,7 +19,9 @@ bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults, So
     ahead.close();  // its descriptor may be the one the open needs
     file_ = SourceFile::open(path, error_);
   }
-  if (file_.isOpen() && file_.isDevice()) {
+  // A device name that the system would not even open (CON without a console) is named
+  // as what it is too.
+  if ((file_.isOpen() && file_.isDevice()) || (!file_.isOpen() && namesDevice(path))) {
     file_.close();
     error_ = RunError::sourceIsDevice;
   }

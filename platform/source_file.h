@@ -20,6 +20,10 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// Whether the path's last name is one that reaches a device from any folder, whatever
+// its extension (CON, AUX.fil, COM1); Windows only, false elsewhere.
+bool namesDevice(const std::filesystem::path& path);
+
 // A move-only handle, closed by its destructor.
 class SourceFile {
  public:

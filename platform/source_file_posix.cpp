@@ -37,6 +37,8 @@ FileStamp stampOf(const struct stat& st) {
 
 }  // namespace
 
+bool namesDevice(const std::filesystem::path&) { return false; }
+
 SourceFile::SourceFile(SourceFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       kind_(other.kind_),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cwctype>
+#include <string_view>
 #include <utility>
 
 #include "platform/source_file.h"
@@ -39,7 +41,24 @@ FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& info) {
                                     info.ftLastWriteTime.dwLowDateTime)};
 }
 
+bool sameLetters(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towupper(x) == std::towupper(y);
+         });
+}
+
 }  // namespace
+
+bool namesDevice(const std::filesystem::path& path) {
+  std::wstring name = path.filename().wstring();
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') name.pop_back();
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (sameLetters(name, device)) return true;
+  }
+  const bool numbered = name.size() == 4 && name[3] >= L'1' && name[3] <= L'9';
+  return numbered && (sameLetters(name.substr(0, 3), L"COM") || sameLetters(name.substr(0, 3), L"LPT"));
+}
 
 SourceFile::SourceFile(SourceFile&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)),
