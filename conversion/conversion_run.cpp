@@ -138,10 +138,8 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
         if (broke || source.changed()) result.unread.push_back({i, path, source.error()});
         anyRead = anyRead || !broke || out.bytesWritten() > before;
       }
-      if (source.waited() && !ahead.started()) {
-        ahead.start();
-        ahead.fill(i);
-      }
+      // A file that had to come from the disk: the ones after it will too.
+      if (source.waited()) ahead.startAfter(i);
       source.close();
     }
   }

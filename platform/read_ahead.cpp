@@ -24,6 +24,12 @@ void ReadAhead::fill(std::size_t turn) {
   }
 }
 
+void ReadAhead::startAfter(std::size_t turn) {
+  if (started_) return;
+  started_ = true;
+  fill(turn);
+}
+
 SourceFile ReadAhead::take(std::size_t turn) {
   while (!ahead_.empty() && ahead_.front().turn < turn) ahead_.pop_front();
   if (ahead_.empty() || ahead_.front().turn != turn) return {};

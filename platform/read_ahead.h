@@ -21,6 +21,8 @@ class ReadAhead {
 
   void start() { started_ = true; }
   bool started() const { return started_; }
+  // Starts, if not yet started, with the files after turn.
+  void startAfter(std::size_t turn);
   // Opens the files after turn, up to the window.
   void fill(std::size_t turn);
   // The file of path number turn when it was opened ahead; else nothing, and the turn
