@@ -77,7 +77,7 @@ class LargePages {
 // Sorts in place, a byte of the key at a time from the top, then by comparison once a
 // bucket is small: no second array, which would double the memory of the search.
 void sortKeys(std::uint32_t* first, std::uint32_t* last, int shift = 24) {
-  if (last - first < 2048 || shift < 0) return std::sort(first, last);
+  if (last - first < 64 || shift < 0) return std::sort(first, last);
   auto digit = [shift](std::uint32_t v) { return (v >> shift) & 0xFF; };
   std::array<std::size_t, 257> end{};
   for (auto* p = first; p != last; ++p) ++end[digit(*p) + 1];
@@ -105,7 +105,7 @@ class Words {
   ~Words() { std::free(words_); }
 
   bool push(std::uint32_t word) {
-    if (size_ == capacity_ && !resize(capacity_ + capacity_ / 2 + 4096)) return false;
+    if (size_ == capacity_ && !resize(capacity_ + capacity_ / 2 + 1024)) return false;
     words_[size_++] = word;
     return true;
   }
@@ -119,6 +119,10 @@ class Words {
     return true;
   }
   void setSize(std::size_t size) { size_ = size; }
+  void release() {
+    std::free(std::exchange(words_, nullptr));
+    size_ = capacity_ = 0;
+  }
   std::uint32_t* data() { return words_; }
   std::size_t size() const { return size_; }
 
@@ -128,6 +132,10 @@ class Words {
   std::size_t capacity_ = 0;
 };
 
+// The first pass's keys in buckets by their top byte, so that each bucket is sorted on
+// its own, within the cache, and not the whole at random across memory.
+using KeyBuckets = std::array<Words, 256>;
+
 // The keys (the hash's high half) that the first pass saw more than once, sorted, each
 // with the low half of the hash and the ordinal + 1 of the first record that the second
 // pass found with it (0: none yet). Three words an entry, in the first pass's memory.
@@ -135,18 +143,26 @@ class Candidates {
  public:
   static constexpr std::size_t kWords = 3;
 
-  // Takes the first pass's keys, one per record; false when memory runs out.
-  bool build(Words& keys) {
-    sortKeys(keys.data(), keys.data() + keys.size());
-    const std::size_t count = keepRepeated(keys);
+  // Takes the first pass's keys, one per record, freeing each bucket as it goes; false
+  // when memory runs out.
+  bool build(KeyBuckets& buckets) {
+    for (Words& bucket : buckets) {
+      sortKeys(bucket.data(), bucket.data() + bucket.size(), 16);
+      const std::size_t kept = keepRepeated(bucket);
+      for (std::size_t i = 0; i < kept; ++i) {
+        if (!words_.push(bucket.data()[i])) return false;
+      }
+      bucket.release();
+    }
+    const std::size_t count = words_.size();
     // Moves each key to its entry from the last down, so that none is overwritten unread.
-    if (!keys.resize(count * kWords)) return false;
-    std::uint32_t* w = keys.data();
+    if (!words_.resize(count * kWords)) return false;
+    std::uint32_t* w = words_.data();
     for (std::size_t i = count; i-- > 0;) {
       w[kWords * i] = w[i];
       w[kWords * i + 1] = w[kWords * i + 2] = 0;
     }
-    keys.setSize(count * kWords);
+    words_.setSize(count * kWords);
     entries_ = w;
     count_ = count;
     return index();
@@ -212,7 +228,8 @@ class Candidates {
     return true;
   }
 
-  std::uint32_t* entries_ = nullptr;
+  Words words_;
+  std::uint32_t* entries_ = nullptr;  // in words_
   std::size_t count_ = 0;
   int shift_ = 32;
   LargePages<std::uint32_t> starts_;
@@ -341,7 +358,8 @@ class Search {
   // The first pass.
   void beginFile() { starts_.push_back(report_.records); }
   bool note(CarriedView bytes) {
-    if (!allows(report_.records + 1) || !keys_.push(keyOf(hash_(bytes)))) {
+    const std::uint32_t key = keyOf(hash_(bytes));
+    if (!allows(report_.records + 1) || !keys_[key >> 24].push(key)) {
       report_.error = std::make_error_code(std::errc::not_enough_memory);
       return false;
     }
@@ -462,7 +480,7 @@ class Search {
 
   const PathList& paths_;
   const RecordHash& hash_;
-  Words keys_;
+  KeyBuckets keys_;
   Candidates candidates_;
   std::unordered_multimap<std::uint64_t, std::int64_t> others_;
   Rereader rereader_;
