@@ -95,14 +95,15 @@ void sortKeys(std::uint32_t* first, std::uint32_t* last, int shift = 24) {
 }
 
 // Words that grow with the records found, never with the files' lengths: a file of
-// holes, as long as it may be, holds no record and costs nothing. Grown by realloc,
-// which the C library does by remapping pages for memory this large, not by copying.
+// holes, as long as it may be, holds no record and costs nothing. On Linux they live in
+// pages of their own, grown by remapping, never copied, and given back whole when freed,
+// so that many of them leave no holes in the heap; elsewhere realloc serves.
 class Words {
  public:
   Words() = default;
   Words(const Words&) = delete;
   Words& operator=(const Words&) = delete;
-  ~Words() { std::free(words_); }
+  ~Words() { release(); }
 
   bool push(std::uint32_t word) {
     if (size_ == capacity_ && !resize(capacity_ + capacity_ / 2 + 1024)) return false;
@@ -110,23 +111,42 @@ class Words {
     return true;
   }
   bool resize(std::size_t capacity) {
-    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(std::uint32_t)) return false;
-    void* grown = std::realloc(words_, std::max<std::size_t>(capacity, 1) * sizeof(std::uint32_t));
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(std::uint32_t) / 2) return false;
+    void* grown = remap(std::max<std::size_t>(capacity, 1) * sizeof(std::uint32_t));
     if (!grown) return false;
     words_ = static_cast<std::uint32_t*>(grown);
-    capacity_ = capacity;
+    capacity_ = std::max<std::size_t>(capacity, 1);
     size_ = std::min(size_, capacity);
     return true;
   }
   void setSize(std::size_t size) { size_ = size; }
   void release() {
-    std::free(std::exchange(words_, nullptr));
+    if (words_) unmap();
+    words_ = nullptr;
     size_ = capacity_ = 0;
   }
   std::uint32_t* data() { return words_; }
   std::size_t size() const { return size_; }
 
  private:
+  void* remap(std::size_t bytes) {
+#ifdef __linux__
+    void* at = words_ ? ::mremap(words_, capacity_ * sizeof(std::uint32_t), bytes, MREMAP_MAYMOVE)
+                      : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                               -1, 0);
+    return at == MAP_FAILED ? nullptr : at;
+#else
+    return std::realloc(words_, bytes);
+#endif
+  }
+  void unmap() {
+#ifdef __linux__
+    ::munmap(words_, capacity_ * sizeof(std::uint32_t));
+#else
+    std::free(words_);
+#endif
+  }
+
   std::uint32_t* words_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
