@@ -5,6 +5,7 @@
 // as two runs of 2 GiB, one per folder, and its time is theirs together. Run by hand:
 //   duplicates_bench PATH-TO-vostrel-cli [WORK-DIR]
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ void makeRecord(std::uint64_t i, std::uint8_t* out) {
   for (int k = 1; k < 9; ++k) out[k] = static_cast<std::uint8_t>(i >> (8 * (k - 1)));
 }
 
-// Written in chunks, so that this process stays small: its children inherit its peak.
+// Written in chunks, so that this process stays small.
 void writeAmaFile(const fs::path& path, std::uint64_t first, std::uint64_t count) {
   std::ofstream out(path, std::ios::binary);
   std::vector<std::uint8_t> chunk(62 * 16384, 0x55);
@@ -74,24 +75,24 @@ struct Measured {
   std::string lastLine;
 };
 
-// Runs the CLI with its output in a file; the time, its peak resident memory, its last line.
+// Runs the CLI with its output in a file; the time, its peak resident memory, its last
+// line. Spawned, not forked: a forked child's peak would count this program's pages.
 Measured runCli(const fs::path& cli, std::vector<std::string> args, const fs::path& out) {
   args.insert(args.begin(), cli.string());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Measured m;
   auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  pid_t child = -1;
+  if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return m;
+  ::posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
-  Measured m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.peakKiB = usage.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
   measure(cli, work, "64 MiB", (std::uint64_t{64} << 20) / 62 / kFiles);
   measure(cli, work, "1 GiB", (std::uint64_t{1} << 30) / 62 / kFiles);
   measure(cli, work, "4 GiB", (std::uint64_t{4} << 30) / 62 / kFiles);
-  std::printf("this program's own peak, which its children start from: %ld KiB\n", ownPeakKiB());
+  std::printf("this program's own peak: %ld KiB\n", ownPeakKiB());
   std::puts(allWithin ? "verdict: PASS" : "verdict: FAIL");
   return allWithin ? 0 : 1;
 }

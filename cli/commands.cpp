@@ -37,7 +37,7 @@ constexpr std::string_view kDuplicatesUsage =
     "      (те же 60 байт, что попадут в 800.fil): так бывает, когда данные\n"
     "      сняты дважды. Повторы подряд выводятся одним диапазоном, в конце —\n"
     "      строка «Повторяющихся записей: N из M». Ничего не удаляет: обработка\n"
-    "      переносит все записи. Память: до 7 байт на запись. ФАЙЛЫ должны быть\n"
+    "      переносит все записи. Память: до 8 байт на запись. ФАЙЛЫ должны быть\n"
     "      обычными файлами: совпадения проверяются повторным чтением.\n";
 constexpr std::string_view kMergeStatuses =
     "Коды завершения merge:\n"
@@ -59,7 +59,7 @@ constexpr std::string_view kDuplicatesStatuses =
     "  1  файл не прочитан (у check — или в нём есть дефекты)\n"
     "  2  ошибка в командной строке\n";
 
-static_assert(kDuplicateBytesPerRecord == 7, "the usage states the figure");
+static_assert(kDuplicateBytesPerRecord == 8, "the usage states the figure");
 
 struct CommandText {
   std::string_view usage;

@@ -24,10 +24,11 @@ using RecordHash = std::function<std::uint64_t(CarriedView)>;
 std::uint64_t hashCarried(CarriedView bytes);
 
 // The most memory the search takes for each record, beside a few fixed buffers: 4 bytes
-// of each record's hash, then 13 bytes for each key seen more than once, of which there
-// are at most half as many as records. It grows with the records found as they are
-// found, never with the files' lengths.
-inline constexpr std::size_t kDuplicateBytesPerRecord = 7;
+// of each record's hash, then about 15 bytes for each key seen more than once (its entry,
+// its bit in a bitmap and its share of an index), of which there are at most half as
+// many as records. It grows with the records found as they are found, never with the
+// files' lengths.
+inline constexpr std::size_t kDuplicateBytesPerRecord = 8;
 inline constexpr std::size_t kRepeatHeadSize = 16;
 
 // A record by its file's place in the list and its number there, from 0.
