@@ -569,7 +569,9 @@ void passAmaFile(AmaFileReader& reader, const std::filesystem::path& path, std::
 }
 
 void searchAmaFiles(const PathList& paths, Search& search) {
-  AmaFileReader reader;
+  // A quarter of merge's buffer: the search holds few other buffers, and on small inputs
+  // these count for much of its memory.
+  AmaFileReader reader(AmaFileReader::kDefaultBufferSize / 4);
   for (std::size_t i = 0; i < paths.size() && !search.failed(); ++i) {
     search.beginFile();
     passAmaFile(reader, paths[i], i, std::numeric_limits<std::int64_t>::max(), false, search,
