@@ -1,8 +1,11 @@
-// The search for repeated records on 1 GiB of AMA files that hold a repeated transfer:
-// its time against merge of the same input, and its peak memory per record. Both are
-// vostrel-cli processes. Run by hand:
+// The search for repeated records on 64 MiB, 1 GiB and 4 GiB of AMA files that hold a
+// repeated transfer: its time against merge of the same input, interleaved round by
+// round (the median of the rounds' ratios and their range), and its peak memory per
+// record. Both are vostrel-cli processes. 800.fil stays below 2 GiB, so merge takes 4 GiB
+// as two runs of 2 GiB, one per folder, and its time is theirs together. Run by hand:
 //   duplicates_bench PATH-TO-vostrel-cli [WORK-DIR]
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFiles = 16;
-constexpr std::uint64_t kRecordsEach = (std::uint64_t{1} << 30) / 62 / kFiles;
+constexpr int kRounds = 5;
+constexpr double kAllowedRatio = 1.0;
+constexpr double kAllowedPerRecord = 8.0;  // the whole process, fixed buffers included
 // The second transfer: the last two files hold again what files 6 and 7 hold.
 constexpr int kRepeatedFrom = 6;
 constexpr int kRepeatedFiles = 2;
@@ -40,7 +45,7 @@ void makeRecord(std::uint64_t i, std::uint8_t* out) {
   for (int k = 1; k < 9; ++k) out[k] = static_cast<std::uint8_t>(i >> (8 * (k - 1)));
 }
 
-// Written in chunks, so that this process stays small: its children inherit its peak.
+// Written in chunks, so that this process stays small.
 void writeAmaFile(const fs::path& path, std::uint64_t first, std::uint64_t count) {
   std::ofstream out(path, std::ios::binary);
   std::vector<std::uint8_t> chunk(62 * 16384, 0x55);
@@ -52,13 +57,13 @@ void writeAmaFile(const fs::path& path, std::uint64_t first, std::uint64_t count
   }
 }
 
-std::vector<std::string> makeInput(const fs::path& dir) {
+std::vector<std::string> makeInput(const fs::path& dir, std::uint64_t recordsEach) {
   fs::create_directories(dir);
   std::vector<std::string> names;
   for (int f = 0; f < kFiles; ++f) {
     int source = f < kFiles - kRepeatedFiles ? f : kRepeatedFrom + f - (kFiles - kRepeatedFiles);
     names.push_back(dir / ("f" + std::to_string(f) + ".fil"));
-    writeAmaFile(names.back(), kRecordsEach * static_cast<std::uint64_t>(source), kRecordsEach);
+    writeAmaFile(names.back(), recordsEach * static_cast<std::uint64_t>(source), recordsEach);
   }
   return names;
 }
@@ -70,24 +75,24 @@ struct Measured {
   std::string lastLine;
 };
 
-// Runs the CLI with its output in a file; the time, its peak resident memory, its last line.
+// Runs the CLI with its output in a file; the time, its peak resident memory, its last
+// line. Spawned, not forked: a forked child's peak would count this program's pages.
 Measured runCli(const fs::path& cli, std::vector<std::string> args, const fs::path& out) {
   args.insert(args.begin(), cli.string());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Measured m;
   auto start = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child == 0) {
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  pid_t child = -1;
+  if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return m;
+  ::posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
-  Measured m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.peakKiB = usage.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -96,20 +101,71 @@ Measured runCli(const fs::path& cli, std::vector<std::string> args, const fs::pa
   return m;
 }
 
-Measured best(const fs::path& cli, const std::vector<std::string>& args, const fs::path& out,
-              int rounds = 3) {
-  Measured best = runCli(cli, args, out);
-  for (int i = 1; i < rounds; ++i) {
-    Measured m = runCli(cli, args, out);
-    if (m.seconds < best.seconds) best = m;
-  }
-  return best;
-}
-
 long ownPeakKiB() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+bool allWithin = true;
+
+// One size: merge (in parts of at most 2 GiB) and duplicates take turns; the verdict on
+// time, memory and the report.
+void measure(const fs::path& cli, const fs::path& work, const char* what,
+             std::uint64_t recordsEach) {
+  const auto names = makeInput(work / "in", recordsEach);
+  const std::uint64_t records = recordsEach * kFiles;
+  const std::uint64_t repeated = recordsEach * kRepeatedFiles;
+  const std::uint64_t partBytes = std::uint64_t{2} << 30;
+  const std::size_t parts = recordsEach * 62 * kFiles >= partBytes ? 2 : 1;
+  std::vector<std::vector<std::string>> mergeArgs;
+  for (std::size_t p = 0; p < parts; ++p) {
+    fs::create_directories(work / ("out" + std::to_string(p)));
+    std::vector<std::string> args = {"merge", "-C", (work / ("out" + std::to_string(p))).string()};
+    const auto from = names.begin() + static_cast<std::ptrdiff_t>(p * names.size() / parts);
+    const auto to = names.begin() + static_cast<std::ptrdiff_t>((p + 1) * names.size() / parts);
+    args.insert(args.end(), from, to);
+    mergeArgs.push_back(args);
+  }
+  std::vector<std::string> dupArgs = {"duplicates"};
+  dupArgs.insert(dupArgs.end(), names.begin(), names.end());
+  auto merge = [&] {
+    Measured sum;
+    for (const auto& args : mergeArgs) {
+      Measured m = runCli(cli, args, work / "out.txt");
+      sum.seconds += m.seconds;
+      sum.peakKiB = std::max(sum.peakKiB, m.peakKiB);
+      sum.status = std::max(sum.status, m.status);
+    }
+    return sum;
+  };
+  merge();  // brings the input into the page cache
+  std::vector<double> ratios;
+  Measured dup;
+  for (int round = 0; round < kRounds; ++round) {
+    Measured m, d;
+    if (round % 2 == 0) m = merge();
+    d = runCli(cli, dupArgs, work / "out.txt");
+    if (round % 2 == 1) m = merge();
+    ratios.push_back(d.seconds / m.seconds);
+    if (round == 0 || d.peakKiB > dup.peakKiB) dup = d;
+  }
+  fs::remove_all(work);
+  std::sort(ratios.begin(), ratios.end());
+  const double median = ratios[ratios.size() / 2];
+  const double perRecord = static_cast<double>(dup.peakKiB) * 1024 / static_cast<double>(records);
+  const std::string expected =
+      "Повторяющихся записей: " + std::to_string(repeated) + " из " + std::to_string(records);
+  const bool found = dup.status == 4 && dup.lastLine == expected;
+  const bool fast = median <= kAllowedRatio;
+  const bool small = perRecord <= kAllowedPerRecord;
+  allWithin = allWithin && found && fast && small;
+  std::printf("| %s | %llu | %.2f × (%.2f–%.2f), ≤ %.1f × | %ld KiB, %.2f B per record, ≤ %.0f | %s | %s |\n",
+              what, static_cast<unsigned long long>(records), median, ratios.front(),
+              ratios.back(), kAllowedRatio, dup.peakKiB, perRecord, kAllowedPerRecord,
+              found ? "right" : ("WRONG: " + dup.lastLine).c_str(),
+              found && fast && small ? "within" : "OVER");
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -121,44 +177,14 @@ int main(int argc, char** argv) {
   }
   fs::path cli = fs::absolute(argv[1]);
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-dup-bench";
-  auto names = makeInput(work / "in");
-  const std::uint64_t records = kRecordsEach * kFiles;
-  const std::uint64_t repeated = kRecordsEach * kRepeatedFiles;
-
-  std::vector<std::string> mergeArgs = {"merge", "-C", work.string()};
-  mergeArgs.insert(mergeArgs.end(), names.begin(), names.end());
-  std::vector<std::string> dupArgs = {"duplicates"};
-  dupArgs.insert(dupArgs.end(), names.begin(), names.end());
-
-  best(cli, mergeArgs, work / "out.txt", 1);  // brings the input into the page cache
-  Measured merge = best(cli, mergeArgs, work / "out.txt");
-  Measured dup = best(cli, dupArgs, work / "out.txt");
-  fs::remove_all(work);
-
-  const std::string expected =
-      "Повторяющихся записей: " + std::to_string(repeated) + " из " + std::to_string(records);
-  const double ratio = dup.seconds / merge.seconds;
-  const double perRecord = static_cast<double>(dup.peakKiB) * 1024 / static_cast<double>(records);
-  // Besides the table: the reader's buffer, the read-back windows, the program itself.
-  const long allowedKiB =
-      static_cast<long>(records * vostrel::kDuplicateBytesPerRecord / 1024) + 16 * 1024;
-  constexpr double kAllowedRatio = 2.0;
-
-  std::printf("input: %d files, %llu records (%.2f GiB), %llu of them repeated\n", kFiles,
-              static_cast<unsigned long long>(records), (records * 62.0 + kFiles * 64) / (1 << 30),
-              static_cast<unsigned long long>(repeated));
-  std::printf("merge       %.3f s, peak %ld KiB\n", merge.seconds, merge.peakKiB);
-  std::printf("duplicates  %.3f s, peak %ld KiB (%.1f bytes per record), exit %d\n", dup.seconds,
-              dup.peakKiB, perRecord, dup.status);
-  std::printf("this program's own peak, which its children start from: %ld KiB\n", ownPeakKiB());
-  bool found = dup.status == 4 && dup.lastLine == expected;
-  bool fast = ratio <= kAllowedRatio;
-  bool small = dup.peakKiB <= allowedKiB;
-  std::printf("report: %s (%s)\n", found ? "right" : "WRONG", dup.lastLine.c_str());
-  std::printf("time: %.2f x merge, allowed %.1f x: %s\n", ratio, kAllowedRatio,
-              fast ? "within" : "OVER");
-  std::printf("memory: %ld KiB, allowed %ld KiB (%zu bytes per record + 16 MiB): %s\n", dup.peakKiB,
-              allowedKiB, vostrel::kDuplicateBytesPerRecord, small ? "within" : "OVER");
-  std::printf("verdict: %s\n", found && fast && small ? "PASS" : "FAIL");
-  return found && fast && small ? 0 : 1;
+  std::printf("| input (16 files, the last two repeat two earlier) | records | duplicates / merge, "
+              "median (range of %d rounds) | peak memory | report | verdict |\n",
+              kRounds);
+  std::printf("|---|---|---|---|---|---|\n");
+  measure(cli, work, "64 MiB", (std::uint64_t{64} << 20) / 62 / kFiles);
+  measure(cli, work, "1 GiB", (std::uint64_t{1} << 30) / 62 / kFiles);
+  measure(cli, work, "4 GiB", (std::uint64_t{4} << 30) / 62 / kFiles);
+  std::printf("this program's own peak: %ld KiB\n", ownPeakKiB());
+  std::puts(allWithin ? "verdict: PASS" : "verdict: FAIL");
+  return allWithin ? 0 : 1;
 }

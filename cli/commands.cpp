@@ -41,7 +41,7 @@ constexpr std::string_view kDuplicatesUsage =
     "      (те же 60 байт, что попадут в 800.fil): так бывает, когда данные\n"
     "      сняты дважды. Повторы подряд выводятся одним диапазоном, в конце —\n"
     "      строка «Повторяющихся записей: N из M». Ничего не удаляет: обработка\n"
-    "      берёт все записи. Память: 12 байт на запись. ФАЙЛЫ должны быть\n"
+    "      берёт все записи. Память: до 8 байт на запись. ФАЙЛЫ должны быть\n"
     "      обычными файлами: совпадения проверяются повторным чтением.\n";
 constexpr std::string_view kListUsage =
     "  Вместо ФАЙЛОВ или вместе с ними у каждой команды:\n"
@@ -78,7 +78,7 @@ constexpr std::string_view kDuplicatesStatuses =
     "  2  ошибка в командной строке\n"
     "  4  есть повторы\n";
 
-static_assert(kDuplicateBytesPerRecord == 12, "the usage states the figure");
+static_assert(kDuplicateBytesPerRecord == 8, "the usage states the figure");
 
 struct CommandText {
   std::string_view usage;

@@ -57,7 +57,8 @@ int inspect(const Arguments& args) {
     }
     printLine(stdout, shown(file) + ": записей: " + (summary.moreRecords ? "более " : "") +
                           std::to_string(summary.records) + "; " + ending(summary));
-    if (summary.end == RecordsEnd::readError) status = kDefectsFound;
+    if (summary.changed) printNotRead(file, summary.error);
+    if (summary.end == RecordsEnd::readError || summary.changed) status = kDefectsFound;
   }
   return status;
 }

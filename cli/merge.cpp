@@ -65,12 +65,14 @@ int merge(const Arguments& args) {
     outputBroken = bool(ec);
     return ec;
   };
-  // Each path goes out at once, so that a script reading the output sees the progress.
-  auto result =
-      ConversionRun(std::move(options)).run(args.files, [](const std::filesystem::path& path) {
-        printLine(stdout, shown(path));
-        flushStandardOutput();
-      });
+  // Each path goes out at once where a script may be reading it to follow the progress;
+  // into a file, the lines go in larger writes.
+  const bool watched = standardOutputIsWatched();
+  auto result = ConversionRun(std::move(options))
+                    .run(args.files, [watched](const std::filesystem::path& path) {
+                      printLine(stdout, shown(path));
+                      if (watched) flushStandardOutput();
+                    });
   int status = report(result, outputBroken);
   if (args.reportDuplicates && result.blockCount) reportRepeats(args.files, result);
   return status;

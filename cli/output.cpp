@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 #include "cli/cli.h"
@@ -153,6 +155,26 @@ std::string shown(const std::filesystem::path& path) {
   return result;
 #else
   return shownText(path.native());
+#endif
+}
+
+bool standardOutputIsWatched() {
+#ifdef _WIN32
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  switch (::GetFileType(out)) {
+    case FILE_TYPE_DISK:
+      return false;
+    case FILE_TYPE_CHAR:  // the console, or NUL
+      return ::GetConsoleMode(out, &mode) != 0;
+    default:
+      return true;
+  }
+#else
+  struct stat out, null;
+  if (::fstat(1, &out) != 0) return true;
+  if (S_ISREG(out.st_mode)) return false;
+  return !(S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev);
 #endif
 }
 

@@ -33,6 +33,9 @@ std::string shown(const std::filesystem::path& path);
 // The same for text that should be UTF-8.
 std::string shownText(std::string_view text);
 
+// Whether someone may be reading standard output line by line as it comes: a terminal,
+// a pipe, a socket. A regular file or the null device is read, if at all, afterwards.
+bool standardOutputIsWatched();
 // Writes out standard output; the first error that it met, if any.
 std::error_code flushStandardOutput();
 // Closes standard output and error as the program ends, reporting a failure to write

@@ -7,6 +7,7 @@
 
 #include "conversion/buffer.h"
 #include "platform/file.h"
+#include "platform/source_file.h"
 #include "conversion/format.h"
 
 namespace vostrel {
@@ -29,16 +30,14 @@ class AmaFileReader {
 
   explicit AmaFileReader(std::size_t bufferSize = kDefaultBufferSize);
 
-  // False when the file cannot be opened; error() says why.
-  bool open(const std::filesystem::path& path, IoFaults* faults = nullptr);
+  // False when the file cannot be opened; error() says why. A file opened ahead of its
+  // turn is taken when path still names it, else the path is opened now.
+  bool open(const std::filesystem::path& path, IoFaults* faults = nullptr, SourceFile ahead = {});
   // The next record, valid until the next call; nothing once the records have ended.
   std::optional<RecordView> readRecord() {
     if (end_ - pos_ < kRecordSize && !refill()) return std::nullopt;
     const std::uint8_t* record = buffer_.data() + pos_;
-    if (record[0] == kEndMark) {
-      ended_ = RecordsEnd::endMark;
-      return std::nullopt;
-    }
+    if (record[0] == kEndMark) return endAtMark();
     pos_ += kRecordSize;
     return RecordView(record, kRecordSize);
   }
@@ -49,12 +48,29 @@ class AmaFileReader {
   std::optional<std::uint64_t> countRemaining(std::uint64_t limit = UINT64_MAX);
 
   std::optional<FileId> fileId() const { return file_.id(); }
+  // Why the file could not be opened or read to its end. Also set, to sourceChanged,
+  // when the records ended normally but the file changed while it was read: its size or
+  // its last write differed from what they were at open, or its end came elsewhere.
   std::error_code error() const { return error_; }
+  bool changed() const { return changed_; }
+  // A regular file's size and last write when it was opened; nothing for a stream.
+  std::optional<FileStamp> stamp() const {
+    if (file_.kind() != FileKind::regular) return std::nullopt;
+    return file_.stamp();
+  }
+  // Asks the system, on the first read of each file, whether its bytes had to come from
+  // the disk; waited() then says so, for the run to begin reading ahead.
+  void noticeWaits(bool notice) { noticeWaits_ = notice; }
+  bool waited() const { return waited_; }
   RecordsEnd recordsEnd() const { return ended_; }
   std::size_t tailSize() const { return ended_ == RecordsEnd::shortTail ? end_ - pos_ : 0; }
 
  private:
   bool refill();
+  std::optional<RecordView> endAtMark();
+  std::size_t readSome(std::span<std::uint8_t> into);
+  // Checks, once reading stops, that the file is still as it was at open.
+  void checkUnchanged(bool atEnd);
 
   Buffer buffer_;
   std::size_t pos_ = 0;
@@ -62,7 +78,13 @@ class AmaFileReader {
   std::size_t toSkip_ = 0;
   RecordsEnd ended_ = RecordsEnd::notYet;
   std::error_code error_;
-  File file_;
+  SourceFile file_;
+  IoFaults* faults_ = nullptr;
+  std::uint64_t offset_ = 0;  // the bytes read from the file so far
+  int reads_ = 0;             // the reads that gave bytes
+  bool changed_ = false;
+  bool noticeWaits_ = false;
+  bool waited_ = false;
 };
 
 }  // namespace vostrel

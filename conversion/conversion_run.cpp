@@ -4,6 +4,7 @@
 #include "conversion/block_file_writer.h"
 #include "conversion/block_header.h"
 #include "conversion/run_error.h"
+#include "platform/read_ahead.h"
 
 namespace vostrel {
 namespace {
@@ -98,6 +99,24 @@ RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions
   return std::move(result);
 }
 
+// Opens path number i, with the file opened ahead when there is one. When the files held
+// ahead took the last descriptors, they give them back and the path is opened again, so
+// that reading ahead never changes what is read.
+bool openSource(AmaFileReader& source, ReadAhead& ahead, const PathList& paths, std::size_t i,
+                IoFaults* faults) {
+  if (source.open(paths[i], faults, ahead.take(i))) return true;
+  if (!ahead.holdsAny() || !tooManyOpen(source.error())) return false;
+  ahead.shrink();
+  return source.open(paths[i], faults);
+}
+
+// The window of files opened ahead, by the mode asked for.
+ReadAhead readAheadFor(const PathList& paths, ReadAheadMode mode) {
+  ReadAhead ahead(paths, mode == ReadAheadMode::never ? 0 : SourceFile::aheadLimit());
+  if (mode == ReadAheadMode::always) ahead.start();
+  return ahead;
+}
+
 }  // namespace
 
 RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileStarted) const {
@@ -114,25 +133,33 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   RunResult result;
   bool ok = merge.begin();
   bool anyRead = paths.empty();
-  AmaFileReader source;
-  for (std::size_t i = 0; ok && i < paths.size(); ++i) {
-    const auto& path = paths[i];
-    if (onFileStarted) onFileStarted(path);
-    if (!source.open(path, options_.faults)) {
-      result.unread.push_back({i, path, source.error()});
-      continue;
+  {
+    // Closed before the output is: the files held ahead give their descriptors back.
+    ReadAhead ahead = readAheadFor(paths, options_.readAhead);
+    AmaFileReader source;
+    for (std::size_t i = 0; ok && i < paths.size(); ++i) {
+      const auto& path = paths[i];
+      if (onFileStarted) onFileStarted(path);
+      source.noticeWaits(!ahead.started());
+      if (!openSource(source, ahead, paths, i, options_.faults)) {
+        result.unread.push_back({i, path, source.error()});
+        continue;
+      }
+      ahead.fill(i);
+      // Reading the output into itself would merge the old 800.fil into the new one.
+      if (auto id = source.fileId(); id && out.isOutput(*id)) {
+        result.skipped.push_back({i, path, RunError::sourceIsOutput});
+      } else {
+        auto before = out.bytesWritten();
+        ok = merge.carry(source);
+        bool broke = source.recordsEnd() == RecordsEnd::readError;
+        if (broke || source.changed()) result.unread.push_back({i, path, source.error()});
+        anyRead = anyRead || !broke || out.bytesWritten() > before;
+      }
+      // A file that had to come from the disk: the ones after it will too.
+      if (source.waited()) ahead.startAfter(i);
+      source.close();
     }
-    // Reading the output into itself would merge the old 800.fil into the new one.
-    if (auto id = source.fileId(); id && out.isOutput(*id)) {
-      result.skipped.push_back({i, path, RunError::sourceIsOutput});
-    } else {
-      auto before = out.bytesWritten();
-      ok = merge.carry(source);
-      bool broke = source.recordsEnd() == RecordsEnd::readError;
-      if (broke) result.unread.push_back({i, path, source.error()});
-      anyRead = anyRead || !broke || out.bytesWritten() > before;
-    }
-    source.close();
   }
   return finish(out, merge, ok && anyRead, options_, std::move(result));
 }

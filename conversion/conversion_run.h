@@ -48,10 +48,17 @@ struct RunResult {
   // The blocks of a completed run, the first block included; empty otherwise.
   std::optional<std::int32_t> blockCount;
   // Paths that could not be opened or read to their end, in list order. A file that
-  // failed part way gave its records up to the failure.
+  // failed part way, or changed while it was read, gave its records up to that point.
   std::vector<UnreadFile> unread;
   // Paths that name the output itself, in list order: never read.
   std::vector<UnreadFile> skipped;
+};
+
+// When the run opens files ahead of their turn, for the system to read them in meanwhile.
+enum class ReadAheadMode {
+  whenCold,  // once a file's bytes had to come from the disk
+  always,
+  never,
 };
 
 struct RunOptions {
@@ -64,6 +71,7 @@ struct RunOptions {
   // Called after every kProgressRecords records carried, on the caller's thread, so
   // that a window can keep painting during a long file.
   Progress onProgress = {};
+  ReadAheadMode readAhead = ReadAheadMode::whenCold;
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.

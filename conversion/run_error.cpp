@@ -33,6 +33,8 @@ class RunErrorCategory final : public std::error_category {
         return "output is a link to a source file";
       case RunError::outputChanged:
         return "output changed while the run wrote";
+      case RunError::sourceIsDevice:
+        return "source is a device, not a file";
     }
     return "unknown error";
   }

@@ -24,9 +24,11 @@ enum class RunError {
   outputLinksToSource,
   // 800.fil was put in place, removed or made read-only while the run wrote: kept.
   outputChanged,
+  // On Windows a serial port, a console or the like: never read, a read might never end.
+  sourceIsDevice,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputChanged);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceIsDevice);
 
 const std::error_category& runErrorCategory();
 

@@ -34,6 +34,7 @@ AmaSummary inspectAmaFile(const std::filesystem::path& path, const RecordVisitor
     }
   }
   summary.error = reader.error();
+  summary.changed = reader.changed();
   return summary;
 }
 

@@ -21,6 +21,8 @@ struct AmaSummary {
   // A count that reached its cap: the file went on, and was not read further.
   bool moreRecords = false;
   bool moreAfterEndMark = false;
+  // The file changed while it was read (error says so): what was counted may not hold.
+  bool changed = false;
 };
 
 // How far inspection reads, so that it ends on any input, /dev/zero and endless pipes

@@ -3,37 +3,40 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
-
-#include "conversion/ama_file_reader.h"
-#include "platform/file.h"
-#include "conversion/run_error.h"
+#include <unordered_map>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
 
+#include "conversion/ama_file_reader.h"
+#include "platform/file.h"
+#include "platform/source_file.h"
+#include "conversion/run_error.h"
+
+
 namespace vostrel {
 namespace {
 
+// Eight bytes as a little-endian number, in one load where the machine is little-endian.
 std::uint64_t load64(const std::uint8_t* p) {
   std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  }
   return v;
 }
 
-// The high half of the 128-bit product: maps a hash onto 0..n-1 without a division.
-std::uint64_t mulHigh(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t aLo = a & 0xFFFFFFFF, aHi = a >> 32, bLo = b & 0xFFFFFFFF, bHi = b >> 32;
-  const std::uint64_t lo = aLo * bLo, mid1 = aHi * bLo, mid2 = aLo * bHi;
-  const std::uint64_t carry = ((lo >> 32) + (mid1 & 0xFFFFFFFF) + (mid2 & 0xFFFFFFFF)) >> 32;
-  return aHi * bHi + (mid1 >> 32) + (mid2 >> 32) + carry;
-}
-
-// The table is read at random: with 2 MiB pages the processor finds its pages without
-// walking the page tables for almost every record. Only a hint; the kernel may say no.
+// The candidates are read at random: with 2 MiB pages the processor finds its pages
+// without walking the page tables for almost every record. Only a hint; the kernel may
+// say no.
 void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
   constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
@@ -44,56 +47,214 @@ void adviseLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_
 #endif
 }
 
-// Open addressing with linear probing. An entry holds a record's ordinal + 1 in its low
-// 40 bits, so that 0 marks a free slot, and 24 bits of its hash above them; the slot
-// comes from the hash's other bits.
-class RecordTable {
- public:
-  static constexpr int kOrdinalBits = 40;
-  static constexpr std::int64_t kMaxRecords = (std::int64_t{1} << kOrdinalBits) - 2;
-
-  // Room for this many records, at most 2/3 full; false when the memory cannot be had.
-  bool reserve(std::int64_t records) {
-    if (records < 0 || records > kMaxRecords) return false;
-    capacity_ = static_cast<std::uint64_t>(records + records / 2 + 1);
-    if (capacity_ > std::numeric_limits<std::size_t>::max() / sizeof(std::uint64_t)) return false;
-    // calloc: the zeros come from the system, untouched pages cost nothing.
-    entries_.reset(static_cast<std::uint64_t*>(std::calloc(capacity_, sizeof(std::uint64_t))));
-    if (!entries_) return false;
-    adviseLargePages(entries_.get(), capacity_ * sizeof(std::uint64_t));
-    return true;
-  }
-
-  void prefetch(std::uint64_t hash) const {
+void prefetch([[maybe_unused]] const void* at) {
 #if defined(__GNUC__)
-    __builtin_prefetch(&entries_[mulHigh(hash, capacity_)]);
+  __builtin_prefetch(at);
 #endif
-  }
+}
 
-  // The ordinal of an earlier record that sameAs confirms; or nothing, this one added.
-  template <typename SameAs>
-  std::optional<std::int64_t> findOrAdd(std::uint64_t hash, std::int64_t ordinal, SameAs&& sameAs) {
-    const std::uint64_t tag = hash & 0xFFFFFF;
-    for (std::uint64_t i = mulHigh(hash, capacity_);; i = i + 1 == capacity_ ? 0 : i + 1) {
-      const std::uint64_t entry = entries_[i];
-      if (entry == 0) {
-        entries_[i] = (tag << kOrdinalBits) | static_cast<std::uint64_t>(ordinal + 1);
-        return std::nullopt;
-      }
-      if (entry >> kOrdinalBits == tag) {
-        auto earlier = static_cast<std::int64_t>(entry & kOrdinalMask) - 1;
-        if (sameAs(earlier)) return earlier;
-      }
-    }
+// Zeroed memory for an array read at random, asked for large pages before any is used.
+template <typename T>
+class LargePages {
+ public:
+  LargePages() = default;
+  // Empty when the memory cannot be had.
+  explicit LargePages(std::size_t count)
+      : bytes_(static_cast<T*>(std::calloc(std::max<std::size_t>(count, 1), sizeof(T)))) {
+    if (bytes_) adviseLargePages(bytes_.get(), count * sizeof(T));
   }
+  explicit operator bool() const { return bytes_ != nullptr; }
+  T& operator[](std::size_t i) { return bytes_.get()[i]; }
+  const T& operator[](std::size_t i) const { return bytes_.get()[i]; }
 
  private:
-  static constexpr std::uint64_t kOrdinalMask = (std::uint64_t{1} << kOrdinalBits) - 1;
   struct Free {
     void operator()(void* p) const { std::free(p); }
   };
-  std::unique_ptr<std::uint64_t[], Free> entries_;
-  std::uint64_t capacity_ = 0;
+  std::unique_ptr<T[], Free> bytes_;
+};
+
+// Sorts in place, a byte of the key at a time from the top, then by comparison once a
+// bucket is small: no second array, which would double the memory of the search.
+void sortKeys(std::uint32_t* first, std::uint32_t* last, int shift = 24) {
+  if (last - first < 64 || shift < 0) return std::sort(first, last);
+  auto digit = [shift](std::uint32_t v) { return (v >> shift) & 0xFF; };
+  std::array<std::size_t, 257> end{};
+  for (auto* p = first; p != last; ++p) ++end[digit(*p) + 1];
+  for (int b = 0; b < 256; ++b) end[b + 1] += end[b];
+  std::array<std::size_t, 256> next;
+  std::copy_n(end.begin(), 256, next.begin());
+  for (std::uint32_t b = 0; b < 256; ++b) {
+    while (next[b] < end[b + 1]) {
+      std::uint32_t v = first[next[b]];
+      for (std::uint32_t d = digit(v); d != b; d = digit(v)) std::swap(v, first[next[d]++]);
+      first[next[b]++] = v;
+    }
+  }
+  for (int b = 0; b < 256; ++b) sortKeys(first + end[b], first + end[b + 1], shift - 8);
+}
+
+// Words that grow with the records found, never with the files' lengths: a file of
+// holes, as long as it may be, holds no record and costs nothing. On Linux they live in
+// pages of their own, grown by remapping, never copied, and given back whole when freed,
+// so that many of them leave no holes in the heap; elsewhere realloc serves.
+class Words {
+ public:
+  Words() = default;
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+  ~Words() { release(); }
+
+  bool push(std::uint32_t word) {
+    if (size_ == capacity_ && !resize(capacity_ + capacity_ / 2 + 1024)) return false;
+    words_[size_++] = word;
+    return true;
+  }
+  bool resize(std::size_t capacity) {
+    if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(std::uint32_t) / 2) return false;
+    void* grown = remap(std::max<std::size_t>(capacity, 1) * sizeof(std::uint32_t));
+    if (!grown) return false;
+    words_ = static_cast<std::uint32_t*>(grown);
+    capacity_ = std::max<std::size_t>(capacity, 1);
+    size_ = std::min(size_, capacity);
+    return true;
+  }
+  void setSize(std::size_t size) { size_ = size; }
+  void release() {
+    if (words_) unmap();
+    words_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  std::uint32_t* data() { return words_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void* remap(std::size_t bytes) {
+#ifdef __linux__
+    void* at = words_ ? ::mremap(words_, capacity_ * sizeof(std::uint32_t), bytes, MREMAP_MAYMOVE)
+                      : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                               -1, 0);
+    return at == MAP_FAILED ? nullptr : at;
+#else
+    return std::realloc(words_, bytes);
+#endif
+  }
+  void unmap() {
+#ifdef __linux__
+    ::munmap(words_, capacity_ * sizeof(std::uint32_t));
+#else
+    std::free(words_);
+#endif
+  }
+
+  std::uint32_t* words_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The first pass's keys in buckets by their top byte, so that each bucket is sorted on
+// its own, within the cache, and not the whole at random across memory.
+using KeyBuckets = std::array<Words, 256>;
+
+// The keys (the hash's high half) that the first pass saw more than once, sorted, each
+// with the low half of the hash and the ordinal + 1 of the first record that the second
+// pass found with it (0: none yet). Three words an entry, in the first pass's memory.
+class Candidates {
+ public:
+  static constexpr std::size_t kWords = 3;
+
+  // Takes the first pass's keys, one per record, freeing each bucket as it goes; false
+  // when memory runs out.
+  bool build(KeyBuckets& buckets) {
+    for (Words& bucket : buckets) {
+      sortKeys(bucket.data(), bucket.data() + bucket.size(), 16);
+      const std::size_t kept = keepRepeated(bucket);
+      for (std::size_t i = 0; i < kept; ++i) {
+        if (!words_.push(bucket.data()[i])) return false;
+      }
+      bucket.release();
+    }
+    const std::size_t count = words_.size();
+    // Moves each key to its entry from the last down, so that none is overwritten unread.
+    if (!words_.resize(count * kWords)) return false;
+    std::uint32_t* w = words_.data();
+    for (std::size_t i = count; i-- > 0;) {
+      w[kWords * i] = w[i];
+      w[kWords * i + 1] = w[kWords * i + 2] = 0;
+    }
+    words_.setSize(count * kWords);
+    entries_ = w;
+    count_ = count;
+    return index();
+  }
+
+  // False for most keys seen once, from a bitmap small enough for the cache; true for
+  // every candidate.
+  bool mayHold(std::uint32_t key) const {
+    const std::uint64_t bit = std::uint64_t{key} >> bitmapShift_;
+    return (bitmap_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
+
+  void prefetchBit(std::uint32_t key) const {
+    prefetch(&bitmap_[(std::uint64_t{key} >> bitmapShift_) / 64]);
+  }
+  // The two steps of a look-up ahead of it, some records apart: the bucket's start, then
+  // its first entry, each fetched into the cache while other records are looked up.
+  void prefetchBucket(std::uint32_t key) const { prefetch(&starts_[std::uint64_t{key} >> shift_]); }
+  void prefetchEntries(std::uint32_t key) const {
+    prefetch(entries_ + kWords * starts_[std::uint64_t{key} >> shift_]);
+  }
+
+  // The entry of key, or nothing when the key was seen once.
+  std::uint32_t* find(std::uint32_t key) {
+    const std::uint64_t bucket = std::uint64_t{key} >> shift_;
+    for (std::uint32_t i = starts_[bucket]; i < starts_[bucket + 1]; ++i) {
+      if (entries_[kWords * i] == key) return entries_ + kWords * i;
+    }
+    return nullptr;
+  }
+
+ private:
+  // Each key seen twice or more, once, at the front; the count of them.
+  static std::size_t keepRepeated(Words& keys) {
+    std::uint32_t* k = keys.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0, j = 0; i < keys.size(); i = j) {
+      while (j < keys.size() && k[j] == k[i]) ++j;
+      if (j - i > 1) k[kept++] = k[i];
+    }
+    return kept;
+  }
+
+  // Where the keys of each leading bit pattern begin, about four keys a bucket; and a
+  // bit for each pattern of about sixteen times as many, set where a key has it.
+  bool index() {
+    const int bits = std::clamp(static_cast<int>(std::bit_width(count_)) - 3, 0, 30);
+    shift_ = 32 - bits;
+    const int bitmapBits = std::clamp(bits + 7, 6, 32);
+    bitmapShift_ = 32 - bitmapBits;
+    bitmap_ = LargePages<std::uint64_t>((std::size_t{1} << bitmapBits) / 64);
+    starts_ = LargePages<std::uint32_t>((std::size_t{1} << bits) + 1);
+    if (!bitmap_ || !starts_) return false;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::uint64_t bit = std::uint64_t{entries_[kWords * i]} >> bitmapShift_;
+      bitmap_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    std::fill_n(&starts_[0], (std::size_t{1} << bits) + 1, static_cast<std::uint32_t>(count_));
+    for (std::size_t i = count_; i-- > 0;) {
+      starts_[std::uint64_t{entries_[kWords * i]} >> shift_] = static_cast<std::uint32_t>(i);
+    }
+    for (std::size_t b = std::size_t{1} << bits; b-- > 0;) starts_[b] = std::min(starts_[b], starts_[b + 1]);
+    return true;
+  }
+
+  Words words_;
+  std::uint32_t* entries_ = nullptr;  // in words_
+  std::size_t count_ = 0;
+  int shift_ = 32;
+  LargePages<std::uint32_t> starts_;
+  int bitmapShift_ = 32;
+  LargePages<std::uint64_t> bitmap_;
 };
 
 using OffsetOf = std::int64_t (*)(std::int64_t record);
@@ -190,49 +351,88 @@ class RunGrouper {
   std::optional<RepeatRun> run_;
 };
 
-// One search over the records of a list of files, given in order with add().
+// One search over the records of a list of files, in two passes over them. The first
+// keeps 32 bits of each record's hash; the keys seen more than once are the candidates.
+// The second looks each record up among them: the first record of a key is kept as the
+// original, and the later ones are compared with it byte for byte, read back from its
+// file. Records of the same key that differ are kept aside with their whole hash.
 class Search {
  public:
+  static constexpr std::int64_t kMaxRecords = std::numeric_limits<std::uint32_t>::max() - 1;
+
   Search(const PathList& paths, OffsetOf offsetOf, const RepeatFound& onRepeat,
          const RecordHash& hash)
       : paths_(paths),
         hash_(hash),
         rereader_(paths, offsetOf),
         grouper_(onRepeat),
-        errors_(paths.size()) {}
+        errors_(paths.size()),
+        stamps_(paths.size()) {}
 
-  bool reserve(std::int64_t records) {
-    if (table_.reserve(records)) {
-      report_.error.clear();
-      return true;
-    }
+  bool allows(std::int64_t records) {
+    if (records <= kMaxRecords) return true;
     report_.error = std::make_error_code(std::errc::not_enough_memory);
     return false;
   }
 
+  // The first pass.
   void beginFile() { starts_.push_back(report_.records); }
+  bool note(CarriedView bytes) {
+    const std::uint32_t key = keyOf(hash_(bytes));
+    if (!allows(report_.records + 1) || !keys_[key >> 24].push(key)) {
+      report_.error = std::make_error_code(std::errc::not_enough_memory);
+      return false;
+    }
+    ++report_.records;
+    return true;
+  }
+  bool failed() const { return bool(report_.error); }
 
-  // The record is looked up some records later, once its slot of the table, fetched
-  // meanwhile, is in the cache: the table is far larger than the cache, and waiting for
-  // each slot in turn would take most of the search's time.
-  void add(CarriedView bytes) {
-    if (waiting_ == kAhead) lookUpNext();
+  // The second pass: each file again, as many records as the first pass found in it.
+  bool beginSecondPass() {
+    if (candidates_.build(keys_)) return true;
+    report_.error = std::make_error_code(std::errc::not_enough_memory);
+    return false;
+  }
+  void beginFileAgain(std::size_t file) {
+    file_ = file;
+    ordinal_ = starts_[file];
+  }
+  std::int64_t recordsOf(std::size_t file) const {
+    return (file + 1 < starts_.size() ? starts_[file + 1] : report_.records) - starts_[file];
+  }
+  // A record is looked up some records after it came, in three steps each some records
+  // apart: its bit in the bitmap, its bucket, its first entry, each fetched into the
+  // cache meanwhile. When the input is large, waiting for each in turn would take most
+  // of the search's time.
+  void lookUp(CarriedView bytes) {
+    if (waiting_ == kAhead) lookUpOldest();
     Pending& p = pending_[(next_ + waiting_++) % kAhead];
     p.hash = hash_(bytes);
-    p.ordinal = report_.records++;
-    p.at = {starts_.size() - 1, p.ordinal - starts_.back()};
+    p.ordinal = ordinal_++;
+    p.at = {file_, p.ordinal - starts_[file_]};
     std::copy(bytes.begin(), bytes.end(), p.bytes.begin());
-    table_.prefetch(p.hash);
+    candidates_.prefetchBit(keyOf(p.hash));
+    if (waiting_ > kAhead / 2) {
+      Pending& half = pending_[(next_ + waiting_ - 1 - kAhead / 2) % kAhead];
+      half.candidate = candidates_.mayHold(keyOf(half.hash));
+      if (half.candidate) candidates_.prefetchBucket(keyOf(half.hash));
+    }
+    if (waiting_ > kAhead * 3 / 4) {
+      const Pending& late = pending_[(next_ + waiting_ - 1 - kAhead * 3 / 4) % kAhead];
+      if (late.candidate) candidates_.prefetchEntries(keyOf(late.hash));
+    }
   }
 
   // The first reason counts for each file.
   void unread(std::size_t file, std::error_code reason) {
     if (!errors_[file]) errors_[file] = reason;
   }
-  std::size_t currentFile() const { return starts_.size() - 1; }
+  // A file's stamp in the first pass, which the second must find again.
+  std::optional<FileStamp>& stampOf(std::size_t file) { return stamps_[file]; }
 
   DuplicateReport finish() {
-    while (waiting_ > 0) lookUpNext();
+    while (waiting_ > 0) lookUpOldest();
     grouper_.flush();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       if (errors_[i]) report_.unread.push_back({i, paths_[i], errors_[i]});
@@ -241,26 +441,45 @@ class Search {
   }
 
  private:
-  static constexpr std::size_t kAhead = 16;
+  static constexpr std::size_t kAhead = 64;
   struct Pending {
     std::uint64_t hash = 0;
     std::int64_t ordinal = 0;
+    bool candidate = true;  // until the bitmap says otherwise
     RecordPlace at;
     std::array<std::uint8_t, kCarriedSize> bytes;
   };
+  static std::uint32_t keyOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
-  void lookUpNext() {
-    const Pending& p = pending_[next_];
+  void lookUpOldest() {
+    Pending& p = pending_[next_];
     next_ = (next_ + 1) % kAhead;
     --waiting_;
-    auto earlier = table_.findOrAdd(p.hash, p.ordinal,
-                                    [&](std::int64_t e) { return sameAs(placeOf(e), p.bytes); });
-    if (earlier) {
-      ++report_.repeated;
-      grouper_.repeat(p.at, placeOf(*earlier), p.bytes);
-    } else {
-      grouper_.flush();
+    const bool candidate = std::exchange(p.candidate, true) && candidates_.mayHold(keyOf(p.hash));
+    const auto earlier = candidate ? earlierEqual(p.hash, p.ordinal, p.bytes) : std::nullopt;
+    if (!earlier) return grouper_.flush();
+    ++report_.repeated;
+    grouper_.repeat(p.at, placeOf(*earlier), p.bytes);
+  }
+
+  std::optional<std::int64_t> earlierEqual(std::uint64_t hash, std::int64_t ordinal,
+                                           CarriedView bytes) {
+    std::uint32_t* entry = candidates_.find(keyOf(hash));
+    if (!entry) return std::nullopt;
+    const auto check = static_cast<std::uint32_t>(hash);
+    if (entry[2] == 0) {
+      entry[1] = check;
+      entry[2] = static_cast<std::uint32_t>(ordinal + 1);
+      return std::nullopt;
     }
+    const std::int64_t first = entry[2] - 1;
+    if (entry[1] == check && sameAs(placeOf(first), bytes)) return first;
+    auto [from, to] = others_.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+      if (sameAs(placeOf(it->second), bytes)) return it->second;
+    }
+    others_.emplace(hash, ordinal);
+    return std::nullopt;
   }
 
   bool sameAs(RecordPlace earlier, CarriedView bytes) {
@@ -281,14 +500,19 @@ class Search {
 
   const PathList& paths_;
   const RecordHash& hash_;
-  RecordTable table_;
+  KeyBuckets keys_;
+  Candidates candidates_;
+  std::unordered_multimap<std::uint64_t, std::int64_t> others_;
   Rereader rereader_;
   RunGrouper grouper_;
   std::vector<std::int64_t> starts_;  // each file's first ordinal
+  std::size_t file_ = 0;
+  std::int64_t ordinal_ = 0;
   std::array<Pending, kAhead> pending_;
   std::size_t next_ = 0;
   std::size_t waiting_ = 0;
   std::vector<std::error_code> errors_;
+  std::vector<std::optional<FileStamp>> stamps_;
   DuplicateReport report_;
 };
 
@@ -302,51 +526,88 @@ bool rereadable(const std::filesystem::path& path) {
          type == file_type::directory || type == file_type::none;
 }
 
-// At most this many records, from the file's length now.
-std::int64_t recordBound(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec || size < kLeadingPartSize) return 0;
-  return static_cast<std::int64_t>((size - kLeadingPartSize) / kRecordSize);
+// The first pass finds a file's stamp, the second must find the same one; a file is
+// read no further than its length at open, so that one that grows is read as it was.
+bool stampAgrees(Search& search, std::size_t file, std::optional<FileStamp> now, bool again) {
+  auto& stamp = search.stampOf(file);
+  if (!again) {
+    stamp = now;
+    return true;
+  }
+  if (stamp == now) return true;
+  search.unread(file, RunError::sourceChanged);
+  return false;
 }
 
-// The records the file holds now, read as merge reads them.
-std::int64_t countRecords(AmaFileReader& reader, const std::filesystem::path& path) {
-  std::int64_t records = 0;
-  if (!rereadable(path) || !reader.open(path)) return 0;
-  while (reader.readRecord()) ++records;
-  reader.close();
-  return records;
+std::int64_t recordsIn(std::optional<FileStamp> stamp) {
+  if (!stamp || stamp->size < kLeadingPartSize) return stamp ? 0 : std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>((stamp->size - kLeadingPartSize) / kRecordSize);
 }
 
-void searchAmaFile(AmaFileReader& reader, const std::filesystem::path& path, std::int64_t bound,
-                   Search& search) {
-  const std::size_t file = search.currentFile();
+// One pass over one AMA file: visit takes each record, at most `most` of them, and
+// says false to stop.
+template <typename Visit>
+void passAmaFile(AmaFileReader& reader, const std::filesystem::path& path, std::size_t file,
+                 std::int64_t most, bool again, Search& search, Visit&& visit) {
   if (!rereadable(path)) return search.unread(file, RunError::sourceNotRereadable);
   if (!reader.open(path)) return search.unread(file, reader.error());
-  // The table has room for the records the file had when the search began.
-  for (std::int64_t left = bound; auto record = reader.readRecord(); --left) {
-    if (left == 0) {
+  stampAgrees(search, file, reader.stamp(), again);
+  most = std::min(most, recordsIn(reader.stamp()));
+  std::int64_t count = 0;
+  for (; auto record = reader.readRecord(); ++count) {
+    if (count == most) {
       search.unread(file, RunError::sourceChanged);
       break;
     }
-    search.add(record->first<kCarriedSize>());
+    if (!visit(record->first<kCarriedSize>())) break;
   }
-  if (reader.recordsEnd() == RecordsEnd::readError) search.unread(file, reader.error());
+  if (reader.recordsEnd() == RecordsEnd::readError || reader.changed()) {
+    search.unread(file, reader.error());
+  }
+  if (again && count < most) search.unread(file, RunError::sourceChanged);
   reader.close();
 }
 
-void searchSlots(File& file, std::int64_t records, Search& search) {
-  std::vector<std::uint8_t> buffer(256 * kBlockSize);
+void searchAmaFiles(const PathList& paths, Search& search) {
+  // A quarter of merge's buffer: the search holds few other buffers, and on small inputs
+  // these count for much of its memory.
+  AmaFileReader reader(AmaFileReader::kDefaultBufferSize / 4);
+  for (std::size_t i = 0; i < paths.size() && !search.failed(); ++i) {
+    search.beginFile();
+    passAmaFile(reader, paths[i], i, std::numeric_limits<std::int64_t>::max(), false, search,
+                [&](CarriedView bytes) { return search.note(bytes); });
+  }
+  if (search.failed() || !search.beginSecondPass()) return;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    search.beginFileAgain(i);
+    if (search.recordsOf(i) == 0) continue;
+    passAmaFile(reader, paths[i], i, search.recordsOf(i), true, search, [&](CarriedView bytes) {
+      search.lookUp(bytes);
+      return true;
+    });
+  }
+}
+
+// One pass over the first `records` slots of an 800 file; visit says false to stop.
+template <typename Visit>
+void passSlots(const std::filesystem::path& path, std::int64_t records, bool again,
+               Search& search, Visit&& visit) {
   std::error_code ec;
+  SourceFile file = SourceFile::open(path, ec);
+  if (!file.isOpen()) return search.unread(0, ec);
+  stampAgrees(search, 0, file.stamp(), again);
+  std::vector<std::uint8_t> buffer(256 * kBlockSize);
   while (records > 0) {
-    const std::size_t got = file.readUpTo(buffer, ec);
+    std::size_t got = 0;
+    for (std::size_t more = 1; got < buffer.size() && more > 0 && !ec; got += more) {
+      more = file.read(std::span(buffer).subspan(got), ec);
+    }
     if (ec) return search.unread(0, ec);
     for (std::size_t at = 0; at + kBlockSize <= got && records > 0; at += kBlockSize) {
       for (int slot = 0; slot < kRecordsPerBlock && records > 0; ++slot, --records) {
         auto from =
             buffer.begin() + static_cast<std::ptrdiff_t>(at + kHeaderSize + slot * kCarriedSize);
-        search.add(CarriedView(&*from, kCarriedSize));
+        if (!visit(CarriedView(&*from, kCarriedSize))) return;
       }
     }
     if (got < buffer.size() && records > 0) return search.unread(0, RunError::sourceChanged);
@@ -383,24 +644,8 @@ std::uint64_t hashCarried(CarriedView bytes) {
 
 DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
                                     const DuplicateOptions& options) {
-  std::vector<std::int64_t> bounds;
-  std::int64_t total = 0;
-  for (const auto& path : paths) total += bounds.emplace_back(recordBound(path));
   Search search(paths, amaRecordOffset, onRepeat, options.hash);
-  AmaFileReader reader;
-  // The lengths may promise far more records than the files hold: a sparse file of
-  // terabytes may end at its first record. Then the table is sized by counting them.
-  if (!search.reserve(total)) {
-    total = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      total += bounds[i] = countRecords(reader, paths[i]);
-    }
-    if (!search.reserve(total)) return search.finish();
-  }
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    search.beginFile();
-    searchAmaFile(reader, paths[i], bounds[i], search);
-  }
+  searchAmaFiles(paths, search);
   return search.finish();
 }
 
@@ -408,17 +653,19 @@ DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_
                                   const RepeatFound& onRepeat, const DuplicateOptions& options) {
   const PathList paths{path};
   Search search(paths, slotOffset, onRepeat, options.hash);
-  if (!search.reserve(records)) return search.finish();
+  if (!search.allows(records)) return search.finish();
   search.beginFile();
-  std::error_code ec;
-  File file;
   if (!rereadable(path)) {
     search.unread(0, RunError::sourceNotRereadable);
-  } else if (file = File::openForReading(path, ec); !file.isOpen()) {
-    search.unread(0, ec);
-  } else {
-    searchSlots(file, records, search);
+    return search.finish();
   }
+  passSlots(path, records, false, search, [&](CarriedView bytes) { return search.note(bytes); });
+  if (search.failed() || !search.beginSecondPass()) return search.finish();
+  search.beginFileAgain(0);
+  passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
+    search.lookUp(bytes);
+    return true;
+  });
   return search.finish();
 }
 

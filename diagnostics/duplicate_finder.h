@@ -17,14 +17,18 @@ namespace vostrel {
 
 using CarriedView = std::span<const std::uint8_t, kCarriedSize>;
 
-// What the records are indexed by. Equal hashes are only candidates: the finder reads
-// the earlier record back and compares the bytes, so a collision never counts.
+// What the records are indexed by, in two passes over the files. Equal hashes are only
+// candidates: the finder reads the earlier record back and compares the bytes, so a
+// collision never counts.
 using RecordHash = std::function<std::uint64_t(CarriedView)>;
 std::uint64_t hashCarried(CarriedView bytes);
 
-// The memory the search takes for each record, beside a few fixed buffers: an 8-byte
-// table entry (part of the hash and the record's place), the table at most 2/3 full.
-inline constexpr std::size_t kDuplicateBytesPerRecord = 12;
+// The most memory the search takes for each record, beside a few fixed buffers: 4 bytes
+// of each record's hash, then about 15 bytes for each key seen more than once (its entry,
+// its bit in a bitmap and its share of an index), of which there are at most half as
+// many as records. It grows with the records found as they are found, never with the
+// files' lengths.
+inline constexpr std::size_t kDuplicateBytesPerRecord = 8;
 inline constexpr std::size_t kRepeatHeadSize = 16;
 
 // A record by its file's place in the list and its number there, from 0.

@@ -86,6 +86,7 @@ std::span<const Reason> reasons() {
       {ours(RunError::sourceNotRereadable),
        "это канал или устройство, а их нельзя прочитать второй раз"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
+      {ours(RunError::sourceIsDevice), "это не файл, а устройство"},
   };
   return kReasons;
 }

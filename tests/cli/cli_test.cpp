@@ -72,6 +72,42 @@ TEST_F(cli, merge_skips_the_output_itself_and_exits_0) {
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
+// Written to the disk, then dropped from the page cache: the run's first read must wait
+// for the disk, and the run then reads ahead.
+void makeCold(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+class cli_descriptors : public ::testing::TestWithParam<int> {};
+
+// However few descriptors the caller allows, reading ahead keeps within them.
+TEST_P(cli_descriptors, hundred_cold_files_within_a_low_limit) {
+  test::TempDir dir;
+  std::vector<std::string> args = {"merge"};
+  std::vector<Bytes> expected;
+  for (int i = 0; i < 100; ++i) {
+    args.push_back("f" + std::to_string(i) + ".fil");
+    test::writeFile(dir / args.back(), amaFile(records(3, 3 * i)));
+    makeCold(dir / args.back());
+    expected = concat(expected, records(3, 3 * i));
+  }
+  const rlim_t limit = static_cast<rlim_t>(GetParam());
+  auto r = test::runProgram(kCli, args, dir.path(), [limit] {
+    rlimit low{limit, limit};
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(table, cli_descriptors, ::testing::Values(20, 40, 1024),
+                         [](const auto& info) { return "limit_" + std::to_string(info.param); });
+
 TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   std::filesystem::create_directory(dir / "800.fil");
   auto r = vostrel({"merge", "a.fil"});

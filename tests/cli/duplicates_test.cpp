@@ -230,7 +230,7 @@ TEST_F(duplicates, help_states_the_memory_per_record) {
   auto r = vostrel({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("vostrel-cli duplicates ФАЙЛ..."), std::string::npos);
-  EXPECT_NE(r.out.find("Память: 12 байт на запись."), std::string::npos);
+  EXPECT_NE(r.out.find("Память: до 8 байт на запись."), std::string::npos);
 }
 
 }  // namespace

@@ -183,6 +183,27 @@ TEST(windows_process, console_shows_the_text_and_keeps_its_code_page) {
       << "the console shows: " << utf::toUtf8(shown);
 }
 
+// A name that reaches a device from any folder, whatever its extension, is named and never
+// read: a serial port would keep the run waiting for ever, a console for its user.
+TEST(windows_process, devices_are_named_and_never_read) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(2)));
+  auto child = start(L"merge a.fil AUX.fil COM1 con CON.fil NUL", dir.path());
+  ASSERT_TRUE(child.out);
+  if (::WaitForSingleObject(child.process, 30000) == WAIT_TIMEOUT) {
+    ::TerminateProcess(child.process, 1);
+    ADD_FAILURE() << "the run waited on a device";
+  }
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 3u) << out;
+  std::string expected = "a.fil\nAUX.fil\nCOM1\ncon\nCON.fil\nNUL\n";
+  for (const char* name : {"AUX.fil", "COM1", "con", "CON.fil", "NUL"}) {
+    expected += std::string("vostrel-cli: Не прочитан: ") + name + ": это не файл, а устройство\n";
+  }
+  EXPECT_EQ(out, expected + "Обработано блоков: 1\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(2))));
+}
+
 // A named pipe keeps the run waiting on its source, with its temporary made.
 // A viewer that holds 800.fil open, letting others read and write but not remove it:
 // the replacement is refused, and the reason names the program, not permissions.

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #endif
 
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <thread>
 
+#include "conversion/run_error.h"
 #include "support/files.h"
 
 namespace vostrel {
@@ -77,6 +81,7 @@ TEST_P(ama_file_reader, reads_records_until_they_end) {
   EXPECT_EQ(reader.tailSize(), c.tail);
   EXPECT_FALSE(reader.readRecord()) << "records must stay ended";
   EXPECT_FALSE(reader.error());
+  EXPECT_FALSE(reader.changed()) << "a file left alone did not change";
 }
 
 INSTANTIATE_TEST_SUITE_P(table, ama_file_reader,
@@ -126,6 +131,72 @@ TEST(ama_file_reader_open, serves_one_file_after_another) {
   EXPECT_EQ(readAll(reader), records(3, 10)) << "nothing of the first file may carry over";
   EXPECT_EQ(reader.recordsEnd(), RecordsEnd::endOfFile);
 }
+
+// Something writes the file after the reader took `after` records of it.
+struct ChangeCase {
+  const char* name;
+  Bytes file;
+  int after;
+  std::function<void(const std::filesystem::path&)> change;
+  std::size_t records;  // what the reader still gives
+  RecordsEnd end;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+void appendRecords(const std::filesystem::path& path, int count) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  for (const auto& r : records(count, 500)) out.write(reinterpret_cast<const char*>(r.data()), 62);
+}
+
+// Same size, other bytes: only the time of the last write tells.
+void rewriteInPlace(const std::filesystem::path& path) {
+  Bytes bytes = test::readFile(path);
+  bytes[64 + 62 * 90 + 5] ^= 0xFF;
+  auto written = std::filesystem::last_write_time(path);
+  test::writeFile(path, bytes);
+  std::filesystem::last_write_time(path, written + std::chrono::seconds(5));
+}
+
+std::vector<ChangeCase> changeCases() {
+  auto cutTo = [](int kept) {
+    return [kept](const std::filesystem::path& p) { std::filesystem::resize_file(p, 64 + 62 * kept); };
+  };
+  return {
+      {"cut_short", amaFile(records(100)), 10, cutTo(40), 40, RecordsEnd::endOfFile},
+      {"cut_inside_a_record", amaFile(records(100)), 10,
+       [](const std::filesystem::path& p) { std::filesystem::resize_file(p, 64 + 62 * 40 + 9); },
+       40, RecordsEnd::shortTail},
+      {"grew", amaFile(records(100)), 10, [](const auto& p) { appendRecords(p, 3); }, 103,
+       RecordsEnd::endOfFile},
+      {"rewritten_in_place", amaFile(records(100)), 10, rewriteInPlace, 100,
+       RecordsEnd::endOfFile},
+      {"grew_behind_its_end_mark", withEndMarkAt(50, 100), 10,
+       [](const auto& p) { appendRecords(p, 1); }, 50, RecordsEnd::endMark},
+  };
+}
+
+class ama_file_reader_change : public ::testing::TestWithParam<ChangeCase> {};
+
+// The records read are given all the same; the reader says the file changed.
+TEST_P(ama_file_reader_change, is_noticed_when_reading_stops) {
+  const ChangeCase& c = GetParam();
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", c.file);
+  AmaFileReader reader(300);
+  ASSERT_TRUE(reader.open(dir / "a.fil"));
+  std::size_t got = 0;
+  for (; got < static_cast<std::size_t>(c.after); ++got) ASSERT_TRUE(reader.readRecord());
+  c.change(dir / "a.fil");
+  while (reader.readRecord()) ++got;
+  EXPECT_EQ(got, c.records);
+  EXPECT_EQ(reader.recordsEnd(), c.end);
+  EXPECT_TRUE(reader.changed());
+  EXPECT_EQ(reader.error(), RunError::sourceChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, ama_file_reader_change, ::testing::ValuesIn(changeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vostrel

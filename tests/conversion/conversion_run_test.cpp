@@ -243,6 +243,41 @@ TEST(conversion_run, read_failure_keeps_earlier_records_and_names_the_file) {
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(3), records(3)))));
 }
 
+// Before read number n, something cuts the file short, as another program might.
+class CutBeforeRead final : public IoFaults {
+ public:
+  CutBeforeRead(std::filesystem::path path, int n, std::uintmax_t size)
+      : path_(std::move(path)), n_(n), size_(size) {}
+  std::error_code inject(IoOp op) override {
+    if (op == IoOp::read && ++seen_ == n_) std::filesystem::resize_file(path_, size_);
+    return {};
+  }
+
+ private:
+  std::filesystem::path path_;
+  int n_;
+  std::uintmax_t size_;
+  int seen_ = 0;
+};
+
+// The first read fills the reader's buffer of 1 MiB; the second finds the end before
+// the size the file had at open.
+TEST(conversion_run, source_cut_short_while_read_keeps_its_records_and_is_named) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(20'000)));
+  test::writeFile(dir / "b.fil", amaFile(records(3, 7)));
+  CutBeforeRead cut(dir / "a.fil", 2, 64 + 62 * 100);
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &cut})
+                    .run({dir / "a.fil", dir / "b.fil"});
+  ASSERT_EQ(result.status, RunStatus::completed);
+  ASSERT_EQ(result.unread.size(), 1u);
+  EXPECT_EQ(result.unread[0].path, dir / "a.fil");
+  EXPECT_EQ(result.unread[0].reason, RunError::sourceChanged);
+  const int readBeforeTheCut = ((1 << 20) - 64) / 62;
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
+                        expectedOutput(concat(records(readBeforeTheCut), records(3, 7)))));
+}
+
 TEST(conversion_run, full_disk_fails_and_keeps_earlier_output) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(100'000)));

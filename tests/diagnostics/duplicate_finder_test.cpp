@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <tuple>
@@ -187,9 +188,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each repeat of each run, one by one, against a plain search of every record kept in a
-// map; on random files drawn from a few records, so that repeats of all kinds abound.
-TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
+// map.
+void expectAsPlainSearch(const PathList& paths, const std::vector<std::vector<Bytes>>& content,
+                         const RecordHash& hash) {
   using Pair = std::pair<RecordPlace, RecordPlace>;
+  const auto plain = test::plainRepeats(content);
+  std::vector<Pair> expected;
+  for (const auto& [at, original] : plain) {
+    expected.emplace_back(RecordPlace{at.file, at.record},
+                          RecordPlace{original.file, original.record});
+  }
+  Search search(paths, content, {.hash = hash});
+  std::vector<Pair> found;
+  for (const Seen& run : search.runs) {
+    for (std::int64_t k = 0; k < run.length; ++k) {
+      found.emplace_back(RecordPlace{run.file, run.record + k},
+                         RecordPlace{run.originalFile, run.original + k * run.step});
+    }
+  }
+  EXPECT_TRUE(found == expected)
+      << found.size() << " repeats found, " << expected.size() << " expected";
+  std::vector<Seen> runs;
+  for (const auto& r : test::runsOf(plain)) {
+    runs.push_back({r.first.file, r.first.record, r.original.file, r.original.record, r.length,
+                    r.step});
+  }
+  EXPECT_EQ(search.runs, runs);
+  EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
+}
+
+// On random files drawn from a few records, so that repeats of all kinds abound.
+TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
   const std::vector<RecordHash> hashes = {hashCarried, oneHashForAll, hashOfFirstByte};
   for (unsigned seed = 0; seed < 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -212,29 +241,29 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
       paths.push_back(dir / ("f" + std::to_string(f) + ".fil"));
       content.push_back(files[f]);
     }
-    std::vector<Pair> expected;
-    for (const auto& [at, original] : test::plainRepeats(content)) {
-      expected.emplace_back(RecordPlace{at.file, at.record},
-                            RecordPlace{original.file, original.record});
-    }
-    Search search(paths, content, {.hash = hashes[seed % hashes.size()]});
-    std::vector<Pair> found;
-    for (const Seen& run : search.runs) {
-      for (std::int64_t k = 0; k < run.length; ++k) {
-        found.emplace_back(RecordPlace{run.file, run.record + k},
-                           RecordPlace{run.originalFile, run.original + k * run.step});
-      }
-    }
-    EXPECT_TRUE(found == expected)
-        << found.size() << " repeats found, " << expected.size() << " expected";
-    std::vector<Seen> runs;
-    for (const auto& r : test::runsOf(test::plainRepeats(content))) {
-      runs.push_back({r.first.file, r.first.record, r.original.file, r.original.record, r.length,
-                      r.step});
-    }
-    EXPECT_EQ(search.runs, runs);
-    EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
+    expectAsPlainSearch(paths, content, hashes[seed % hashes.size()]);
   }
+}
+
+// Enough records that the keys are sorted by their bytes, not by comparison, and that
+// many look-ups wait ahead at once; then with keys of 12 bits, so that records of one key
+// that differ abound too.
+TEST(duplicate_finder_model, a_large_search_as_a_plain_search_finds_it) {
+  std::mt19937 random(7);
+  test::TempDir dir;
+  std::vector<std::vector<Bytes>> files(3);
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    // Runs of records in a row, from a pool of 20,000, so that repeats come in runs.
+    while (files[f].size() < 12'000) {
+      const int from = static_cast<int>(random() % 20'000);
+      for (int k = 0; k < 8; ++k) files[f].push_back(test::record(from + k));
+    }
+    test::writeFile(dir / ("f" + std::to_string(f) + ".fil"), amaFile(files[f]));
+  }
+  const PathList paths = {dir / "f0.fil", dir / "f1.fil", dir / "f2.fil"};
+  expectAsPlainSearch(paths, files, hashCarried);
+  expectAsPlainSearch(paths, files,
+                      [](CarriedView bytes) { return hashCarried(bytes) & 0xFFF0'0000'FFFF'FFFF; });
 }
 
 TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
@@ -262,7 +291,8 @@ TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
   EXPECT_EQ(unread, expected);
 }
 
-// The hash seam runs once per record, between reading it and looking it up.
+// The hash seam runs once per record in each of the two passes, between reading the
+// record and keeping or looking up its hash: the 21st call is in the first pass.
 TEST(duplicate_finder_files, a_record_changed_on_disk_is_no_repeat) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(20)));
@@ -296,6 +326,43 @@ TEST(duplicate_finder_files, a_file_that_grows_is_read_as_long_as_it_was) {
   EXPECT_EQ(search.report.records, 3);
   ASSERT_EQ(search.report.unread.size(), 1u);
   EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+// Between the two passes, another program rewrites a file in place: same length, other
+// bytes. The search names it instead of trusting what its first pass kept.
+TEST(duplicate_finder_files, a_file_rewritten_between_the_passes_is_named) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(5)));
+  test::writeFile(dir / "b.fil", amaFile(records(5)));
+  int hashed = 0;
+  auto rewriteB = [&](CarriedView bytes) {
+    if (hashed++ == 10) {
+      auto written = std::filesystem::last_write_time(dir / "b.fil");
+      test::writeFile(dir / "b.fil", amaFile(records(5, 50)));
+      std::filesystem::last_write_time(dir / "b.fil", written + std::chrono::seconds(5));
+    }
+    return hashCarried(bytes);
+  };
+  Search search({dir / "a.fil", dir / "b.fil"}, {}, {.hash = rewriteB});
+  EXPECT_TRUE(search.runs.empty()) << "b.fil no longer repeats a.fil";
+  ASSERT_EQ(search.report.unread.size(), 1u);
+  EXPECT_EQ(search.report.unread[0].path, dir / "b.fil");
+  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+// Memory follows the records found: a file of holes as long as a disk, which holds no
+// record (its first byte is 0x00), costs nothing and is no lack of memory.
+TEST(duplicate_finder_files, a_vast_file_of_no_records_takes_no_memory) {
+  test::TempDir dir;
+  test::writeFile(dir / "holes.fil", {});
+  std::error_code ec;
+  std::filesystem::resize_file(dir / "holes.fil", std::uintmax_t{10} << 40, ec);  // 10 TiB
+  if (ec) GTEST_SKIP() << "this file system holds no file of 10 TiB: " << ec.message();
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  Search search({dir / "a.fil", dir / "holes.fil", dir / "a.fil"}, {records(3), {}, records(3)});
+  EXPECT_FALSE(search.report.error) << search.report.error.message();
+  EXPECT_EQ(search.runs, (std::vector<Seen>{{2, 0, 0, 0, 3}}));
+  EXPECT_TRUE(search.report.unread.empty());
 }
 
 TEST(duplicate_finder_files, repeats_in_an_800_file_by_slot) {

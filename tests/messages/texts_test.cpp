@@ -150,6 +150,7 @@ const std::vector<ReasonCase>& reasonCases() {
        "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
       {"lock_not_readable", RunError::lockNotReadable,
        "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
+      {"source_is_device", RunError::sourceIsDevice, "это не файл, а устройство"},
   };
   return kCases;
 }

@@ -1,0 +1,158 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/source_file.h"
+
+namespace vostrel {
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+int openRetrying(const std::filesystem::path& path, int flags) {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+FileKind kindOf(const struct stat& st) {
+  return S_ISREG(st.st_mode) ? FileKind::regular
+         : S_ISDIR(st.st_mode) ? FileKind::directory
+                               : FileKind::other;
+}
+FileId idOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+FileStamp stampOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+bool namesDevice(const std::filesystem::path&) { return false; }
+
+SourceFile::SourceFile(SourceFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      kind_(other.kind_),
+      id_(std::exchange(other.id_, std::nullopt)),
+      stamp_(other.stamp_) {}
+
+SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    kind_ = other.kind_;
+    id_ = std::exchange(other.id_, std::nullopt);
+    stamp_ = other.stamp_;
+  }
+  return *this;
+}
+
+SourceFile::~SourceFile() { close(); }
+
+bool SourceFile::isOpen() const { return fd_ >= 0; }
+
+void SourceFile::close() {
+  // Not retried on EINTR: the descriptor is gone either way.
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
+  SourceFile file;
+  file.fd_ = openRetrying(path, 0);
+  struct stat st;
+  if (file.fd_ < 0 || ::fstat(file.fd_, &st) != 0) {
+    ec = lastError();
+    return {};
+  }
+  // open() takes a folder; only reading it would fail.
+  if (S_ISDIR(st.st_mode)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+    return {};
+  }
+  file.kind_ = kindOf(st);
+  file.id_ = idOf(st);
+  file.stamp_ = stampOf(st);
+  return file;
+}
+
+SourceFile SourceFile::openAhead(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
+  // Non-blocking, so that a pipe with no writer yet does not hold the run up here.
+  SourceFile file;
+  file.fd_ = openRetrying(path, O_NONBLOCK);
+  struct stat st;
+  if (file.fd_ < 0 || ::fstat(file.fd_, &st) != 0) {
+    ec = lastError();
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) return {};
+  // A regular file's reads wait for the disk as they should once this flag is gone.
+  if (::fcntl(file.fd_, F_SETFL, 0) != 0) return {};
+  file.kind_ = FileKind::regular;
+  file.id_ = idOf(st);
+  file.stamp_ = stampOf(st);
+  ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_WILLNEED);
+  return file;
+}
+
+std::size_t SourceFile::aheadLimit() {
+  constexpr std::size_t kMost = 64;
+  constexpr rlim_t kKeptForTheRun = 32;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY) return kMost;
+  if (limit.rlim_cur <= kKeptForTheRun) return 0;
+  return static_cast<std::size_t>(std::min<rlim_t>(kMost, (limit.rlim_cur - kKeptForTheRun) / 2));
+}
+
+bool SourceFile::takeBack(const std::filesystem::path& path) {
+  struct stat st;
+  if (!isOpen() || ::stat(path.c_str(), &st) != 0 || !id_ || idOf(st) != *id_) return false;
+  stamp_ = stampOf(st);
+  return true;
+}
+
+std::optional<FileStamp> SourceFile::stampNow() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return stampOf(st);
+}
+
+std::size_t SourceFile::read(std::span<std::uint8_t> into, std::error_code& ec) {
+  for (;;) {
+    ssize_t got = ::read(fd_, into.data(), into.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) {
+      ec = lastError();
+      return 0;
+    }
+  }
+}
+
+std::size_t SourceFile::readNoticingWait(std::span<std::uint8_t> into, std::error_code& ec,
+                                         bool& waited) {
+  waited = false;
+#ifdef RWF_NOWAIT
+  // Asks for what the cache holds; a file that is not there says EAGAIN at once.
+  iovec part{into.data(), into.size()};
+  ssize_t got;
+  do {
+    got = ::preadv2(fd_, &part, 1, -1, RWF_NOWAIT);
+  } while (got < 0 && errno == EINTR);
+  if (got >= 0) return static_cast<std::size_t>(got);
+  waited = errno == EAGAIN;
+#endif
+  return read(into, ec);
+}
+
+}  // namespace vostrel

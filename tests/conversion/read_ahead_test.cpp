@@ -1,0 +1,167 @@
+// Files opened ahead of their turn: the run reads what each turn finds, whatever
+// happened to a path between its open ahead and its turn, and within any limit of
+// descriptors.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "conversion/conversion_run.h"
+#include "platform/source_file.h"
+#include "support/files.h"
+
+namespace vostrel {
+namespace {
+
+using test::amaFile;
+using test::expectedOutput;
+using test::readFile;
+using test::records;
+using test::sameBytes;
+
+namespace fs = std::filesystem;
+
+// Ten files of three records each, the missing one too once it is made: f4.
+struct TenFiles {
+  test::TempDir dir;
+  PathList paths;
+  TenFiles() {
+    for (int i = 0; i < 10; ++i) {
+      paths.push_back(dir / ("f" + std::to_string(i) + ".fil"));
+      if (i != 4) test::writeFile(paths.back(), amaFile(records(3, 10 * i)));
+    }
+  }
+};
+
+#ifdef __linux__
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+#endif
+
+// At the second file's turn the others are open ahead; then each of them is changed in
+// another way, and each is read as its turn finds it.
+TEST(read_ahead, each_turn_reads_what_its_path_names_then) {
+  TenFiles files;
+  const auto& p = files.paths;
+  [[maybe_unused]] std::size_t atFirst = 0;
+  auto onTurn = [&](const fs::path& path) {
+#ifdef __linux__
+    if (path == p[0]) atFirst = openDescriptors();
+    if (path == p[1] && SourceFile::aheadLimit() >= 8) {
+      EXPECT_GE(openDescriptors(), atFirst + 8) << "the files after the first are open ahead";
+    }
+#endif
+    if (path != p[1]) return;
+    fs::remove(p[3]);                                     // vanished
+    test::writeFile(p[4], amaFile(records(2, 400)));      // appeared
+    test::writeFile(files.dir / "new.fil", amaFile(records(1, 500)));
+    fs::rename(files.dir / "new.fil", p[5]);              // another file under its name
+    fs::resize_file(p[6], 64 + 62 * 2);                   // cut before its turn: no change
+    fs::remove(p[7]);
+    fs::create_directory(p[7]);                           // a folder now
+  };
+  auto result = ConversionRun({.output = files.dir / "800.fil", .readAhead = ReadAheadMode::always})
+                    .run(p, onTurn);
+  ASSERT_EQ(result.status, RunStatus::completed);
+  ASSERT_EQ(result.unread.size(), 2u);
+  EXPECT_EQ(result.unread[0].path, p[3]);
+  EXPECT_EQ(result.unread[0].reason, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(result.unread[1].path, p[7]);
+  EXPECT_EQ(result.unread[1].reason, std::errc::is_a_directory);
+  std::vector<test::Bytes> expected;
+  for (auto part : {records(3, 0), records(3, 10), records(3, 20), records(2, 400),
+                    records(1, 500), records(2, 60), records(3, 80), records(3, 90)}) {
+    expected = test::concat(expected, part);
+  }
+  EXPECT_TRUE(sameBytes(readFile(files.dir / "800.fil"), expectedOutput(expected)));
+}
+
+#ifndef _WIN32
+// Holds the process to a low limit of descriptors, with most of them taken, while alive.
+class ScarceDescriptors {
+ public:
+  ScarceDescriptors(rlim_t limit, int leftFree) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low{limit, saved_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    while (true) {
+      int fd = ::dup(0);
+      if (fd < 0) break;
+      taken_.push_back(fd);
+    }
+    for (int i = 0; i < leftFree && !taken_.empty(); ++i) {
+      ::close(taken_.back());
+      taken_.pop_back();
+    }
+  }
+  ~ScarceDescriptors() {
+    for (int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+struct ScarceCase {
+  const char* name;
+  rlim_t limit;
+  int leftFree;
+};
+
+void PrintTo(const ScarceCase& c, std::ostream* os) { *os << c.name; }
+
+class read_ahead_scarce : public ::testing::TestWithParam<ScarceCase> {};
+
+// The window gives its descriptors back when a turn needs one, so every file is read.
+TEST_P(read_ahead_scarce, every_file_is_read_within_the_limit) {
+  test::TempDir dir;
+  PathList paths;
+  std::vector<test::Bytes> expected;
+  for (int i = 0; i < 100; ++i) {
+    // A device is not held ahead: its turn needs a descriptor of its own.
+    if (i % 10 == 9) {
+      paths.push_back("/dev/null");
+      continue;
+    }
+    paths.push_back(dir / ("f" + std::to_string(i) + ".fil"));
+    test::writeFile(paths.back(), amaFile(records(2, 2 * i)));
+    expected = test::concat(expected, records(2, 2 * i));
+  }
+  // The caller takes a descriptor just before a turn that needs one, as a window may.
+  int taken = -1;
+  auto onTurn = [&](const fs::path& path) {
+    if (path == "/dev/null" && taken < 0) taken = ::dup(0);
+  };
+  // The same run first with descriptors to spare: the sanitizer checks each polymorphic
+  // call once and probes memory through a pipe to do so, which it cannot make once the
+  // window holds every descriptor left.
+  ConversionRun({.output = dir / "800.fil", .readAhead = ReadAheadMode::always}).run(paths);
+  RunResult result;
+  {
+    ScarceDescriptors scarce(GetParam().limit, GetParam().leftFree);
+    result = ConversionRun({.output = dir / "800.fil", .readAhead = ReadAheadMode::always})
+                 .run(paths, onTurn);
+    if (taken >= 0) ::close(taken);
+  }
+  ASSERT_EQ(result.status, RunStatus::completed) << result.reason.message();
+  EXPECT_TRUE(result.unread.empty()) << result.unread.front().reason.message();
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
+}
+
+// The run itself needs a few descriptors for 800.fil, its temporary, its lock and its
+// folder; beyond those, the window takes what is left.
+INSTANTIATE_TEST_SUITE_P(table, read_ahead_scarce,
+                         ::testing::Values(ScarceCase{"limit_20", 20, 10},
+                                           ScarceCase{"limit_64_few_free", 64, 6},
+                                           ScarceCase{"limit_64_one_to_spare", 64, 5},
+                                           ScarceCase{"limit_256_many_free", 256, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
+
+}  // namespace
+}  // namespace vostrel
