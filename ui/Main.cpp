@@ -10,6 +10,19 @@
 
 TfrmMain* frmMain = nullptr;
 
+TApplication::Settings applicationSettings() {
+  namespace text = vostrel::text;
+  // Qt's catalogue, as Debian ships it, lacks the file kinds of the open dialog's list.
+  constexpr const char* kFileKinds = "QAbstractFileIconProvider";
+  return {.unknownError = std::string(text::kUnknownError),
+          .windowNotCreated = std::string(text::kWindowNotCreated),
+          .language = "ru_RU",
+          .translations = {{kFileKinds, "Folder", std::string(text::kFolderKind)},
+                           {kFileKinds, "Drive", std::string(text::kDriveKind)},
+                           {kFileKinds, "File", std::string(text::kFileKind)}},
+          .storeNoSettings = true};
+}
+
 TfrmMain::TfrmMain() : TForm(mainLayout().form) {
   buildForm(*this, mainLayout());
   showCredits();

@@ -1,6 +1,25 @@
 // The platform-neutral half of the application object.
 #include "ui/toolkit/TApplication.h"
 
+#include "ui/toolkit/Exceptions.h"
+
+namespace {
+
+// The exception box's text for what was thrown; none for EAbort, which is silent.
+std::optional<TText> exceptionMessage(std::exception_ptr exception, const TText& unknown) {
+  try {
+    std::rethrow_exception(exception);
+  } catch (const EAbort&) {
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return unknown;
+  }
+}
+
+}  // namespace
+
 int TApplication::start(const std::function<void()>& createForms) {
   try {
     Initialize();
@@ -14,5 +33,5 @@ int TApplication::start(const std::function<void()>& createForms) {
 }
 
 void TApplication::HandleException(std::exception_ptr exception) const {
-  if (std::optional<TText> message = exceptionMessage(exception)) showError(*message);
+  if (std::optional<TText> message = exceptionMessage(exception, settings_.unknownError)) showError(*message);
 }

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "ui/toolkit/Exceptions.h"
-#include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
@@ -68,17 +66,5 @@ void TForm::escapePressed() {
       button->click();
       return;
     }
-  }
-}
-
-std::optional<TText> exceptionMessage(std::exception_ptr exception) {
-  try {
-    std::rethrow_exception(exception);
-  } catch (const EAbort&) {
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Неизвестная ошибка";
   }
 }

@@ -1084,7 +1084,7 @@ int main(int argc, char** argv) {
   // Whatever Qt would store lands here, where the suite can look for it.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  TApplication application(argc, argv);
+  TApplication application(argc, argv, applicationSettings());
   Application->Initialize();
   MainWindowTest test;
   return QTest::qExec(&test, argc, argv);

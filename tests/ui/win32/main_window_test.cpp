@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "messages/texts.h"
+#include "messages/window_texts.h"
 #include "support/files.h"
 #include "tab_form.h"
 #include "ui/Main.h"
@@ -1149,6 +1150,19 @@ TEST(StartUp, FailureIsShownAndExitsOne) {
   EXPECT_TRUE(seen.stopIcon);
 }
 
+// A control needs its form's window; with that gone, Windows refuses it, and the failure
+// says so in the user's terms rather than by the control's name.
+TEST(StartUp, RefusedControlIsToldInTheUsersTerms) {
+  TabForm form;
+  DestroyWindow(form.native().hwnd);
+  try {
+    form.addControl({TControlKind::button, "btnRefused", {8, 8, 75, 25}, {"Refused"}, {}, -1});
+    ADD_FAILURE() << "the control was made without a parent";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string_view(e.what()), vostrel::text::kWindowNotCreated);
+  }
+}
+
 struct PathCase {
   const char* name;
   std::wstring path;
@@ -1180,7 +1194,7 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 int main(int argc, char** argv) {
-  TApplication application(argc, argv);
+  TApplication application(argc, argv, applicationSettings());
   Application->Initialize();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

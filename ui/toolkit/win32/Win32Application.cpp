@@ -20,7 +20,11 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 // Every Windows session has its desktop.
 bool TApplication::displayAvailable() { return true; }
 
-TApplication::TApplication(int&, char**) : native_(new Native) { Application = this; }
+// The common dialogs follow the language of Windows and keep no settings of their own.
+TApplication::TApplication(int&, char**, Settings settings)
+    : settings_(std::move(settings)), native_(new Native) {
+  Application = this;
+}
 
 TApplication::~TApplication() {
   forms_.clear();

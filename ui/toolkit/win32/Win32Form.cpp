@@ -379,7 +379,7 @@ TForm::TForm(Settings settings) : settings_(std::move(settings)), native_(new Na
       formStyle(settings_.borderIcons), win32::toScreen(r.left, dpi), win32::toScreen(r.top, dpi),
       win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi), nullptr, nullptr, instance(),
       this);
-  if (!native_->hwnd) throw Exception("Не удалось создать окно " + settings_.name);
+  if (!native_->hwnd) throw Exception(Application->settings().windowNotCreated);
   SendMessageW(native_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
 }
 
@@ -464,7 +464,7 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
                                   win32::toScreen(r.left, dpi), win32::toScreen(r.top, dpi),
                                   win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi),
                                   native_->hwnd, reinterpret_cast<HMENU>(id), instance(), nullptr);
-  if (!created->hwnd) throw Exception("Не удалось создать элемент " + settings.name);
+  if (!created->hwnd) throw Exception(Application->settings().windowNotCreated);
   SetWindowSubclass(created->hwnd, controlProc, kSubclassId,
                     reinterpret_cast<DWORD_PTR>(created.get()));
   SendMessageW(created->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
