@@ -43,20 +43,16 @@ void TfrmMain::showCredits() {
 }
 
 void TfrmMain::btnSelectFilesClick(TObject*) {
-  guarded([this] {
-    if (!dlgOpen->Execute()) return;
-    lbFileNames->clear();
-    lblRezult->setCaption("");
-    // Painted whole before the first file is opened: no trace of the dialog, nor of the
-    // last run's result line, stays on screen while this run goes on.
-    repaintNow();
-    convert(dlgOpen->files());
-  });
+  if (!dlgOpen->Execute()) return;
+  lbFileNames->clear();
+  lblRezult->setCaption("");
+  // Painted whole before the first file is opened: no trace of the dialog, nor of the
+  // last run's result line, stays on screen while this run goes on.
+  repaintNow();
+  convert(dlgOpen->files());
 }
 
-void TfrmMain::btnCloseClick(TObject*) {
-  guarded([this] { Close(); });
-}
+void TfrmMain::btnCloseClick(TObject*) { Close(); }
 
 void TfrmMain::convert(const vostrel::PathList& paths) {
   auto result = vostrel::ConversionRun({.onProgress = [this] { keepPainting(); }})

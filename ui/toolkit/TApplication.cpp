@@ -32,6 +32,14 @@ int TApplication::start(const std::function<void()>& createForms) {
   return 0;
 }
 
+void TApplication::runHandler(const std::function<void()>& handler) const {
+  try {
+    handler();
+  } catch (...) {
+    HandleException(std::current_exception());
+  }
+}
+
 void TApplication::HandleException(std::exception_ptr exception) const {
   if (std::optional<TText> message = exceptionMessage(exception, settings_.unknownError)) showError(*message);
 }

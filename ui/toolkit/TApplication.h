@@ -62,6 +62,10 @@ class TApplication {
   const Settings& settings() const { return settings_; }
   // Shows the exception box for anything but EAbort.
   void HandleException(std::exception_ptr exception) const;
+  // Runs a control's handler, as the toolkit runs every one: what it throws is shown in
+  // the exception box and goes no further, since the platform's event dispatch is not
+  // written to be unwound through.
+  void runHandler(const std::function<void()>& handler) const;
   // The exception box with a text of the caller's: the error icon, the application's
   // title, one OK button.
   void showError(const TText& message) const;
@@ -78,15 +82,3 @@ class TApplication {
 };
 
 extern TApplication* Application;
-
-// Runs the body of a handler. What it throws is caught here, before it reaches the
-// platform's event dispatch, which is not written to be unwound through, and is shown
-// in the exception box.
-template <class Body>
-void guarded(Body&& body) {
-  try {
-    body();
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-  }
-}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
@@ -12,7 +13,7 @@ TControl::TControl(std::string name, NativePtr native)
     : name_(std::move(name)), native_(std::move(native)) {}
 
 void TButton::click() {
-  if (onClick_) onClick_();
+  if (onClick_) Application->runHandler(onClick_);
 }
 
 TControl& TForm::addControl(const TControlSettings& settings) {

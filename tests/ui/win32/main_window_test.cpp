@@ -1099,10 +1099,12 @@ TEST_F(MainWindowTest, PaintsDuringALongFile) {
   EXPECT_EQ(listLines().size(), 2u);
 }
 
+// The handler has no wrapper of its own: the toolkit runs it guarded, however the button
+// is pressed.
 struct ThrowCase {
   const char* name;
   bool abort;
-  bool guardedByHandler;  // else it escapes into the window procedure
+  bool byEscape;  // else clicked
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
@@ -1115,15 +1117,15 @@ TEST_P(ExceptionBox, ShowsTheMessageAndGoesOn) {
     if (abort) throw EAbort();
     throw Exception("Сбой в обработчике");
   };
-  if (c.guardedByHandler) {
-    form().btnClose->setOnClick([&] { guarded(fail); });
-  } else {
-    form().btnClose->setOnClick(fail);
-  }
+  form().btnClose->setOnClick(fail);
   BoxSeen seen;
   DialogAnswer box(readBox(seen), c.abort ? 500ms : kPatience);
-  SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control("btnClose")), BN_CLICKED),
-               reinterpret_cast<LPARAM>(control("btnClose")));
+  if (c.byEscape) {
+    SendMessageW(hwnd(), WM_COMMAND, IDCANCEL, 0);
+  } else {
+    SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control("btnClose")), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control("btnClose")));
+  }
   EXPECT_EQ(box.seen(), !c.abort);
   EXPECT_TRUE(form().visible());
   if (c.abort) return;
@@ -1135,9 +1137,9 @@ TEST_P(ExceptionBox, ShowsTheMessageAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Throws, ExceptionBox,
-                         ::testing::Values(ThrowCase{"FromAHandler", false, true},
-                                           ThrowCase{"FromAWindowProcedure", false, false},
-                                           ThrowCase{"EAbortIsSilent", true, true}),
+                         ::testing::Values(ThrowCase{"FromAHandler", false, false},
+                                           ThrowCase{"FromAHandlerByEscape", false, true},
+                                           ThrowCase{"EAbortIsSilent", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, FailureIsShownAndExitsOne) {

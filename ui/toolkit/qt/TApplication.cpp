@@ -24,19 +24,6 @@ TApplication* Application = nullptr;
 
 namespace {
 
-class ExceptionCatchingApplication final : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (...) {
-      Application->HandleException(std::current_exception());
-      return false;
-    }
-  }
-};
-
 // Qt's file dialog would keep its history and last folder in QtProject.conf; where a
 // folder cannot be, nothing is read or written.
 void storeNoSettings() {
@@ -93,7 +80,7 @@ bool TApplication::displayAvailable() {
 struct TApplication::Native {
   Native(int& argc, char** argv, const Settings& settings)
       : app(argc, argv), texts(settings.translations) {}
-  ExceptionCatchingApplication app;
+  QApplication app;
   QTranslator catalogue;
   ApplicationTexts texts;
 };

@@ -19,9 +19,9 @@ namespace {
 constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
-LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR native);
+                             DWORD_PTR native) noexcept;
 
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 
@@ -160,15 +160,10 @@ void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
 
 // The control's subclass, which carries its native side.
 LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR native) {
-  try {
-    LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    afterDefault(*reinterpret_cast<TControl::Native*>(native), message, lParam);
-    return result;
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-    return 0;
-  }
+                             DWORD_PTR native) noexcept {
+  LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  afterDefault(*reinterpret_cast<TControl::Native*>(native), message, lParam);
+  return result;
 }
 
 LRESULT controlColors(const TForm& form, HDC dc, HWND hwnd) {
@@ -292,20 +287,16 @@ LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Nothing thrown here may unwind into Windows, which calls this procedure.
-LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// Windows calls the procedures, and nothing may unwind into it. What a handler throws is
+// caught where the toolkit runs the handler; anything else ends the program here.
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
-  try {
-    return formMessage(*form, hwnd, message, wParam, lParam);
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-    return 0;
-  }
+  return formMessage(*form, hwnd, message, wParam, lParam);
 }
 
 struct WindowKind {
