@@ -3,18 +3,10 @@
 
 #include <algorithm>
 
-#include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
 #include "ui/toolkit/TMemo.h"
-
-TControl::TControl(std::string name, NativePtr native)
-    : name_(std::move(name)), native_(std::move(native)) {}
-
-void TButton::click() {
-  if (onClick_) Application->runHandler(onClick_);
-}
 
 TControl& TForm::addControl(const TControlSettings& settings) {
   auto native = createNative(settings);

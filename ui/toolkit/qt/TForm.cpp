@@ -45,19 +45,19 @@ void setBackground(QWidget& widget, QPalette::ColorRole role, TColor color) {
   widget.setPalette(palette);
 }
 
-std::unique_ptr<QWidget> newButton(const TControlSettings& settings, QWidget& parent) {
-  auto button = std::make_unique<Button>(&parent);
+QWidget* newButton(const TControlSettings& settings, QWidget& parent) {
+  auto* button = new Button(&parent);
   button->setText(qtText(settings.caption()));
   return button;
 }
 
-std::unique_ptr<QWidget> newListBox(const TControlSettings& settings, QWidget& parent) {
-  auto list = std::make_unique<QListWidget>(&parent);
+QWidget* newListBox(const TControlSettings& settings, QWidget& parent) {
+  auto* list = new QListWidget(&parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSortingEnabled(false);
   list->setUniformItemSizes(true);
   if (settings.look.itemHeight > 0) {
-    list->setItemDelegate(new FixedHeightDelegate(settings.look.itemHeight, list.get()));
+    list->setItemDelegate(new FixedHeightDelegate(settings.look.itemHeight, list));
   }
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -68,8 +68,8 @@ std::unique_ptr<QWidget> newListBox(const TControlSettings& settings, QWidget& p
   return list;
 }
 
-std::unique_ptr<QWidget> newLabel(const TControlSettings& settings, QWidget& parent) {
-  auto label = std::make_unique<QLabel>(&parent);
+QWidget* newLabel(const TControlSettings& settings, QWidget& parent) {
+  auto* label = new QLabel(&parent);
   label->setAutoFillBackground(true);
   label->setBackgroundRole(QPalette::Window);
   label->setTextFormat(Qt::PlainText);
@@ -84,8 +84,8 @@ std::unique_ptr<QWidget> newLabel(const TControlSettings& settings, QWidget& par
 // spacing of its lines from the text's format. The lines are spaced by the font's height
 // without its leading, as the classic edit control spaces them, so that the designed
 // height holds all the lines it was designed for.
-std::unique_ptr<QWidget> newMemo(const TControlSettings& settings, QWidget& parent) {
-  auto memo = std::make_unique<QTextEdit>(&parent);
+QWidget* newMemo(const TControlSettings& settings, QWidget& parent) {
+  auto* memo = new QTextEdit(&parent);
   memo->setAcceptRichText(false);
   memo->setLineWrapMode(QTextEdit::WidgetWidth);
   memo->setTabChangesFocus(true);
@@ -123,7 +123,7 @@ void syncWithXServer() {}
 
 }  // namespace
 
-QWidget* widgetOf(const TControl& control) { return control.native().widget.get(); }
+QWidget* widgetOf(const TControl& control) { return control.native().widget; }
 QWidget* widgetOf(const TForm& form) { return form.native().window.get(); }
 
 void TControl::NativeDeleter::operator()(Native* native) const { delete native; }
@@ -265,7 +265,7 @@ TControl* TForm::focusedControl() const {
 
 TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   QWidget& window = *native_->window;
-  std::unique_ptr<QWidget> widget;
+  QWidget* widget = nullptr;
   switch (settings.kind) {
     case TControlKind::button:
       widget = newButton(settings, window);
@@ -287,7 +287,7 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   // Created back to front: each new control stands in front of those before it.
   widget->raise();
   widget->show();
-  return TControl::NativePtr(new TControl::Native{std::move(widget)});
+  return TControl::NativePtr(new TControl::Native{widget});
 }
 
 void TForm::bind(TControl& control) {

@@ -13,8 +13,10 @@
 #include "ui/toolkit/TControl.h"
 #include "ui/toolkit/TForm.h"
 
+// The form's window owns its controls' widgets, as their parent, and alone: a control
+// only points at its widget, which goes with the window.
 struct TControl::Native {
-  std::unique_ptr<QWidget> widget;
+  QWidget* widget = nullptr;
 };
 
 struct TForm::Native {

@@ -73,8 +73,8 @@ void moveFocus(TForm& form, bool back) {
 }
 
 // Esc goes to the form, which decides by the focused control; Return presses the
-// focused button; Tab follows the form's tab order. Both go through the form's window
-// procedure, where what a handler throws is caught.
+// focused button; both go through the form's window procedure, as a click does. Tab and
+// Shift+Tab follow the form's tab order: this is the one place that handles them.
 bool formKey(const MSG& message) {
   if (message.message != WM_KEYDOWN) return false;
   TForm* form = win32::formOf(message.hwnd);

@@ -483,14 +483,10 @@ void TForm::bind(TControl& control) {
   SendMessageW(native_->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void TForm::applyTabOrder() {
-  for (const auto& control : controls_) {
-    HWND hwnd = control->native().hwnd;
-    bool stops = std::ranges::find(tabOrder_, control.get()) != tabOrder_.end();
-    LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-    SetWindowLongPtrW(hwnd, GWL_STYLE, stops ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-  }
-}
+// Tab is handled in one place, as the form's key before the message is dispatched
+// (formKey), by the form's tab order. No control carries WS_TABSTOP, so IsDialogMessage,
+// which would follow the windows' order instead, has no stop of its own.
+void TForm::applyTabOrder() {}
 
 // The window outlives this object by a moment: its messages no longer reach it.
 TControl::~TControl() { SetWindowLongPtrW(native_->hwnd, GWLP_USERDATA, 0); }
