@@ -3,7 +3,7 @@
 # as a user would drive it, after a run over the two files of examples/. The files are
 # shown at a fixed path, /home/operator/AMA, in a private mount namespace, so that every
 # run gives the same image and no temporary folder is in view.
-#   scripts/screenshot.sh [DISPLAY-NUMBER]
+#   scripts/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -12,11 +12,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 source scripts/sandbox.sh
 
-export DISPLAY=:${1:-93}
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-at_exit 'kill $xvfb'
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source scripts/xvfb.sh
 
 # In the namespace: an empty /home with the examples in it, and the window started there.
 unshare --map-root-user --mount bash -c '
