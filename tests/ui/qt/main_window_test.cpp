@@ -35,7 +35,7 @@
 #include "ui/credits.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
-#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/Native.h"
 
 #ifdef VOSTREL_XCB
 #include <xcb/xcb.h>

@@ -21,7 +21,7 @@
 #include "ui/Main.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
-#include "ui/toolkit/win32/Win32Native.h"
+#include "ui/toolkit/win32/Native.h"
 
 namespace {
 

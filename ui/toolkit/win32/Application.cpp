@@ -9,7 +9,7 @@
 
 #include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
-#include "ui/toolkit/win32/Win32Native.h"
+#include "ui/toolkit/win32/Native.h"
 
 TApplication* Application = nullptr;
 

@@ -31,6 +31,7 @@ QColor systemColor(TColor color);
 
 inline QString qtText(const TText& text) { return QString::fromStdString(text); }
 inline TText toText(const QString& text) { return text.toStdString(); }
+inline TRect toRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
 // Paths as Qt holds them, and back, byte for byte on POSIX.
 QString qtPath(const std::filesystem::path& path);

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/Native.h"
 
 #ifdef VOSTREL_XCB
 #include <xcb/xcb.h>
