@@ -20,6 +20,20 @@ std::optional<TText> exceptionMessage(std::exception_ptr exception, const TText&
 
 }  // namespace
 
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv, Settings settings)
+    : settings_(std::move(settings)) {
+  Application = this;
+  startPlatform(argc, argv);
+}
+
+// The forms go while the platform still stands.
+TApplication::~TApplication() {
+  forms_.clear();
+  Application = nullptr;
+}
+
 int TApplication::start(const std::function<void()>& createForms) {
   try {
     Initialize();

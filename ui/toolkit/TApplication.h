@@ -76,6 +76,10 @@ class TApplication {
   };
 
  private:
+  // The backend's part of the constructor: starts the platform's side and applies the
+  // settings to it.
+  void startPlatform(int& argc, char** argv);
+
   Settings settings_;
   std::unique_ptr<Native, NativeDeleter> native_;
   std::vector<std::unique_ptr<TForm>> forms_;

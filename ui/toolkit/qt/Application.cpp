@@ -20,8 +20,6 @@
 #include <xcb/xcb.h>
 #endif
 
-TApplication* Application = nullptr;
-
 namespace {
 
 // Qt's file dialog would keep its history and last folder in QtProject.conf; where a
@@ -54,6 +52,7 @@ class ApplicationTexts final : public QTranslator {
  public:
   explicit ApplicationTexts(const std::vector<TApplication::Translation>& texts) : texts_(texts) {}
   QString translate(const char* context, const char* source, const char*, int) const override {
+    if (!context || !source) return {};
     for (const auto& text : texts_) {
       if (text.context == context && text.source == source) return qtText(text.text);
     }
@@ -87,9 +86,8 @@ struct TApplication::Native {
 
 void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
 
-TApplication::TApplication(int& argc, char** argv, Settings settings)
-    : settings_(std::move(settings)), native_(new Native(argc, argv, settings_)) {
-  Application = this;
+void TApplication::startPlatform(int& argc, char** argv) {
+  native_.reset(new Native(argc, argv, settings_));
   if (settings_.storeNoSettings) storeNoSettings();
   if (!settings_.language.empty()) {
     // The dialog's file model takes its sizes, dates and file kinds from the default locale.
@@ -103,11 +101,6 @@ TApplication::TApplication(int& argc, char** argv, Settings settings)
   QCoreApplication::installTranslator(&native_->texts);
   // The classic Windows dialog font is missing elsewhere; this one has its metrics.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-}
-
-TApplication::~TApplication() {
-  forms_.clear();
-  Application = nullptr;
 }
 
 void TApplication::Initialize() {

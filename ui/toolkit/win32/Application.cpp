@@ -11,8 +11,6 @@
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/win32/Native.h"
 
-TApplication* Application = nullptr;
-
 struct TApplication::Native {};
 
 void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
@@ -21,15 +19,7 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 bool TApplication::displayAvailable() { return true; }
 
 // The common dialogs follow the language of Windows and keep no settings of their own.
-TApplication::TApplication(int&, char**, Settings settings)
-    : settings_(std::move(settings)), native_(new Native) {
-  Application = this;
-}
-
-TApplication::~TApplication() {
-  forms_.clear();
-  Application = nullptr;
-}
+void TApplication::startPlatform(int&, char**) { native_.reset(new Native); }
 
 void TApplication::Initialize() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
