@@ -18,7 +18,9 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 // Every Windows session has its desktop.
 bool TApplication::displayAvailable() { return true; }
 
-// The common dialogs follow the language of Windows and keep no settings of their own.
+// The language, the translations and storeNoSettings concern Qt's dialogs: the common
+// dialogs speak the language of Windows, and what Windows records of them (its lists of
+// recent folders) is the system's, not a setting of the program.
 void TApplication::startPlatform(int&, char**) { native_.reset(new Native); }
 
 void TApplication::Initialize() {
