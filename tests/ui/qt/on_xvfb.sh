@@ -20,10 +20,13 @@ source "$(dirname "$0")/../../../scripts/xvfb.sh"
 if [ -n "$wm" ]; then
   openbox >"$sandbox/openbox.log" 2>&1 &
   at_exit "kill $!"
-  for _ in $(seq 100); do
+  # Up to 30 s, as long as the scripts wait for a window: once, on a loaded machine, 10 s
+  # were not enough.
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "no window manager" >&2; exit 1; }
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
+    { cat "$sandbox/openbox.log" >&2; echo "no window manager" >&2; exit 1; }
 fi
 "$@"
