@@ -1,4 +1,5 @@
-// The window's own texts: its failure box, and the line shown when it cannot start.
+// The window's own texts: its failure box, the lines shown when it cannot start, and what
+// the platform's own dialogs lack in Russian.
 #pragma once
 
 #include <string>
@@ -15,5 +16,18 @@ std::string windowFailure(const RunResult& result);
 inline constexpr std::string_view kNoDisplay =
     "vostrel: нет графического экрана, окно не может открыться. "
     "Без экрана файлы обрабатывает vostrel-cli (см. vostrel-cli --help).";
+
+// Shown when the platform refuses to make the window or a part of it.
+inline constexpr std::string_view kWindowNotCreated =
+    "Окно программы не открылось: системе не хватило ресурсов. "
+    "Закройте лишние окна и программы и запустите программу снова.";
+
+// The exception box's text for a failure that carries no text of its own.
+inline constexpr std::string_view kUnknownError = "Неизвестная ошибка";
+
+// The kinds of file in the open dialog's list.
+inline constexpr std::string_view kFolderKind = "Папка";
+inline constexpr std::string_view kDriveKind = "Диск";
+inline constexpr std::string_view kFileKind = "Файл";
 
 }  // namespace vostrel::text

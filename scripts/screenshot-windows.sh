@@ -12,6 +12,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows --target vostrel
 source scripts/sandbox.sh
 source scripts/xvfb.sh
+source scripts/choose_files.sh
 export LANG=C.UTF-8
 
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
@@ -28,16 +29,8 @@ program=$PWD/build-windows/ui/vostrel.exe
 (cd "$folder" && exec wine "$program" </dev/null >/dev/null 2>&1) &
 pid=$!
 at_exit "kill $pid 2>/dev/null"
-win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1.01$' | head -1)
-xdotool windowfocus --sync "$win"
-xdotool key Return
-timeout 30 sh -c 'until [ "$(xdotool search --onlyvisible --classname vostrel.exe | wc -l)" -ge 2 ]; do sleep 0.2; done'
-sleep 1
-xdotool type --delay 20 'C:\АМА'
-xdotool key Return
-sleep 1
-xdotool type --delay 20 '"ama1.fil" "ama2.fil"'
-xdotool key Return
+win=$(main_window 60)
+choose_files "$win" 'C:\АМА' '"ama1.fil" "ama2.fil"'
 timeout 30 sh -c "until [ -s '$folder/800.fil' ]; do sleep 0.2; done"
 sleep 2
 mkdir -p docs

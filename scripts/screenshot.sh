@@ -3,7 +3,7 @@
 # as a user would drive it, after a run over the two files of examples/. The files are
 # shown at a fixed path, /home/operator/AMA, in a private mount namespace, so that every
 # run gives the same image and no temporary folder is in view.
-#   scripts/screenshot.sh [DISPLAY-NUMBER]
+#   scripts/screenshot.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -12,11 +12,9 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 source scripts/sandbox.sh
 
-export DISPLAY=:${1:-93}
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-at_exit 'kill $xvfb'
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source scripts/xvfb.sh
+source scripts/choose_files.sh
+export LC_ALL=C.UTF-8  # xdotool matches the dialog's Russian title only in a UTF-8 locale
 
 # In the namespace: an empty /home with the examples in it, and the window started there.
 unshare --map-root-user --mount bash -c '
@@ -28,20 +26,8 @@ unshare --map-root-user --mount bash -c '
 window_pid=$!
 at_exit 'kill $window_pid'
 
-window=$(timeout 20 xdotool search --sync --name '^Vostrel for S-12')
-xdotool key --window "$window" Return 2>/dev/null  # the focus starts on «Выбрать»
-dialog=
-for _ in $(seq 50); do
-  dialog=$(xdotool search --onlyvisible --name '.' | grep -vx "$window" | head -1) && [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || { echo "screenshot: the open dialog did not show" >&2; exit 1; }
-sleep 0.5
-xdotool type --delay 20 '/home/operator/AMA/' 2>/dev/null
-xdotool key Return 2>/dev/null
-sleep 0.5
-xdotool type --delay 20 '"ama1.fil" "ama2.fil"' 2>/dev/null
-xdotool key Return 2>/dev/null
+window=$(main_window)
+choose_files "$window" /home/operator/AMA/ '"ama1.fil" "ama2.fil"'
 for _ in $(seq 50); do
   xdotool search --onlyvisible --name '.' | grep -qx "$dialog" || break
   sleep 0.1

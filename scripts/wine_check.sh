@@ -23,6 +23,7 @@ cmake --build --preset windows
 
 source scripts/sandbox.sh
 source scripts/xvfb.sh
+source scripts/choose_files.sh
 export LANG=C.UTF-8
 work=$sandbox/work
 # A wineserver of our own, detached from every stream, so that ctest does not wait on it.
@@ -113,7 +114,7 @@ window_check() {
   cp "$work/linux/Папка/"*.fil "$folder/"
   (cd "$work/window" && exec wine "$program" </dev/null >/dev/null 2>&1) &
   pid=$!
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1.01$' | head -1)
+  win=$(main_window 60)
   # With no window manager Wine draws no frame: the X window is the client area, which
   # must lie inside the outer rectangle 310, 107, 287 x 451 with equal side frames.
   eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -122,15 +123,7 @@ window_check() {
     echo "vostrel.exe: client area ${WIDTH}x$HEIGHT+$X+$Y is not inside 310,107 287x451" >&2
     exit 1
   fi
-  xdotool windowfocus --sync "$win"
-  xdotool key Return
-  timeout 30 sh -c 'until [ "$(xdotool search --onlyvisible --classname vostrel.exe | wc -l)" -ge 2 ]; do sleep 0.2; done'
-  sleep 1
-  xdotool type --delay 20 "$(winepath -w "$folder")"
-  xdotool key Return
-  sleep 1
-  xdotool type --delay 20 '"Файл один.fil" "Файл два.fil"'
-  xdotool key Return
+  choose_files "$win" "$(winepath -w "$folder")" '"Файл один.fil" "Файл два.fil"'
   timeout 30 sh -c "until [ -s '$folder/800.fil' ]; do sleep 0.2; done"
   sleep 1
   cmp "$work/linux/Папка/800.fil" "$folder/800.fil"

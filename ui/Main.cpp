@@ -10,6 +10,19 @@
 
 TfrmMain* frmMain = nullptr;
 
+TApplication::Settings applicationSettings() {
+  namespace text = vostrel::text;
+  // Qt's catalogue, as Debian ships it, lacks the file kinds of the open dialog's list.
+  constexpr const char* kFileKinds = "QAbstractFileIconProvider";
+  return {.unknownError = std::string(text::kUnknownError),
+          .windowNotCreated = std::string(text::kWindowNotCreated),
+          .language = "ru_RU",
+          .translations = {{kFileKinds, "Folder", std::string(text::kFolderKind)},
+                           {kFileKinds, "Drive", std::string(text::kDriveKind)},
+                           {kFileKinds, "File", std::string(text::kFileKind)}},
+          .storeNoSettings = true};
+}
+
 TfrmMain::TfrmMain() : TForm(mainLayout().form) {
   buildForm(*this, mainLayout());
   showCredits();
@@ -30,20 +43,16 @@ void TfrmMain::showCredits() {
 }
 
 void TfrmMain::btnSelectFilesClick(TObject*) {
-  guarded([this] {
-    if (!dlgOpen->Execute()) return;
-    lbFileNames->clear();
-    lblRezult->setCaption("");
-    // Painted whole before the first file is opened: no trace of the dialog, nor of the
-    // last run's result line, stays on screen while this run goes on.
-    repaintNow();
-    convert(dlgOpen->files());
-  });
+  if (!dlgOpen->Execute()) return;
+  lbFileNames->clear();
+  lblRezult->setCaption("");
+  // Painted whole before the first file is opened: no trace of the dialog, nor of the
+  // last run's result line, stays on screen while this run goes on.
+  repaintNow();
+  convert(dlgOpen->files());
 }
 
-void TfrmMain::btnCloseClick(TObject*) {
-  guarded([this] { Close(); });
-}
+void TfrmMain::btnCloseClick(TObject*) { Close(); }
 
 void TfrmMain::convert(const vostrel::PathList& paths) {
   auto result = vostrel::ConversionRun({.onProgress = [this] { keepPainting(); }})

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TForm.h"
 #include "ui/toolkit/TLabel.h"
@@ -55,3 +56,7 @@ class TfrmMain : public TForm {
 };
 
 extern TfrmMain* frmMain;
+
+// The program's texts and choices for the toolkit: the window is Russian, and so are the
+// platform's own dialogs; they keep no settings.
+TApplication::Settings applicationSettings();

@@ -16,6 +16,6 @@ int main(int argc, char* argv[]) {
   }
   // Interrupted while it writes, the window removes its temporary file and lock too.
   vostrel::installSignalHandlers();
-  TApplication application(argc, argv);
+  TApplication application(argc, argv, applicationSettings());
   return Application->start([] { Application->CreateForm(frmMain); });
 }

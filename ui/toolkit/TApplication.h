@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/toolkit/TForm.h"
@@ -12,7 +13,29 @@
 // loop, and shows what a handler throws in its exception box.
 class TApplication {
  public:
-  TApplication(int& argc, char** argv);
+  // A text of the platform's own that the application gives in its language.
+  struct Translation {
+    std::string context;
+    std::string source;
+    TText text;
+  };
+  // What belongs to the application rather than to the toolkit: its texts, and what it
+  // chooses for the platform's own dialogs.
+  struct Settings {
+    // The exception box's text for a failure that carries no text of its own.
+    TText unknownError;
+    // The failure of start-up when the platform refuses to make a window or a control.
+    TText windowNotCreated;
+    // The language of the platform's own dialogs, whatever the user's locale, as "ru_RU";
+    // empty: the user's.
+    std::string language;
+    // What the platform's own catalogue for that language lacks.
+    std::vector<Translation> translations;
+    // The platform's dialogs neither keep nor read a history or a last folder.
+    bool storeNoSettings = false;
+  };
+
+  TApplication(int& argc, char** argv, Settings settings);
   ~TApplication();
   // Whether there is a screen to open windows on; asked before the object is made, since
   // a toolkit may end the process when it finds none.
@@ -36,8 +59,13 @@ class TApplication {
   // Formed from the executable's file name.
   TText Title() const;
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+  const Settings& settings() const { return settings_; }
   // Shows the exception box for anything but EAbort.
   void HandleException(std::exception_ptr exception) const;
+  // Runs a control's handler, as the toolkit runs every one: what it throws is shown in
+  // the exception box and goes no further, since the platform's event dispatch is not
+  // written to be unwound through.
+  void runHandler(const std::function<void()>& handler) const;
   // The exception box with a text of the caller's: the error icon, the application's
   // title, one OK button.
   void showError(const TText& message) const;
@@ -48,23 +76,13 @@ class TApplication {
   };
 
  private:
+  // The backend's part of the constructor: starts the platform's side and applies the
+  // settings to it.
+  void startPlatform(int& argc, char** argv);
+
+  Settings settings_;
   std::unique_ptr<Native, NativeDeleter> native_;
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 
 extern TApplication* Application;
-
-// Runs the body of a handler. What it throws is caught here, before it reaches the
-// platform's event dispatch, which is not written to be unwound through, and is shown
-// in the exception box.
-template <class Body>
-void guarded(Body&& body) {
-  try {
-    body();
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-  }
-}
-
-// The exception box's text for what was thrown; none for EAbort, which is silent.
-std::optional<TText> exceptionMessage(std::exception_ptr exception);

@@ -3,19 +3,10 @@
 
 #include <algorithm>
 
-#include "ui/toolkit/Exceptions.h"
-#include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
 #include "ui/toolkit/TMemo.h"
-
-TControl::TControl(std::string name, NativePtr native)
-    : name_(std::move(name)), native_(std::move(native)) {}
-
-void TButton::click() {
-  if (onClick_) onClick_();
-}
 
 TControl& TForm::addControl(const TControlSettings& settings) {
   auto native = createNative(settings);
@@ -68,17 +59,5 @@ void TForm::escapePressed() {
       button->click();
       return;
     }
-  }
-}
-
-std::optional<TText> exceptionMessage(std::exception_ptr exception) {
-  try {
-    std::rethrow_exception(exception);
-  } catch (const EAbort&) {
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Неизвестная ошибка";
   }
 }

@@ -35,7 +35,7 @@
 #include "ui/credits.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
-#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/Native.h"
 
 #ifdef VOSTREL_XCB
 #include <xcb/xcb.h>
@@ -1010,31 +1010,22 @@ void MainWindowTest::manyPathsGetScrollBar() {
       13);
 }
 
+// The handler has no wrapper of its own: the toolkit runs it guarded, however the button
+// is pressed.
 void MainWindowTest::exceptionBox_data() {
   QTest::addColumn<bool>("abort");
-  QTest::addColumn<bool>("throughNotify");
+  QTest::addColumn<bool>("byEscape");
   QTest::newRow("from a handler") << false << false;
-  QTest::newRow("from an event") << false << true;
+  QTest::newRow("from a handler, by Esc") << false << true;
   QTest::newRow("EAbort is silent") << true << false;
 }
 
 void MainWindowTest::exceptionBox() {
   QFETCH(bool, abort);
-  QFETCH(bool, throughNotify);
-  struct Thrower : QPushButton {
-    bool abort = false;
-    void keyPressEvent(QKeyEvent*) override {
-      if (abort) throw EAbort();
-      throw Exception("Сбой в обработчике");
-    }
-  };
-  Thrower button;
-  button.abort = abort;
-  QObject::connect(&button, &QPushButton::clicked, [&] {
-    guarded([&] {
-      if (button.abort) throw EAbort();
-      throw Exception("Сбой в обработчике");
-    });
+  QFETCH(bool, byEscape);
+  form->btnClose->setOnClick([abort] {
+    if (abort) throw EAbort();
+    throw Exception("Сбой в обработчике");
   });
 
   QString title, text;
@@ -1049,11 +1040,13 @@ void MainWindowTest::exceptionBox() {
     buttons = box->standardButtons();
     box->button(QMessageBox::Ok)->click();
   });
-  if (throughNotify) {
-    QTest::keyClick(&button, Qt::Key_A);
+  auto* button = child<QPushButton>("btnClose");
+  if (byEscape) {
+    QTest::keyClick(button, Qt::Key_Escape);
   } else {
-    button.click();
+    button->click();
   }
+  QVERIFY(window()->isVisible());
   if (abort) {
     QVERIFY(!modal.seen());
     return;
@@ -1084,7 +1077,7 @@ int main(int argc, char** argv) {
   // Whatever Qt would store lands here, where the suite can look for it.
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-  TApplication application(argc, argv);
+  TApplication application(argc, argv, applicationSettings());
   Application->Initialize();
   MainWindowTest test;
   return QTest::qExec(&test, argc, argv);

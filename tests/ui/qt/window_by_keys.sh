@@ -9,6 +9,7 @@ set -euo pipefail
 # xdotool matches the dialog's Russian title only in a UTF-8 locale.
 export LC_ALL=C.UTF-8
 vostrel=$(realpath "$1") cli=$(realpath "$2")
+source "$(dirname "$0")/../../../scripts/choose_files.sh"
 work=$(mktemp -d)
 app=
 trap '[ -z "$app" ] || kill "$app" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -42,7 +43,7 @@ ama "$work/files/b.fil" 7 900
 
 (cd "$work" && exec "$vostrel") &
 app=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
+window=$(main_window)
 
 # The outer rectangle: the client's place and size widened by the frame, if there is one.
 outer() {
@@ -62,15 +63,7 @@ rect=$(outer)
 icon=$(xprop -id "$window" -f _NET_WM_ICON 32c '=$0x$1\n' _NET_WM_ICON)
 [ "$icon" = "_NET_WM_ICON(CARDINAL)=32x32" ] || fail "icon: $icon"
 
-xdotool windowfocus --sync "$window"
-xdotool key Return
-dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Открыть$' | head -1)
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 30 "$work/files/"
-xdotool key Return
-sleep 1  # the dialog goes to the folder and lists it
-xdotool type --delay 30 '"a.fil" "b.fil"'
-xdotool key Return
+choose_files "$window" "$work/files/" '"a.fil" "b.fil"' || fail "no open dialog"
 for _ in $(seq 100); do cmp -s "$work/cli/800.fil" "$work/files/800.fil" && break; sleep 0.1; done
 cmp "$work/cli/800.fil" "$work/files/800.fil" || fail "800.fil differs from the command line's"
 [ ! -e "$work/800.fil" ] || fail "800.fil went to the starting folder"
@@ -84,13 +77,8 @@ ends_with_status_0 Esc
 mkfifo "$work/files/slow.fil"
 (cd "$work" && exec "$vostrel") &
 app=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
-xdotool windowfocus --sync "$window"
-xdotool key Return
-dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Открыть$' | head -1)
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 30 "$work/files/slow.fil"
-xdotool key Return
+window=$(main_window)
+choose_files "$window" "" "$work/files/slow.fil" || fail "no open dialog"
 for _ in $(seq 100); do [ -e "$work/files/.vostrel-800.tmp" ] && break; sleep 0.1; done
 [ -e "$work/files/.vostrel-800.tmp" ] || fail "the run on a pipe made no temporary"
 kill -TERM "$app"
@@ -105,7 +93,7 @@ rm "$work/files/slow.fil"
 if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
   (cd "$work" && exec "$vostrel") &
   app=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
+    window=$(main_window)
   xdotool windowfocus --sync "$window"
   xdotool key alt+F4
   ends_with_status_0 Alt+F4
@@ -113,7 +101,7 @@ fi
 # On a screen of 144 pixels per inch places and sizes grow by half, rounded.
 QT_SCALE_FACTOR=1.5 "$vostrel" &
 app=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vostrel for S-12 v1\.01$' | head -1)
+window=$(main_window)
 # Half pixels round either way: the frame is rounded apart from the client.
 near() {  # RECT EXPECTED: each figure within one pixel
   local a b i

@@ -15,12 +15,13 @@
 #include <thread>
 
 #include "messages/texts.h"
+#include "messages/window_texts.h"
 #include "support/files.h"
 #include "tab_form.h"
 #include "ui/Main.h"
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
-#include "ui/toolkit/win32/Win32Native.h"
+#include "ui/toolkit/win32/Native.h"
 
 namespace {
 
@@ -1098,10 +1099,12 @@ TEST_F(MainWindowTest, PaintsDuringALongFile) {
   EXPECT_EQ(listLines().size(), 2u);
 }
 
+// The handler has no wrapper of its own: the toolkit runs it guarded, however the button
+// is pressed.
 struct ThrowCase {
   const char* name;
   bool abort;
-  bool guardedByHandler;  // else it escapes into the window procedure
+  bool byEscape;  // else clicked
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
@@ -1114,15 +1117,15 @@ TEST_P(ExceptionBox, ShowsTheMessageAndGoesOn) {
     if (abort) throw EAbort();
     throw Exception("Сбой в обработчике");
   };
-  if (c.guardedByHandler) {
-    form().btnClose->setOnClick([&] { guarded(fail); });
-  } else {
-    form().btnClose->setOnClick(fail);
-  }
+  form().btnClose->setOnClick(fail);
   BoxSeen seen;
   DialogAnswer box(readBox(seen), c.abort ? 500ms : kPatience);
-  SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control("btnClose")), BN_CLICKED),
-               reinterpret_cast<LPARAM>(control("btnClose")));
+  if (c.byEscape) {
+    SendMessageW(hwnd(), WM_COMMAND, IDCANCEL, 0);
+  } else {
+    SendMessageW(hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control("btnClose")), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control("btnClose")));
+  }
   EXPECT_EQ(box.seen(), !c.abort);
   EXPECT_TRUE(form().visible());
   if (c.abort) return;
@@ -1134,9 +1137,9 @@ TEST_P(ExceptionBox, ShowsTheMessageAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Throws, ExceptionBox,
-                         ::testing::Values(ThrowCase{"FromAHandler", false, true},
-                                           ThrowCase{"FromAWindowProcedure", false, false},
-                                           ThrowCase{"EAbortIsSilent", true, true}),
+                         ::testing::Values(ThrowCase{"FromAHandler", false, false},
+                                           ThrowCase{"FromAHandlerByEscape", false, true},
+                                           ThrowCase{"EAbortIsSilent", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, FailureIsShownAndExitsOne) {
@@ -1147,6 +1150,19 @@ TEST(StartUp, FailureIsShownAndExitsOne) {
   EXPECT_TRUE(box.seen());
   EXPECT_EQ(seen.text, L"Форма не прочитана");
   EXPECT_TRUE(seen.stopIcon);
+}
+
+// A control needs its form's window; with that gone, Windows refuses it, and the failure
+// says so in the user's terms rather than by the control's name.
+TEST(StartUp, RefusedControlIsToldInTheUsersTerms) {
+  TabForm form;
+  DestroyWindow(form.native().hwnd);
+  try {
+    form.addControl({TControlKind::button, "btnRefused", {8, 8, 75, 25}, {"Refused"}, {}, -1});
+    ADD_FAILURE() << "the control was made without a parent";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string_view(e.what()), vostrel::text::kWindowNotCreated);
+  }
 }
 
 struct PathCase {
@@ -1180,7 +1196,7 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 int main(int argc, char** argv) {
-  TApplication application(argc, argv);
+  TApplication application(argc, argv, applicationSettings());
   Application->Initialize();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

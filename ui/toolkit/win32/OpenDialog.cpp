@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ui/toolkit/TOpenDialog.h"
-#include "ui/toolkit/win32/Win32Native.h"
+#include "ui/toolkit/win32/Native.h"
 
 namespace {
 

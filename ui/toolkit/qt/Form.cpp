@@ -1,4 +1,4 @@
-// The Qt side of forms and their controls.
+// The Qt side of forms: the window, and the widgets made for its controls.
 #include "ui/toolkit/TForm.h"
 
 #include <QAbstractItemView>
@@ -16,7 +16,7 @@
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
 #include "ui/toolkit/TMemo.h"
-#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/Native.h"
 #include "ui/toolkit/qt/widgets.h"
 
 #ifdef VOSTREL_XCB
@@ -26,10 +26,6 @@
 #endif
 
 namespace {
-
-TRect toRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
-
-QListWidget& listOf(const TListBox& list) { return static_cast<QListWidget&>(*widgetOf(list)); }
 
 Qt::WindowFlags windowFlags(unsigned borderIcons) {
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -45,19 +41,19 @@ void setBackground(QWidget& widget, QPalette::ColorRole role, TColor color) {
   widget.setPalette(palette);
 }
 
-std::unique_ptr<QWidget> newButton(const TControlSettings& settings, QWidget& parent) {
-  auto button = std::make_unique<Button>(&parent);
+QWidget* newButton(const TControlSettings& settings, QWidget& parent) {
+  auto* button = new Button(&parent);
   button->setText(qtText(settings.caption()));
   return button;
 }
 
-std::unique_ptr<QWidget> newListBox(const TControlSettings& settings, QWidget& parent) {
-  auto list = std::make_unique<QListWidget>(&parent);
+QWidget* newListBox(const TControlSettings& settings, QWidget& parent) {
+  auto* list = new QListWidget(&parent);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSortingEnabled(false);
   list->setUniformItemSizes(true);
   if (settings.look.itemHeight > 0) {
-    list->setItemDelegate(new FixedHeightDelegate(settings.look.itemHeight, list.get()));
+    list->setItemDelegate(new FixedHeightDelegate(settings.look.itemHeight, list));
   }
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -68,8 +64,8 @@ std::unique_ptr<QWidget> newListBox(const TControlSettings& settings, QWidget& p
   return list;
 }
 
-std::unique_ptr<QWidget> newLabel(const TControlSettings& settings, QWidget& parent) {
-  auto label = std::make_unique<QLabel>(&parent);
+QWidget* newLabel(const TControlSettings& settings, QWidget& parent) {
+  auto* label = new QLabel(&parent);
   label->setAutoFillBackground(true);
   label->setBackgroundRole(QPalette::Window);
   label->setTextFormat(Qt::PlainText);
@@ -84,8 +80,8 @@ std::unique_ptr<QWidget> newLabel(const TControlSettings& settings, QWidget& par
 // spacing of its lines from the text's format. The lines are spaced by the font's height
 // without its leading, as the classic edit control spaces them, so that the designed
 // height holds all the lines it was designed for.
-std::unique_ptr<QWidget> newMemo(const TControlSettings& settings, QWidget& parent) {
-  auto memo = std::make_unique<QTextEdit>(&parent);
+QWidget* newMemo(const TControlSettings& settings, QWidget& parent) {
+  auto* memo = new QTextEdit(&parent);
   memo->setAcceptRichText(false);
   memo->setLineWrapMode(QTextEdit::WidgetWidth);
   memo->setTabChangesFocus(true);
@@ -123,101 +119,12 @@ void syncWithXServer() {}
 
 }  // namespace
 
-QWidget* widgetOf(const TControl& control) { return control.native().widget.get(); }
+QWidget* widgetOf(const TControl& control) { return control.native().widget; }
 QWidget* widgetOf(const TForm& form) { return form.native().window.get(); }
 
 void TControl::NativeDeleter::operator()(Native* native) const { delete native; }
 TControl::~TControl() = default;
 
-TRect TControl::bounds() const { return toRect(widgetOf(*this)->geometry()); }
-bool TControl::visible() const { return !widgetOf(*this)->isHidden(); }
-void TControl::setVisible(bool visible) { widgetOf(*this)->setVisible(visible); }
-bool TControl::focused() const { return widgetOf(*this)->hasFocus(); }
-void TControl::setFocus() { widgetOf(*this)->setFocus(); }
-
-void TControl::repaintNow() {
-  QWidget* widget = widgetOf(*this);
-  // A list view lays out new lines on a timer, and the event loop may not run for a while.
-  if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
-    view->doItemsLayout();
-    view->viewport()->repaint();
-  }
-  widget->repaint();
-}
-
-TText TButton::caption() const {
-  return toText(static_cast<QPushButton*>(widgetOf(*this))->text());
-}
-
-TText TLabel::caption() const { return toText(static_cast<QLabel*>(widgetOf(*this))->text()); }
-
-void TLabel::setCaption(const TText& caption) {
-  auto* label = static_cast<QLabel*>(widgetOf(*this));
-  label->setText(qtText(caption));
-  // A hidden label does not tell the form's layout; it is measured here as well.
-  fitToText(*label);
-}
-
-std::size_t TListBox::lineCount() const { return static_cast<std::size_t>(listOf(*this).count()); }
-
-TText TListBox::line(std::size_t index) const {
-  QListWidgetItem* item = listOf(*this).item(static_cast<int>(index));
-  return item ? toText(item->text()) : TText();
-}
-
-std::size_t TListBox::addLine(const TText& text) {
-  listOf(*this).addItem(qtText(text));
-  return lineCount() - 1;
-}
-
-// The list scrolls by whole lines of one height: its scroll bar's value is its top line.
-bool TListBox::inView(std::size_t index) const {
-  QListWidget& list = listOf(*this);
-  auto* delegate = dynamic_cast<FixedHeightDelegate*>(list.itemDelegate());
-  int lineHeight = delegate ? delegate->height() : list.sizeHintForRow(0);
-  if (lineHeight <= 0) return true;
-  auto top = static_cast<std::size_t>(std::max(0, list.verticalScrollBar()->value()));
-  auto rows = static_cast<std::size_t>((list.viewport()->height() + lineHeight - 1) / lineHeight);
-  return index >= top && index < top + rows;
-}
-
-void TListBox::setLine(std::size_t index, const TText& text) {
-  if (QListWidgetItem* item = listOf(*this).item(static_cast<int>(index)))
-    item->setText(qtText(text));
-}
-
-void TListBox::setLineHint(std::size_t index, const TText& hint) {
-  if (QListWidgetItem* item = listOf(*this).item(static_cast<int>(index))) {
-    item->setToolTip(qtText(hint));
-  }
-}
-
-void TListBox::clear() { listOf(*this).clear(); }
-
-std::vector<TText> TMemo::lines() const {
-  std::vector<TText> lines;
-  QString text = static_cast<QTextEdit*>(widgetOf(*this))->toPlainText();
-  for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(toText(line));
-  return lines;
-}
-
-QString qtPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return QString::fromStdWString(path.wstring());
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path.native()));
-#endif
-}
-
-std::filesystem::path fromQtPath(const QString& path) {
-#ifdef _WIN32
-  return std::filesystem::path(path.toStdWString());
-#else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-TText pathText(const std::filesystem::path& path) { return toText(qtPath(path)); }
 
 void TForm::NativeDeleter::operator()(Native* native) const { delete native; }
 
@@ -265,7 +172,7 @@ TControl* TForm::focusedControl() const {
 
 TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   QWidget& window = *native_->window;
-  std::unique_ptr<QWidget> widget;
+  QWidget* widget = nullptr;
   switch (settings.kind) {
     case TControlKind::button:
       widget = newButton(settings, window);
@@ -287,7 +194,7 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
   // Created back to front: each new control stands in front of those before it.
   widget->raise();
   widget->show();
-  return TControl::NativePtr(new TControl::Native{std::move(widget)});
+  return TControl::NativePtr(new TControl::Native{widget});
 }
 
 void TForm::bind(TControl& control) {

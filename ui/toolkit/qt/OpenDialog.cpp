@@ -11,7 +11,7 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/Native.h"
 
 namespace {
 

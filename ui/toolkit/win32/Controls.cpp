@@ -5,7 +5,7 @@
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
 #include "ui/toolkit/TMemo.h"
-#include "ui/toolkit/win32/Win32Native.h"
+#include "ui/toolkit/win32/Native.h"
 
 namespace {
 

@@ -12,33 +12,19 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
-#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/Native.h"
 
 #ifdef VOSTREL_XCB
 #include <xcb/xcb.h>
 #endif
 
-TApplication* Application = nullptr;
-
 namespace {
 
-class ExceptionCatchingApplication final : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (...) {
-      Application->HandleException(std::current_exception());
-      return false;
-    }
-  }
-};
-
-// The window keeps no settings and reads none. Qt's file dialog would keep its history
-// and last folder in QtProject.conf; where a folder cannot be, nothing is read or written.
-void keepNoSettings() {
+// Qt's file dialog would keep its history and last folder in QtProject.conf; where a
+// folder cannot be, nothing is read or written.
+void storeNoSettings() {
   for (auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
     QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
     QSettings::setPath(QSettings::IniFormat, scope, QStringLiteral("/dev/null"));
@@ -61,19 +47,21 @@ bool xServerAnswers() {
 bool xServerAnswers() { return hasEnv("DISPLAY"); }
 #endif
 
-// Qt's own Russian translation, as Debian ships it, lacks the file kinds of the open
-// dialog's list; these fill it in.
-class FileKindsInRussian final : public QTranslator {
+// The texts the application gives where Qt's own catalogue lacks them.
+class ApplicationTexts final : public QTranslator {
  public:
+  explicit ApplicationTexts(const std::vector<TApplication::Translation>& texts) : texts_(texts) {}
   QString translate(const char* context, const char* source, const char*, int) const override {
-    if (std::string_view(context) != "QAbstractFileIconProvider") return {};
-    std::string_view text = source;
-    if (text == "Folder") return QStringLiteral("Папка");
-    if (text == "Drive") return QStringLiteral("Диск");
-    if (text == "File") return QStringLiteral("Файл");
+    if (!context || !source) return {};
+    for (const auto& text : texts_) {
+      if (text.context == context && text.source == source) return qtText(text.text);
+    }
     return {};
   }
-  bool isEmpty() const override { return false; }
+  bool isEmpty() const override { return texts_.empty(); }
+
+ private:
+  const std::vector<TApplication::Translation>& texts_;
 };
 
 }  // namespace
@@ -89,32 +77,30 @@ bool TApplication::displayAvailable() {
 }
 
 struct TApplication::Native {
-  Native(int& argc, char** argv) : app(argc, argv) {}
-  ExceptionCatchingApplication app;
-  // The window is Russian, so the dialogs Qt draws are too, whatever the locale.
-  QTranslator russian;
-  FileKindsInRussian fileKinds;
+  Native(int& argc, char** argv, const Settings& settings)
+      : app(argc, argv), texts(settings.translations) {}
+  QApplication app;
+  QTranslator catalogue;
+  ApplicationTexts texts;
 };
 
 void TApplication::NativeDeleter::operator()(Native* native) const { delete native; }
 
-TApplication::TApplication(int& argc, char** argv) : native_(new Native(argc, argv)) {
-  Application = this;
-  keepNoSettings();
-  // The dialog's file model takes its sizes, dates and file kinds from the default locale.
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  if (native_->russian.load(QStringLiteral("qtbase_ru"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(&native_->russian);
+void TApplication::startPlatform(int& argc, char** argv) {
+  native_.reset(new Native(argc, argv, settings_));
+  if (settings_.storeNoSettings) storeNoSettings();
+  if (!settings_.language.empty()) {
+    // The dialog's file model takes its sizes, dates and file kinds from the default locale.
+    QLocale language(QString::fromStdString(settings_.language));
+    QLocale::setDefault(language);
+    if (native_->catalogue.load(language, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(&native_->catalogue);
+    }
   }
-  QCoreApplication::installTranslator(&native_->fileKinds);
+  QCoreApplication::installTranslator(&native_->texts);
   // The classic Windows dialog font is missing elsewhere; this one has its metrics.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-}
-
-TApplication::~TApplication() {
-  forms_.clear();
-  Application = nullptr;
 }
 
 void TApplication::Initialize() {

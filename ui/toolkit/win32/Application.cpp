@@ -9,9 +9,7 @@
 
 #include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
-#include "ui/toolkit/win32/Win32Native.h"
-
-TApplication* Application = nullptr;
+#include "ui/toolkit/win32/Native.h"
 
 struct TApplication::Native {};
 
@@ -20,12 +18,10 @@ void TApplication::NativeDeleter::operator()(Native* native) const { delete nati
 // Every Windows session has its desktop.
 bool TApplication::displayAvailable() { return true; }
 
-TApplication::TApplication(int&, char**) : native_(new Native) { Application = this; }
-
-TApplication::~TApplication() {
-  forms_.clear();
-  Application = nullptr;
-}
+// The language, the translations and storeNoSettings concern Qt's dialogs: the common
+// dialogs speak the language of Windows, and what Windows records of them (its lists of
+// recent folders) is the system's, not a setting of the program.
+void TApplication::startPlatform(int&, char**) { native_.reset(new Native); }
 
 void TApplication::Initialize() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
@@ -69,8 +65,8 @@ void moveFocus(TForm& form, bool back) {
 }
 
 // Esc goes to the form, which decides by the focused control; Return presses the
-// focused button; Tab follows the form's tab order. Both go through the form's window
-// procedure, where what a handler throws is caught.
+// focused button; both go through the form's window procedure, as a click does. Tab and
+// Shift+Tab follow the form's tab order: this is the one place that handles them.
 bool formKey(const MSG& message) {
   if (message.message != WM_KEYDOWN) return false;
   TForm* form = win32::formOf(message.hwnd);

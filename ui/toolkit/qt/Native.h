@@ -13,8 +13,10 @@
 #include "ui/toolkit/TControl.h"
 #include "ui/toolkit/TForm.h"
 
+// The form's window owns its controls' widgets, as their parent, and alone: a control
+// only points at its widget, which goes with the window.
 struct TControl::Native {
-  std::unique_ptr<QWidget> widget;
+  QWidget* widget = nullptr;
 };
 
 struct TForm::Native {
@@ -29,6 +31,7 @@ QColor systemColor(TColor color);
 
 inline QString qtText(const TText& text) { return QString::fromStdString(text); }
 inline TText toText(const QString& text) { return text.toStdString(); }
+inline TRect toRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
 // Paths as Qt holds them, and back, byte for byte on POSIX.
 QString qtPath(const std::filesystem::path& path);

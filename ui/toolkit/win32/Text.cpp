@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "ui/toolkit/TListBox.h"
-#include "ui/toolkit/win32/Win32Native.h"
+#include "ui/toolkit/win32/Native.h"
 #include "unicode/utf.h"
 
 namespace win32 {

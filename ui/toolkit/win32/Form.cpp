@@ -12,16 +12,16 @@
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
 #include "ui/toolkit/TMemo.h"
-#include "ui/toolkit/win32/Win32Native.h"
+#include "ui/toolkit/win32/Native.h"
 
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
 
-LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR native);
+                             DWORD_PTR native) noexcept;
 
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 
@@ -160,15 +160,10 @@ void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
 
 // The control's subclass, which carries its native side.
 LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                             DWORD_PTR native) {
-  try {
-    LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    afterDefault(*reinterpret_cast<TControl::Native*>(native), message, lParam);
-    return result;
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-    return 0;
-  }
+                             DWORD_PTR native) noexcept {
+  LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  afterDefault(*reinterpret_cast<TControl::Native*>(native), message, lParam);
+  return result;
 }
 
 LRESULT controlColors(const TForm& form, HDC dc, HWND hwnd) {
@@ -292,20 +287,16 @@ LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Nothing thrown here may unwind into Windows, which calls this procedure.
-LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// Windows calls the procedures, and nothing may unwind into it. What a handler throws is
+// caught where the toolkit runs the handler; anything else ends the program here.
+LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
-  try {
-    return formMessage(*form, hwnd, message, wParam, lParam);
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-    return 0;
-  }
+  return formMessage(*form, hwnd, message, wParam, lParam);
 }
 
 struct WindowKind {
@@ -379,7 +370,7 @@ TForm::TForm(Settings settings) : settings_(std::move(settings)), native_(new Na
       formStyle(settings_.borderIcons), win32::toScreen(r.left, dpi), win32::toScreen(r.top, dpi),
       win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi), nullptr, nullptr, instance(),
       this);
-  if (!native_->hwnd) throw Exception("Не удалось создать окно " + settings_.name);
+  if (!native_->hwnd) throw Exception(Application->settings().windowNotCreated);
   SendMessageW(native_->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
 }
 
@@ -464,7 +455,7 @@ TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
                                   win32::toScreen(r.left, dpi), win32::toScreen(r.top, dpi),
                                   win32::toScreen(r.width, dpi), win32::toScreen(r.height, dpi),
                                   native_->hwnd, reinterpret_cast<HMENU>(id), instance(), nullptr);
-  if (!created->hwnd) throw Exception("Не удалось создать элемент " + settings.name);
+  if (!created->hwnd) throw Exception(Application->settings().windowNotCreated);
   SetWindowSubclass(created->hwnd, controlProc, kSubclassId,
                     reinterpret_cast<DWORD_PTR>(created.get()));
   SendMessageW(created->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
@@ -492,14 +483,10 @@ void TForm::bind(TControl& control) {
   SendMessageW(native_->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void TForm::applyTabOrder() {
-  for (const auto& control : controls_) {
-    HWND hwnd = control->native().hwnd;
-    bool stops = std::ranges::find(tabOrder_, control.get()) != tabOrder_.end();
-    LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-    SetWindowLongPtrW(hwnd, GWL_STYLE, stops ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-  }
-}
+// Tab is handled in one place, as the form's key before the message is dispatched
+// (formKey), by the form's tab order. No control carries WS_TABSTOP, so IsDialogMessage,
+// which would follow the windows' order instead, has no stop of its own.
+void TForm::applyTabOrder() {}
 
 // The window outlives this object by a moment: its messages no longer reach it.
 TControl::~TControl() { SetWindowLongPtrW(native_->hwnd, GWLP_USERDATA, 0); }

@@ -1,7 +1,9 @@
+// Text, paths and system colours as Qt has them.
 #include <QApplication>
+#include <QFile>
 #include <QPalette>
 
-#include "ui/toolkit/qt/native.h"
+#include "ui/toolkit/qt/Native.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -41,3 +43,21 @@ QColor systemColor(TColor color) {
   }
   return {};
 }
+
+QString qtPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+std::filesystem::path fromQtPath(const QString& path) {
+#ifdef _WIN32
+  return std::filesystem::path(path.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+TText pathText(const std::filesystem::path& path) { return toText(qtPath(path)); }
