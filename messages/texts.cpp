@@ -91,12 +91,20 @@ std::span<const Reason> reasons() {
   return kReasons;
 }
 
-std::string reason(std::error_code ec) {
+bool heldByAnotherProgram(std::error_code ec) {
 #ifdef _WIN32
-  // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION, before the busy device they count as.
-  if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
-    return "файл занят другой программой";
-  }
+  // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION.
+  return ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33);
+#else
+  (void)ec;
+  return false;
+#endif
+}
+
+std::string reason(std::error_code ec) {
+  // Before the busy device that the violations count as.
+  if (heldByAnotherProgram(ec)) return "файл занят другой программой";
+#ifdef _WIN32
   // ERROR_INVALID_NAME, which would count as EINVAL: a name with * or ?, say.
   if (ec.category() == std::system_category() && ec.value() == 123) {
     return "недопустимое имя файла";

@@ -41,6 +41,8 @@ std::string resultLine(std::int32_t blockCount);
 std::string_view failureLine(RunStatus status);
 // The reason in Russian for the common causes, the system's error number otherwise.
 std::string reason(std::error_code ec);
+// Windows' sharing or lock violation: another program holds the file open.
+bool heldByAnotherProgram(std::error_code ec);
 // The reason as a sentence of its own, for the window's hint: its first letter a capital.
 std::string hint(std::error_code ec);
 // What to do after a run that failed so, and whether the earlier 800.fil is untouched.

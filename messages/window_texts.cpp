@@ -7,13 +7,7 @@ namespace vostrel::text {
 namespace {
 
 bool isBusy(std::error_code ec) {
-#ifdef _WIN32
-  // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION.
-  if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
-    return true;
-  }
-#endif
-  return ec == std::errc::device_or_resource_busy;
+  return heldByAnotherProgram(ec) || ec == std::errc::device_or_resource_busy;
 }
 
 // What the user can do about the failure; the earlier 800.fil is left as it was.

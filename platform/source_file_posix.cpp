@@ -10,26 +10,12 @@
 
 #include "platform/source_file.h"
 
+#include "platform/file_posix.h"
+#include "platform/file_sys.h"
+
 namespace vostrel {
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
-int openRetrying(const std::filesystem::path& path, int flags) {
-  for (;;) {
-    int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
-
-FileKind kindOf(const struct stat& st) {
-  return S_ISREG(st.st_mode) ? FileKind::regular
-         : S_ISDIR(st.st_mode) ? FileKind::directory
-                               : FileKind::other;
-}
-FileId idOf(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 FileStamp stampOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_size),
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
@@ -68,10 +54,10 @@ void SourceFile::close() {
 SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& ec) {
   ec.clear();
   SourceFile file;
-  file.fd_ = openRetrying(path, 0);
+  file.fd_ = posix::open(path, O_RDONLY);
   struct stat st;
   if (file.fd_ < 0 || ::fstat(file.fd_, &st) != 0) {
-    ec = lastError();
+    ec = sys::lastError();
     return {};
   }
   // open() takes a folder; only reading it would fail.
@@ -79,8 +65,8 @@ SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& 
     ec = std::make_error_code(std::errc::is_a_directory);
     return {};
   }
-  file.kind_ = kindOf(st);
-  file.id_ = idOf(st);
+  file.kind_ = posix::infoFrom(st).kind;
+  file.id_ = posix::infoFrom(st).id;
   file.stamp_ = stampOf(st);
   return file;
 }
@@ -89,17 +75,17 @@ SourceFile SourceFile::openAhead(const std::filesystem::path& path, std::error_c
   ec.clear();
   // Non-blocking, so that a pipe with no writer yet does not hold the run up here.
   SourceFile file;
-  file.fd_ = openRetrying(path, O_NONBLOCK);
+  file.fd_ = posix::open(path, O_RDONLY | O_NONBLOCK);
   struct stat st;
   if (file.fd_ < 0 || ::fstat(file.fd_, &st) != 0) {
-    ec = lastError();
+    ec = sys::lastError();
     return {};
   }
   if (!S_ISREG(st.st_mode)) return {};
   // A regular file's reads wait for the disk as they should once this flag is gone.
   if (::fcntl(file.fd_, F_SETFL, 0) != 0) return {};
   file.kind_ = FileKind::regular;
-  file.id_ = idOf(st);
+  file.id_ = posix::infoFrom(st).id;
   file.stamp_ = stampOf(st);
   ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_WILLNEED);
   return file;
@@ -117,7 +103,7 @@ std::size_t SourceFile::aheadLimit() {
 
 bool SourceFile::takeBack(const std::filesystem::path& path) {
   struct stat st;
-  if (!isOpen() || ::stat(path.c_str(), &st) != 0 || !id_ || idOf(st) != *id_) return false;
+  if (!isOpen() || ::stat(path.c_str(), &st) != 0 || !id_ || posix::infoFrom(st).id != *id_) return false;
   stamp_ = stampOf(st);
   return true;
 }
@@ -133,7 +119,7 @@ std::size_t SourceFile::read(std::span<std::uint8_t> into, std::error_code& ec) 
     ssize_t got = ::read(fd_, into.data(), into.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) {
-      ec = lastError();
+      ec = sys::lastError();
       return 0;
     }
   }
