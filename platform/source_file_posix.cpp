@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/source_file.h"
-
 #include "platform/file_posix.h"
 #include "platform/file_sys.h"
+#include "platform/source_file.h"
 
 namespace vostrel {
 namespace {
@@ -103,7 +102,8 @@ std::size_t SourceFile::aheadLimit() {
 
 bool SourceFile::takeBack(const std::filesystem::path& path) {
   struct stat st;
-  if (!isOpen() || ::stat(path.c_str(), &st) != 0 || !id_ || posix::infoFrom(st).id != *id_) return false;
+  if (!isOpen() || ::stat(path.c_str(), &st) != 0 || !id_ || posix::infoFrom(st).id != *id_)
+    return false;
   stamp_ = stampOf(st);
   return true;
 }
