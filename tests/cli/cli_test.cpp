@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
+#include "cli_folder.h"
 #include "messages/texts.h"
 #include "support/files.h"
-#include "support/process.h"
 
 namespace vostrel {
 namespace {
@@ -26,18 +26,14 @@ using test::readFile;
 using test::records;
 using test::sameBytes;
 
-const std::filesystem::path kCli = VOSTREL_CLI_PATH;
+using test::kCli;
 
-class cli : public ::testing::Test {
+class cli : public test::CliFolder {
  protected:
   void SetUp() override {
     test::writeFile(dir / "a.fil", amaFile(records(20)));
     test::writeFile(dir / "b.fil", amaFile(records(20, 100)));
   }
-  test::ProcessResult vostrel(const std::vector<std::string>& args) {
-    return test::runProgram(kCli, args, dir.path());
-  }
-  test::TempDir dir;
 };
 
 TEST_F(cli, merge_prints_each_path_then_the_block_count) {
@@ -113,7 +109,9 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   auto r = vostrel({"merge", "a.fil"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: это папка. Прежний 800.fil не тронут.\n");
+  EXPECT_EQ(
+      r.err,
+      "vostrel-cli: Не удалось создать файл 800.fil: это папка. Прежний 800.fil не тронут.\n");
 }
 
 // 800.fil a link to a.fil: replacing a.fil with b.fil's records would lose a.fil's own.

@@ -5,8 +5,8 @@
 
 #include <thread>
 
+#include "cli_folder.h"
 #include "support/files.h"
-#include "support/process.h"
 
 namespace vostrel {
 namespace {
@@ -15,7 +15,7 @@ using test::amaFile;
 using test::Bytes;
 using test::records;
 
-const std::filesystem::path kCli = VOSTREL_CLI_PATH;
+using test::kCli;
 
 std::vector<Bytes> join(std::initializer_list<std::vector<Bytes>> parts) {
   std::vector<Bytes> all;
@@ -36,7 +36,7 @@ std::string head(int i) {
   return text;
 }
 
-class duplicates : public ::testing::Test {
+class duplicates : public test::CliFolder {
  protected:
   void SetUp() override {
     test::writeFile(dir / "a.fil", amaFile(records(30)));
@@ -48,10 +48,6 @@ class duplicates : public ::testing::Test {
     Bytes same = test::record(3);
     test::writeFile(dir / "Снято дважды.fil", amaFile({same, same, same, test::record(4)}));
   }
-  test::ProcessResult vostrel(const std::vector<std::string>& args) {
-    return test::runProgram(kCli, args, dir.path());
-  }
-  test::TempDir dir;
 };
 
 const std::string kRunsOfB =

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "cli_folder.h"
 #include "support/files.h"
-#include "support/process.h"
 
 namespace vostrel {
 namespace {
@@ -18,7 +18,7 @@ using test::readFile;
 using test::records;
 using test::sameBytes;
 
-const std::filesystem::path kCli = VOSTREL_CLI_PATH;
+using test::kCli;
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -26,16 +26,12 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 
 std::size_t linesIn(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
-class files_from : public ::testing::Test {
+class files_from : public test::CliFolder {
  protected:
   void SetUp() override {
     test::writeFile(dir / "a.fil", amaFile(records(20)));
     test::writeFile(dir / "b.fil", amaFile(records(20, 100)));
   }
-  test::ProcessResult vostrel(const std::vector<std::string>& args, const test::Setup& setup = {}) {
-    return test::runProgram(kCli, args, dir.path(), setup);
-  }
-  test::TempDir dir;
 };
 
 TEST_F(files_from, lists_mix_with_named_files_in_order) {

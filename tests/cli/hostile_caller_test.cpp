@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli_folder.h"
 #include "support/files.h"
-#include "support/process.h"
 
 namespace vostrel {
 namespace {
@@ -18,10 +18,10 @@ using test::readFile;
 using test::records;
 using test::sameBytes;
 
-const std::filesystem::path kCli = VOSTREL_CLI_PATH;
+using test::kCli;
 const Bytes kOld = {'o', 'l', 'd'};
 
-class hostile_caller : public ::testing::Test {
+class hostile_caller : public test::CliFolder {
  protected:
   void SetUp() override {
     test::writeFile(dir / "a.fil", amaFile(records(20)));
@@ -35,16 +35,12 @@ class hostile_caller : public ::testing::Test {
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
   }
-  test::RunningProgram start(const std::vector<std::string>& args) {
-    return test::startProgram(kCli, args, dir.path());
-  }
   std::vector<std::string> names(std::initializer_list<std::string> extra = {}) const {
     std::vector<std::string> list = {"800.fil", "a.fil"};
     list.insert(list.end(), extra);
     std::sort(list.begin(), list.end());
     return list;
   }
-  test::TempDir dir;
 };
 
 struct ClosedCase {
@@ -117,8 +113,9 @@ TEST_F(hostile_caller, file_size_limit_is_a_write_failure) {
   test::writeFile(dir / "big.fil", amaFile(records(40'000)));
   auto r = test::runProgram(kCli, {"merge", "big.fil"}, dir.path(), {.fileSizeLimit = 1 << 20});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vostrel-cli: Ошибка записи файла 800.fil: превышен допустимый размер файла. "
-                   "Прежний 800.fil не тронут.\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Ошибка записи файла 800.fil: превышен допустимый размер файла. "
+            "Прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
   EXPECT_EQ(dir.names(), names({"big.fil"}));
 }

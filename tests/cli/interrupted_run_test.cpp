@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli_folder.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using test::Bytes;
 
-const std::filesystem::path kCli = VOSTREL_CLI_PATH;
+using test::kCli;
 
 bool looksLikeAmaFile(const std::string& name) {
   std::string lower = name;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli_folder.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -20,7 +21,7 @@ using test::readFile;
 using test::records;
 using test::sameBytes;
 
-const std::filesystem::path kCli = VOSTREL_CLI_PATH;
+using test::kCli;
 const Bytes kOld = {'o', 'l', 'd'};
 
 // The other user's part, done in a child process as that user.
