@@ -155,8 +155,8 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
         if (broke || source.changed()) result.unread.push_back({i, path, source.error()});
         anyRead = anyRead || !broke || out.bytesWritten() > before;
       }
-      // A file that had to come from the disk: the ones after it will too.
-      if (source.waited()) ahead.startAfter(i);
+      // Files that had to come from the disk: the ones after them will too.
+      ahead.noticeWait(i, source.waited());
       source.close();
     }
   }

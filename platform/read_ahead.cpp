@@ -19,7 +19,13 @@ ReadAhead::~ReadAhead() {
 }
 
 bool ReadAhead::roomAhead() const {
-  return !paused_ && !stopping_ && next_ < paths_.size() && ahead_.size() < window_;
+  return !paused_ && !stopping_ && next_ < paths_.size() && held_ < window_;
+}
+
+void ReadAhead::popFront() {
+  front().file.close();
+  first_ = (first_ + 1) % ring_.size();
+  --held_;
 }
 
 bool ReadAhead::openNext(std::unique_lock<std::mutex>& lock) {
@@ -34,11 +40,11 @@ bool ReadAhead::openNext(std::unique_lock<std::mutex>& lock) {
   settled_.notify_all();
   // No descriptor left: hold what is open, and try again after the next turn.
   if (tooManyOpen(ec)) {
-    window_ = std::max<std::size_t>(ahead_.size(), 1);
+    window_ = std::max<std::size_t>(held_, 1);
     next_ = std::max(turn, turn_ + 1);
     paused_ = true;
   } else if (file.isOpen() && turn > turn_) {
-    ahead_.push_back({turn, std::move(file)});
+    ring_[(first_ + held_++) % ring_.size()] = {turn, std::move(file)};
   }
   return true;
 }
@@ -49,7 +55,7 @@ void ReadAhead::keepFilled() {
   while (!stopping_) {
     while (openNext(lock)) {
     }
-    wanted_.wait(lock, [this] { return stopping_ || (roomAhead() && ahead_.size() <= window_ / 2); });
+    wanted_.wait(lock, [this] { return stopping_ || (roomAhead() && held_ <= window_ / 2); });
   }
 }
 
@@ -61,7 +67,7 @@ void ReadAhead::fill(std::size_t turn) {
   next_ = std::max(next_, turn + 1);
   paused_ = false;
   if (filler_.joinable()) {
-    if (ahead_.size() <= window_ / 2) wanted_.notify_one();
+    if (held_ <= window_ / 2) wanted_.notify_one();
     return;
   }
   // The first files ahead are open when this returns; then the thread takes over, or,
@@ -85,29 +91,37 @@ void ReadAhead::startAfter(std::size_t turn) {
   fill(turn);
 }
 
+// Two in a row: a page or two that a warm cache let go is no sign that the files after
+// them are cold.
+void ReadAhead::noticeWait(std::size_t turn, bool waited) {
+  constexpr int kWaitsToStart = 2;
+  waitsInARow_ = waited ? waitsInARow_ + 1 : 0;
+  if (waitsInARow_ >= kWaitsToStart) startAfter(turn);
+}
+
 SourceFile ReadAhead::take(std::size_t turn) {
   std::lock_guard lock(mutex_);
   turn_ = std::max(turn_, turn);
   next_ = std::max(next_, turn + 1);
-  while (!ahead_.empty() && ahead_.front().turn < turn) ahead_.pop_front();
-  if (ahead_.empty() || ahead_.front().turn != turn) return {};
-  SourceFile file = std::move(ahead_.front().file);
-  ahead_.pop_front();
+  while (held_ > 0 && front().turn < turn) popFront();
+  if (held_ == 0 || front().turn != turn) return {};
+  SourceFile file = std::move(front().file);
+  popFront();
   return file;
 }
 
 bool ReadAhead::holdsAny() {
   std::lock_guard lock(mutex_);
-  return opening_ || !ahead_.empty();
+  return opening_ || held_ > 0;
 }
 
 void ReadAhead::shrink() {
   std::unique_lock lock(mutex_);
   settled_.wait(lock, [this] { return !opening_; });
   paused_ = true;
-  window_ = ahead_.size() / 2;
-  if (!ahead_.empty()) next_ = ahead_.front().turn;
-  ahead_.clear();
+  window_ = held_ / 2;
+  if (held_ > 0) next_ = front().turn;
+  while (held_ > 0) popFront();
 }
 
 }  // namespace vostrel

@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -23,7 +22,7 @@ class ReadAhead {
   // Holds at most `window` files open ahead once started, fewer when the descriptors
   // run short.
   ReadAhead(const std::vector<std::filesystem::path>& paths, std::size_t window)
-      : paths_(paths), window_(window) {}
+      : paths_(paths), window_(window), ring_(window) {}
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
   // Stops the thread, then closes what is held.
@@ -31,8 +30,9 @@ class ReadAhead {
 
   void start() { started_ = true; }
   bool started() const { return started_; }
-  // Starts, if not yet started, with the files after turn.
-  void startAfter(std::size_t turn);
+  // Told, after each turn, whether its file had to come from the disk: starts, if not
+  // yet started, with the files after turn once files one after another did.
+  void noticeWait(std::size_t turn, bool waited);
   // Has the files after turn opened, up to the window.
   void fill(std::size_t turn);
   // The file of path number turn when it was opened ahead; else nothing, and the turn
@@ -50,7 +50,10 @@ class ReadAhead {
     SourceFile file;
   };
 
+  void startAfter(std::size_t turn);
   bool roomAhead() const;
+  Ahead& front() { return ring_[first_]; }
+  void popFront();
   // Opens the next file ahead, the lock released meanwhile; false when there was no room.
   bool openNext(std::unique_lock<std::mutex>& lock);
   void keepFilled();
@@ -62,11 +65,17 @@ class ReadAhead {
   std::mutex mutex_;  // guards what follows
   std::size_t next_ = 0;  // the next path to open ahead
   std::size_t turn_ = 0;  // the turn last taken: files before it are no longer wanted
-  std::deque<Ahead> ahead_;
+  // The files held ahead, in turn order: held_ of them from ring_[first_] on, in a ring
+  // made once, so that the thread allocates nothing (its own heap would cost the
+  // run's memory more than the files ahead do).
+  std::vector<Ahead> ring_;
+  std::size_t first_ = 0;
+  std::size_t held_ = 0;
   bool opening_ = false;  // a file is being opened ahead, outside the lock
   bool paused_ = false;
   bool stopping_ = false;
   bool fillerTried_ = false;
+  int waitsInARow_ = 0;
   std::condition_variable wanted_;   // the thread waits for room in the window
   std::condition_variable settled_;  // shrink waits for an open in flight
   std::thread filler_;
