@@ -62,7 +62,7 @@ class ReadAhead {
   const std::vector<std::filesystem::path>& paths_;
   std::size_t window_;
   bool started_ = false;
-  std::mutex mutex_;  // guards what follows
+  std::mutex mutex_;      // guards what follows
   std::size_t next_ = 0;  // the next path to open ahead
   std::size_t turn_ = 0;  // the turn last taken: files before it are no longer wanted
   // The files held ahead, in turn order: held_ of them from ring_[first_] on, in a ring
