@@ -4,14 +4,9 @@
 // record. Both are vostrel-cli processes. 800.fil stays below 2 GiB, so merge takes 4 GiB
 // as two runs of 2 GiB, one per folder, and its time is theirs together. Run by hand:
 //   duplicates_bench PATH-TO-vostrel-cli [WORK-DIR]
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +15,7 @@
 #include <vector>
 
 #include "diagnostics/duplicate_finder.h"
+#include "launcher.h"
 
 namespace fs = std::filesystem;
 
@@ -68,34 +64,16 @@ std::vector<std::string> makeInput(const fs::path& dir, std::uint64_t recordsEac
   return names;
 }
 
-struct Measured {
-  double seconds = 0;
-  long peakKiB = 0;
-  int status = -1;
+struct Measured : bench::Launched {
   std::string lastLine;
 };
 
 // Runs the CLI with its output in a file; the time, its peak resident memory, its last
-// line. Spawned, not forked: a forked child's peak would count this program's pages.
-Measured runCli(const fs::path& cli, std::vector<std::string> args, const fs::path& out) {
+// line.
+Measured runCli(bench::Launcher& launcher, const fs::path& cli, std::vector<std::string> args,
+                const fs::path& out) {
   args.insert(args.begin(), cli.string());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Measured m;
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = -1;
-  if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return m;
-  ::posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peakKiB = usage.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Measured m{launcher.run(args, out.string()), {}};
   std::ifstream text(out);
   for (std::string line; std::getline(text, line);) m.lastLine = line;
   return m;
@@ -111,7 +89,7 @@ bool allWithin = true;
 
 // One size: merge (in parts of at most 2 GiB) and duplicates take turns; the verdict on
 // time, memory and the report.
-void measure(const fs::path& cli, const fs::path& work, const char* what,
+void measure(bench::Launcher& launcher, const fs::path& cli, const fs::path& work, const char* what,
              std::uint64_t recordsEach) {
   const auto names = makeInput(work / "in", recordsEach);
   const std::uint64_t records = recordsEach * kFiles;
@@ -132,7 +110,7 @@ void measure(const fs::path& cli, const fs::path& work, const char* what,
   auto merge = [&] {
     Measured sum;
     for (const auto& args : mergeArgs) {
-      Measured m = runCli(cli, args, work / "out.txt");
+      Measured m = runCli(launcher, cli, args, work / "out.txt");
       sum.seconds += m.seconds;
       sum.peakKiB = std::max(sum.peakKiB, m.peakKiB);
       sum.status = std::max(sum.status, m.status);
@@ -145,7 +123,7 @@ void measure(const fs::path& cli, const fs::path& work, const char* what,
   for (int round = 0; round < kRounds; ++round) {
     Measured m, d;
     if (round % 2 == 0) m = merge();
-    d = runCli(cli, dupArgs, work / "out.txt");
+    d = runCli(launcher, cli, dupArgs, work / "out.txt");
     if (round % 2 == 1) m = merge();
     ratios.push_back(d.seconds / m.seconds);
     if (round == 0 || d.peakKiB > dup.peakKiB) dup = d;
@@ -160,11 +138,13 @@ void measure(const fs::path& cli, const fs::path& work, const char* what,
   const bool fast = median <= kAllowedRatio;
   const bool small = perRecord <= kAllowedPerRecord;
   allWithin = allWithin && found && fast && small;
-  std::printf("| %s | %llu | %.2f × (%.2f–%.2f), ≤ %.1f × | %ld KiB, %.2f B per record, ≤ %.0f | %s | %s |\n",
-              what, static_cast<unsigned long long>(records), median, ratios.front(),
-              ratios.back(), kAllowedRatio, dup.peakKiB, perRecord, kAllowedPerRecord,
-              found ? "right" : ("WRONG: " + dup.lastLine).c_str(),
-              found && fast && small ? "within" : "OVER");
+  std::printf(
+      "| %s | %llu | %.2f × (%.2f–%.2f), ≤ %.1f × | %ld KiB, %.2f B per record, ≤ %.0f | %s | %s "
+      "|\n",
+      what, static_cast<unsigned long long>(records), median, ratios.front(), ratios.back(),
+      kAllowedRatio, dup.peakKiB, perRecord, kAllowedPerRecord,
+      found ? "right" : ("WRONG: " + dup.lastLine).c_str(),
+      found && fast && small ? "within" : "OVER");
   std::fflush(stdout);
 }
 
@@ -175,15 +155,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: duplicates_bench PATH-TO-vostrel-cli [WORK-DIR]\n");
     return 2;
   }
+  bench::Launcher launcher;
   fs::path cli = fs::absolute(argv[1]);
   fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-dup-bench";
-  std::printf("| input (16 files, the last two repeat two earlier) | records | duplicates / merge, "
-              "median (range of %d rounds) | peak memory | report | verdict |\n",
-              kRounds);
+  std::printf(
+      "| input (16 files, the last two repeat two earlier) | records | duplicates / merge, "
+      "median (range of %d rounds) | peak memory | report | verdict |\n",
+      kRounds);
   std::printf("|---|---|---|---|---|---|\n");
-  measure(cli, work, "64 MiB", (std::uint64_t{64} << 20) / 62 / kFiles);
-  measure(cli, work, "1 GiB", (std::uint64_t{1} << 30) / 62 / kFiles);
-  measure(cli, work, "4 GiB", (std::uint64_t{4} << 30) / 62 / kFiles);
+  measure(launcher, cli, work, "64 MiB", (std::uint64_t{64} << 20) / 62 / kFiles);
+  measure(launcher, cli, work, "1 GiB", (std::uint64_t{1} << 30) / 62 / kFiles);
+  measure(launcher, cli, work, "4 GiB", (std::uint64_t{4} << 30) / 62 / kFiles);
   std::printf("this program's own peak: %ld KiB\n", ownPeakKiB());
   std::puts(allWithin ? "verdict: PASS" : "verdict: FAIL");
   return allWithin ? 0 : 1;

@@ -4,25 +4,24 @@
 //   peer_bench PATH-TO-vostrel-cli [WORK-DIR]
 // peer_merge is taken from beside this program. Cold means that the inputs' pages are
 // dropped (POSIX_FADV_DONTNEED over each file) before each run, as on a share or a disk
-// that has not been read yet.
+// that has not been read yet; warm means that they are read just before each run.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "launcher.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 // Written in chunks, so that this program stays small.
 void writeAmaFile(const fs::path& path, std::size_t recordCount, unsigned seed) {
@@ -34,8 +33,9 @@ void writeAmaFile(const fs::path& path, std::size_t recordCount, unsigned seed) 
     const std::size_t n = std::min(chunk.size(), size - at);
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t k = at + i;
-      chunk[i] = k >= 64 && (k - 64) % 62 == 0 ? static_cast<std::uint8_t>(0x30 + (k - 64) / 62 % 10)
-                                               : static_cast<std::uint8_t>(k * 31 + seed);
+      chunk[i] = k >= 64 && (k - 64) % 62 == 0
+                     ? static_cast<std::uint8_t>(0x30 + (k - 64) / 62 % 10)
+                     : static_cast<std::uint8_t>(k * 31 + seed);
     }
     if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) std::perror(path.c_str());
     at += n;
@@ -79,34 +79,6 @@ void warm(const Input& input) {
   }
 }
 
-struct Measured {
-  double seconds = 0;
-  long peakKiB = 0;
-  int status = -1;
-};
-
-// Spawned, not forked: a forked child's peak would count this program's pages.
-Measured run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  auto start = std::chrono::steady_clock::now();
-  pid_t child = -1;
-  Measured m;
-  if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return m;
-  ::posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  ::wait4(child, &status, 0, &usage);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peakKiB = usage.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return m;
-}
-
 std::vector<std::string> withNames(std::vector<std::string> args, const Input& input) {
   args.insert(args.end(), input.names.begin(), input.names.end());
   return args;
@@ -117,22 +89,29 @@ long mergePeakKiB = 0;
 
 // One case: the merge and its peer take turns, each run from a fresh start (no output,
 // no dirty pages, the inputs cold or warm as asked), the first of each round alternating.
-void compare(const char* what, const Input& input, const std::vector<std::string>& merge,
-             const std::vector<std::string>& peer, bool cold, double bound) {
+void compare(bench::Launcher& launcher, const char* what, const Input& input,
+             const std::vector<std::string>& merge, const std::vector<std::string>& peer, bool cold,
+             double bound) {
+  // Warm again before each run too: this machine's kernel pages out memory it sees
+  // unused for a few seconds, the page cache included, so that a case warmed once would
+  // be cold in part, and each run differently.
   auto prepare = [&] {
     fs::remove(input.dir / "800.fil");
     ::sync();
-    if (cold) dropPages(input);
+    if (cold) {
+      dropPages(input);
+    } else {
+      warm(input);
+    }
   };
-  if (!cold) warm(input);
   std::vector<double> ratios;
   double mergeSum = 0, peerSum = 0;
   for (int round = 0; round < kRounds; ++round) {
-    Measured m, p;
+    bench::Launched m, p;
     for (int turn = 0; turn < 2; ++turn) {
       prepare();
       ((turn == 0) == (round % 2 == 0) ? m : p) =
-          run((turn == 0) == (round % 2 == 0) ? merge : peer);
+          launcher.run((turn == 0) == (round % 2 == 0) ? merge : peer);
     }
     if (m.status != 0 || p.status != 0) std::printf("  a run failed: %d, %d\n", m.status, p.status);
     ratios.push_back(m.seconds / p.seconds);
@@ -164,31 +143,34 @@ int main(int argc, char** argv) {
   // 20,000 names take about 240 KB of arguments: more than a small stack limit allows.
   rlimit stack{std::size_t{64} << 20, RLIM_INFINITY};
   ::setrlimit(RLIMIT_STACK, &stack);
+  bench::Launcher launcher;
 
-  std::printf("| case | merge | peer | merge / peer, median (range of %d rounds) | bound | verdict |\n",
-              kRounds);
+  std::printf(
+      "| case | merge | peer | merge / peer, median (range of %d rounds) | bound | verdict |\n",
+      kRounds);
   std::printf("|---|---|---|---|---|---|\n");
   // 2 KiB: the leading part and 32 records.
   const Input small = makeInput(work / "small", 20'000, 32);
   auto mergeOf = [&](const Input& in) { return withNames({cli, "merge", "-C", in.dir}, in); };
-  compare("20,000 files of 2 KiB, cold; peer opens 64 files ahead with WILLNEED", small,
+  compare(launcher, "20,000 files of 2 KiB, cold; peer opens 64 files ahead with WILLNEED", small,
           mergeOf(small), withNames({peer, "--ahead", "64", small.dir}, small), true, 1.1);
-  compare("20,000 files of 2 KiB, warm; plain peer", small, mergeOf(small),
+  compare(launcher, "20,000 files of 2 KiB, warm; plain peer", small, mergeOf(small),
           withNames({peer, small.dir}, small), false, 1.05);
   const long smallPeak = mergePeakKiB;
   fs::remove_all(small.dir);
 
   const Input large = makeInput(work / "large", 16, (std::size_t{1} << 30) / 62 / 16);
-  compare("1 GiB in 16 files, warm; peer starts write-back every 8 MiB", large, mergeOf(large),
-          withNames({peer, "--writeback", "8", large.dir}, large), false, 1.05);
+  compare(launcher, "1 GiB in 16 files, warm; peer starts write-back every 8 MiB", large,
+          mergeOf(large), withNames({peer, "--writeback", "8", large.dir}, large), false, 1.05);
   fs::remove_all(work);
 
   constexpr long kPeakBoundKiB = 8 * 1024;
   const bool small_enough = mergePeakKiB <= kPeakBoundKiB;
   allWithin = allWithin && small_enough;
-  std::printf("\nmerge's peak memory: %ld KiB on the small files (read ahead), %ld KiB in all; "
-              "bound %ld KiB: %s\n",
-              smallPeak, mergePeakKiB, kPeakBoundKiB, small_enough ? "within" : "OVER");
+  std::printf(
+      "\nmerge's peak memory: %ld KiB on the small files (read ahead), %ld KiB in all; "
+      "bound %ld KiB: %s\n",
+      smallPeak, mergePeakKiB, kPeakBoundKiB, small_enough ? "within" : "OVER");
   std::puts(allWithin ? "verdict: every figure within its bound"
                       : "verdict: a figure is OVER its bound");
   return allWithin ? 0 : 1;

@@ -75,7 +75,9 @@ bool writeConsole(HANDLE console, std::string_view text) {
     // In pieces, as older consoles refuse a long write; a surrogate pair is not split.
     std::size_t size = std::min<std::size_t>(wide.size() - done, 8192);
     if (done + size < wide.size() && utf::isSurrogate(wide[done + size - 1])) --size;
-    if (!::WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
+    if (!::WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(size), &written,
+                         nullptr) ||
+        written == 0) {
       return false;
     }
     done += written;
@@ -133,8 +135,16 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 
 std::string shownText(std::string_view text) {
   std::string result;
+  result.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    if (auto decoded = utf::decodeUtf8(text, i)) {
+    // Printable ASCII, most of a usual name, is shown as it is, a run at a time: a line
+    // goes out for every file merged.
+    std::size_t plain = i;
+    while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
+    if (plain > i) {
+      result.append(text, i, plain - i);
+      i = plain;
+    } else if (auto decoded = utf::decodeUtf8(text, i)) {
       appendShown(result, decoded->first);
       i += decoded->second;
     } else {

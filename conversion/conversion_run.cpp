@@ -110,11 +110,9 @@ bool openSource(AmaFileReader& source, ReadAhead& ahead, const PathList& paths, 
   return source.open(paths[i], faults);
 }
 
-// The window of files opened ahead, by the mode asked for.
-ReadAhead readAheadFor(const PathList& paths, ReadAheadMode mode) {
-  ReadAhead ahead(paths, mode == ReadAheadMode::never ? 0 : SourceFile::aheadLimit());
-  if (mode == ReadAheadMode::always) ahead.start();
-  return ahead;
+// How many files may be opened ahead, by the mode asked for.
+std::size_t readAheadWindow(ReadAheadMode mode) {
+  return mode == ReadAheadMode::never ? 0 : SourceFile::aheadLimit();
 }
 
 }  // namespace
@@ -135,7 +133,8 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   bool anyRead = paths.empty();
   {
     // Closed before the output is: the files held ahead give their descriptors back.
-    ReadAhead ahead = readAheadFor(paths, options_.readAhead);
+    ReadAhead ahead(paths, readAheadWindow(options_.readAhead));
+    if (options_.readAhead == ReadAheadMode::always) ahead.start();
     AmaFileReader source;
     for (std::size_t i = 0; ok && i < paths.size(); ++i) {
       const auto& path = paths[i];
@@ -156,8 +155,8 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
         if (broke || source.changed()) result.unread.push_back({i, path, source.error()});
         anyRead = anyRead || !broke || out.bytesWritten() > before;
       }
-      // A file that had to come from the disk: the ones after it will too.
-      if (source.waited()) ahead.startAfter(i);
+      // Files that had to come from the disk: the ones after them will too.
+      ahead.noticeWait(i, source.waited());
       source.close();
     }
   }

@@ -20,6 +20,12 @@ FileStamp stampOf(const struct stat& st) {
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
+// True when the flag was set and is now cleared, so that a read is worth trying again.
+bool dropNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 bool namesDevice(const std::filesystem::path&) { return false; }
@@ -81,8 +87,8 @@ SourceFile SourceFile::openAhead(const std::filesystem::path& path, std::error_c
     return {};
   }
   if (!S_ISREG(st.st_mode)) return {};
-  // A regular file's reads wait for the disk as they should once this flag is gone.
-  if (::fcntl(file.fd_, F_SETFL, 0) != 0) return {};
+  // The flag stays: a regular file's reads wait for the disk whatever it says, and a
+  // call to clear it would cost one per file. read() clears it should a system differ.
   file.kind_ = FileKind::regular;
   file.id_ = posix::infoFrom(st).id;
   file.stamp_ = stampOf(st);
@@ -118,6 +124,7 @@ std::size_t SourceFile::read(std::span<std::uint8_t> into, std::error_code& ec) 
   for (;;) {
     ssize_t got = ::read(fd_, into.data(), into.size());
     if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EAGAIN && kind_ == FileKind::regular && dropNonBlocking(fd_)) continue;
     if (errno != EINTR) {
       ec = sys::lastError();
       return 0;
