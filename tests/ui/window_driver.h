@@ -57,7 +57,8 @@ struct ReadMessageBox {
 struct ReadDialogStart {
   DialogStart* start;
 };
-using ModalReply = std::variant<Dismiss, ChooseFiles, ChooseRefused, ReadMessageBox, ReadDialogStart>;
+using ModalReply =
+    std::variant<Dismiss, ChooseFiles, ChooseRefused, ReadMessageBox, ReadDialogStart>;
 
 // Answers given while the form's thread runs the modal windows' loops. Whatever is still
 // open when the patience runs out is closed, so that no test hangs.
@@ -138,6 +139,9 @@ class WindowDriver {
   // As the pointer presses a button.
   virtual void click(const TForm& form, std::string_view name) = 0;
 
+  // Whether the platform's open dialog gives a typed name without one the default
+  // extension before it looks for the file.
+  virtual bool dialogAddsExtension() = 0;
   // Arms answers for the modal windows the next actions open, in turn.
   virtual std::unique_ptr<PendingAnswers> answer(std::vector<ModalReply> answers,
                                                  std::chrono::milliseconds patience) = 0;

@@ -142,7 +142,9 @@ class QtPendingAnswers final : public PendingAnswers {
 // paints before laying out its rows shows none of them.
 class QtPaintWatch final : public QObject, public PaintWatch {
  public:
-  explicit QtPaintWatch(QListWidget* list) : list_(list) { list->viewport()->installEventFilter(this); }
+  explicit QtPaintWatch(QListWidget* list) : list_(list) {
+    list->viewport()->installEventFilter(this);
+  }
   ~QtPaintWatch() override {
     if (list_) list_->viewport()->removeEventFilter(this);
   }
@@ -286,6 +288,7 @@ class QtDriver final : public WindowDriver {
     qobject_cast<QAbstractButton*>(widget(form, name))->click();
   }
 
+  bool dialogAddsExtension() override { return true; }
   std::unique_ptr<PendingAnswers> answer(std::vector<ModalReply> answers,
                                          std::chrono::milliseconds patience) override {
     std::vector<ModalAnswer::Answer> calls;
@@ -308,7 +311,8 @@ class QtDriver final : public WindowDriver {
   static QWidget* widget(const TForm& form, std::string_view name) {
     QWidget* window = widgetOf(form);
     if (name == form.settings().name) return window;
-    QWidget* found = window->findChild<QWidget*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    QWidget* found =
+        window->findChild<QWidget*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
     if (!found) throw std::runtime_error("no control named " + std::string(name));
     return found;
   }
@@ -317,13 +321,20 @@ class QtDriver final : public WindowDriver {
   }
   static std::pair<Qt::Key, Qt::KeyboardModifiers> qtKey(Key key) {
     switch (key) {
-      case Key::tab: return {Qt::Key_Tab, Qt::NoModifier};
-      case Key::backTab: return {Qt::Key_Backtab, Qt::ShiftModifier};
-      case Key::enter: return {Qt::Key_Return, Qt::NoModifier};
-      case Key::keypadEnter: return {Qt::Key_Enter, Qt::KeypadModifier};
-      case Key::escape: return {Qt::Key_Escape, Qt::NoModifier};
-      case Key::space: return {Qt::Key_Space, Qt::NoModifier};
-      case Key::altF4: return {Qt::Key_F4, Qt::AltModifier};
+      case Key::tab:
+        return {Qt::Key_Tab, Qt::NoModifier};
+      case Key::backTab:
+        return {Qt::Key_Backtab, Qt::ShiftModifier};
+      case Key::enter:
+        return {Qt::Key_Return, Qt::NoModifier};
+      case Key::keypadEnter:
+        return {Qt::Key_Enter, Qt::KeypadModifier};
+      case Key::escape:
+        return {Qt::Key_Escape, Qt::NoModifier};
+      case Key::space:
+        return {Qt::Key_Space, Qt::NoModifier};
+      case Key::altF4:
+        return {Qt::Key_F4, Qt::AltModifier};
     }
     return {Qt::Key_unknown, Qt::NoModifier};
   }
