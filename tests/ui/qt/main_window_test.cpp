@@ -6,37 +6,32 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <chrono>
 #include <thread>
 
 #include "conversion/conversion_run.h"
+#include "qt/driver.h"
 #include "support/files.h"
-#include "tab_form.h"
 #include "ui/Main.h"
-#include "ui/MainLayout.h"
-#include "ui/credits.h"
-#include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/qt/Native.h"
-#include "qt/driver.h"
 
 #ifdef VOSTREL_XCB
 #include <xcb/xcb.h>
@@ -104,7 +99,6 @@ class MainWindowTest : public QObject {
   void dialogIsRussian();
   void dialogStoresNoSettings();
   void dialogFileModelIsRussian();
-
 
  private:
   template <class T>
@@ -387,7 +381,8 @@ void MainWindowTest::paintsDuringALongFile() {
   auto pipe = *dir / "b.fil";
   QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
   // b.fil's row on the screen, measured here: the window's thread is busy later.
-  const QRect row(list()->viewport()->mapToGlobal(QPoint(0, 13)), QSize(list()->viewport()->width(), 13));
+  const QRect row(list()->viewport()->mapToGlobal(QPoint(0, 13)),
+                  QSize(list()->viewport()->width(), 13));
   std::atomic<bool> inkAfter{false};
   std::thread feeder([&] {
     int fd = ::open(pipe.c_str(), O_WRONLY);

@@ -14,7 +14,6 @@
 #include <memory>
 #include <thread>
 
-#include "messages/texts.h"
 #include "messages/window_texts.h"
 #include "support/files.h"
 #include "tab_form.h"
@@ -31,8 +30,6 @@ using vostrel::test::amaFile;
 using vostrel::test::Bytes;
 using vostrel::test::records;
 using namespace vostrel::test::w32;
-using win32::narrow;
-using win32::widen;
 
 LONG_PTR styleOf(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_STYLE); }
 LONG_PTR exStyleOf(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
@@ -187,8 +184,8 @@ TEST_F(MainWindowTest, PlacesSizesAndFontFollowTheScreensDpi) {
     ReleaseDC(nullptr, dc);
     return int(metrics.tmHeight);
   };
-  HFONT design = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
-                             0, 0, L"MS Sans Serif");
+  HFONT design = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0,
+                             0, L"MS Sans Serif");
   EXPECT_LE(lineHeight(form().native().font), MulDiv(lineHeight(design), dpi, 96));
   DeleteObject(design);
   RecordProperty("dpi", dpi);
@@ -210,8 +207,8 @@ TEST_F(MainWindowTest, MemoLinesWholeAtTheScreensDpi) {
     RECT client;
     GetClientRect(memo, &client);
     int bottom = HIWORD(top) + static_cast<int>(lastLine + 1) * lineHeight;
-    EXPECT_LE(bottom, client.bottom) << name << ": line " << lastLine << " of height "
-                                     << lineHeight << " at DPI " << win32::screenDpi();
+    EXPECT_LE(bottom, client.bottom) << name << ": line " << lastLine << " of height " << lineHeight
+                                     << " at DPI " << win32::screenDpi();
     EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << name;
   }
 }
@@ -279,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlPlace,
                                            Place{"Memo1", L"Edit", {88, 8, 185, 73}},
                                            Place{"Memo2", L"Edit", {8, 272, 201, 97}},
                                            Place{"Label1", L"Static", {8, 80, 0, 13}},
-                                           Place{"lblRezult", L"Static", {11, 272, 0, 13}},  // empty
+                                           Place{
+                                               "lblRezult", L"Static", {11, 272, 0, 13}},  // empty
                                            Place{"Label2", L"Static", {80, 376, 0, 13}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
