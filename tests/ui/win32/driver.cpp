@@ -249,13 +249,18 @@ class Win32Fifo final : public Fifo {
   explicit Win32Fifo(std::filesystem::path path) : path_(std::move(path)) {}
   ~Win32Fifo() override { close(); }
   std::filesystem::path path() const override { return path_; }
+  // Shared, since the run has b.fil open already. Should it still fail, the relay lets
+  // go, so that the run reads to an end rather than waits for ever.
   bool open() override {
     relayed_ = waitFor(marker(".opened"), true);
     for (int i = 0; relayed_ && pipe_ == INVALID_HANDLE_VALUE && i < 100; ++i) {
-      pipe_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      pipe_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
       if (pipe_ == INVALID_HANDLE_VALUE) Sleep(10);
     }
-    return pipe_ != INVALID_HANDLE_VALUE;
+    if (pipe_ != INVALID_HANDLE_VALUE) return true;
+    close();
+    return false;
   }
   bool write(const Bytes& bytes) override {
     DWORD written = 0;
