@@ -1,3 +1,6 @@
+// What only the Qt toolkit has: flags, palette and fonts, scaling, Qt's own dialog and
+// its language, pixels on an X screen. The window's behaviour, the same on every
+// toolkit, is in ../main_window_behaviour_test.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

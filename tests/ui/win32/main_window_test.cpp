@@ -1,5 +1,6 @@
-// The main window on the Win32 toolkit, read back through the windows themselves and
-// driven by keys, the real open dialog and the real message box, under Wine.
+// What only the Win32 toolkit has, under Wine: styles, window classes, system colours,
+// DPI scaling, the dialog's own settings, pixels on the screen. The window's behaviour,
+// the same on every toolkit, is in ../main_window_behaviour_test.cpp.
 #include <windows.h>
 // After windows.h, which they build on.
 #include <commctrl.h>
