@@ -475,8 +475,10 @@ TEST_F(main_window, long_paths_keep_their_names) {
             driver().rowEndPixels(form(), "lbFileNames", 1));
 }
 
-// Typed names go to the run in the order typed, a FIFO that the dialog does not list
-// among them, and a name without its extension where the dialog adds it.
+// Typed names go to the run in the order typed, not the dialog's: a FIFO that the
+// dialog does not list among them, and a name without its extension where the dialog
+// adds it. The FIFO is not the first name: Wine's dialog may open a first name itself,
+// and would then take the run's place at the FIFO's other end.
 TEST_F(main_window, typed_names_keep_their_order) {
   auto fifo = driver().fifo();
   if (!fifo) GTEST_SKIP() << "the platform cannot make a FIFO here";
@@ -490,13 +492,13 @@ TEST_F(main_window, typed_names_keep_their_order) {
   });
   std::string pipe = shown(fifo->path().filename());
   std::string last = driver().dialogAddsExtension() ? "b2" : "b2.fil";
-  selectFiles({ChooseFiles{folder, quoted({pipe, "c3.fil", "ama1.fil", last}), true}});
+  selectFiles({ChooseFiles{folder, quoted({"c3.fil", pipe, "ama1.fil", last}), true}});
   feeder.join();
   EXPECT_EQ(rows(),
-            (std::vector<std::string>{shown(fifo->path()), shown(folder / "c3.fil"),
+            (std::vector<std::string>{shown(folder / "c3.fil"), shown(fifo->path()),
                                       shown(folder / "ama1.fil"), shown(folder / "b2.fil")}));
-  std::vector<Bytes> order = records(1, 40);
-  for (auto more : {records(1, 30), records(1, 10), records(1, 20)}) order.push_back(more[0]);
+  std::vector<Bytes> order = records(1, 30);
+  for (auto more : {records(1, 40), records(1, 10), records(1, 20)}) order.push_back(more[0]);
   EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"), expectedOutput(order)));
 }
 
