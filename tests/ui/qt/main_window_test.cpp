@@ -1,3 +1,6 @@
+// What only the Qt toolkit has: flags, palette and fonts, scaling, Qt's own dialog and
+// its language, pixels on an X screen. The window's behaviour, the same on every
+// toolkit, is in ../main_window_behaviour_test.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,34 +9,30 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <chrono>
 #include <thread>
 
 #include "conversion/conversion_run.h"
+#include "qt/driver.h"
 #include "support/files.h"
-#include "tab_form.h"
 #include "ui/Main.h"
-#include "ui/MainLayout.h"
-#include "ui/credits.h"
-#include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/qt/Native.h"
 
@@ -44,68 +43,13 @@
 using vostrel::test::amaFile;
 using vostrel::test::Bytes;
 using vostrel::test::records;
+using vostrel::test::qt::choose;
+using vostrel::test::qt::dismiss;
+using vostrel::test::qt::ModalAnswer;
 
 namespace {
 
-// Calls each answer in turn with the next modal window, from inside the event loop that
-// shows it. A watchdog rejects whatever is still open after a few seconds, so no test
-// hangs.
-class ModalAnswer {
- public:
-  explicit ModalAnswer(std::function<void(QWidget*)> answer)
-      : ModalAnswer(std::vector<std::function<void(QWidget*)>>{std::move(answer)}) {}
-  explicit ModalAnswer(std::vector<std::function<void(QWidget*)>> answers)
-      : answers_(std::move(answers)) {
-    poll_.setInterval(10);
-    QObject::connect(&poll_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal == answered_) return;
-      answered_ = modal;
-      answers_[seen_++](modal);
-      if (seen_ == answers_.size()) poll_.stop();
-    });
-    poll_.start();
-    watchdog_.setSingleShot(true);
-    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
-      timedOut_ = true;
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        dialog->reject();
-    });
-    watchdog_.start(5000);
-  }
-  // Every answer was called.
-  bool seen() const { return seen_ == answers_.size(); }
-  bool timedOut() const { return timedOut_; }
-
- private:
-  std::vector<std::function<void(QWidget*)>> answers_;
-  std::size_t seen_ = 0;
-  QPointer<QWidget> answered_;
-  QTimer poll_;
-  QTimer watchdog_;
-  bool timedOut_ = false;
-};
-
-// Chooses names (relative to dir) in the open dialog as a user would type them.
-std::function<void(QWidget*)> choose(const QString& dir, const QStringList& names) {
-  return [dir, names](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    QVERIFY(dialog);
-    dialog->setDirectory(dir);
-    QStringList quoted;
-    for (const QString& name : names) quoted << '"' + name + '"';
-    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(quoted.join(' '));
-    QMetaObject::invokeMethod(dialog, "accept");
-  };
-}
-
-std::function<void(QWidget*)> dismiss() {
-  return [](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); };
-}
-
 QString qstr(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
-QString nativePath(const std::filesystem::path& p) { return QDir::toNativeSeparators(qstr(p)); }
 
 #ifdef VOSTREL_XCB
 // The pixels that the X server shows in rect of the screen, read over a connection of
@@ -145,42 +89,19 @@ class MainWindowTest : public QObject {
   void notMaximized();
   void placedWhateverCallShowsIt_data();
   void placedWhateverCallShowsIt();
-  void controlPlaces_data();
-  void controlPlaces();
-  void texts();
+  void looks();
   void memoLinesWhole();
   void labelFitsTextWhateverSetsIt_data();
   void labelFitsTextWhateverSetsIt();
-  void tabOrderAndFirstFocus();
-  void tabOrderIsNotCreationOrder();
-  void returnAndEnterPressButton_data();
-  void returnAndEnterPressButton();
-  void escape_data();
-  void escape();
-  void memosTakeTyping();
 
-  void wholeRun();
-  void listGrowsBeforeEachFile();
   void windowWholeBeforeFirstFile();
   void paintsDuringALongFile();
   void lineHeightWhateverCallAddsIt_data();
   void lineHeightWhateverCallAddsIt();
-  void longPathsElidedInTheMiddle();
-  void dismissingChangesNothing();
-  void typedNameTakesDefaultExtension();
-  void missingFileRefused();
-  void secondOpeningStartsAtFirstPath();
+  void refusalIsRussian();
   void dialogIsRussian();
   void dialogStoresNoSettings();
   void dialogFileModelIsRussian();
-  void typedNamesKeepTheirOrder();
-  void runFailure();
-  void unreadPathMarked();
-  void manyPathsGetScrollBar();
-
-  void exceptionBox_data();
-  void exceptionBox();
-  void startUpFailure();
 
  private:
   template <class T>
@@ -292,73 +213,19 @@ void MainWindowTest::placedWhateverCallShowsIt() {
   QVERIFY(form->btnSelectFiles->focused() || !window()->isActiveWindow());
 }
 
-void MainWindowTest::controlPlaces_data() {
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<QRect>("geometry");
-  QTest::newRow("btnSelectFiles") << "btnSelectFiles" << QRect(8, 32, 75, 25);
-  QTest::newRow("lbFileNames") << "lbFileNames" << QRect(8, 96, 257, 169);
-  QTest::newRow("btnClose") << "btnClose" << QRect(216, 296, 51, 25);
-  QTest::newRow("Memo1") << "Memo1" << QRect(88, 8, 185, 73);
-  QTest::newRow("Memo2") << "Memo2" << QRect(8, 272, 201, 97);
-}
-
-void MainWindowTest::controlPlaces() {
-  QFETCH(QString, name);
-  QFETCH(QRect, geometry);
-  auto* widget = child<QWidget>(name);
-  QVERIFY(widget);
-  QCOMPARE(widget->geometry(), geometry);
-  TRect bounds = form->findControl(name.toStdString())->bounds();
-  QCOMPARE(QRect(bounds.left, bounds.top, bounds.width, bounds.height), geometry);
-}
-
-void MainWindowTest::texts() {
-  QCOMPARE(child<QPushButton>("btnSelectFiles")->text(), QString("Выбрать"));
-  QCOMPARE(child<QPushButton>("btnClose")->text(), QString("Закрыть"));
-  QCOMPARE(form->btnClose->caption(), TText("Закрыть"));
-  QVERIFY(form->btnClose->cancel());
-  QVERIFY(!form->btnSelectFiles->cancel());
+// The texts and places are the behaviour suite's; here, how the controls look on Qt.
+void MainWindowTest::looks() {
   auto* label1 = child<QLabel>("Label1");
-  QCOMPARE(label1->text(), QString("Обработанные файлы:"));
   // Liberation Sans stands in for MS Sans Serif: its text is 118 × 12, not 115 × 13.
   QFontMetrics metrics = label1->fontMetrics();
   QCOMPARE(label1->geometry(),
            QRect(8, 80, metrics.horizontalAdvance(label1->text()), metrics.height()));
-  QCOMPARE(rezult(), QString());
-  QCOMPARE(child<QLabel>("lblRezult")->pos(), QPoint(11, 272));
   for (const char* name : {"Label1", "lblRezult", "Label2", "Label3", "Label4"}) {
     auto* label = child<QLabel>(name);
     QVERIFY(label->autoFillBackground());  // over Memo2, the result line hides what is behind
     QCOMPARE(label->palette().color(label->backgroundRole()), systemColor(clBtnFace));
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
   }
-  // The credit lines are set when the program is built; an empty one is not shown.
-  QCOMPARE(child<QLabel>("Label2")->text(), "Автор: " + QString(kCreditAuthor));
-  QCOMPARE(child<QLabel>("Label3")->text(), "E-Mail: " + QString(kCreditEmail));
-  QCOMPARE(child<QLabel>("Label4")->text(), QString(kCreditWeb));
-  QCOMPARE(child<QLabel>("Label2")->pos(), QPoint(80, 376));
-  QCOMPARE(child<QLabel>("Label2")->isVisible(), *kCreditAuthor != '\0');
-  QCOMPARE(child<QLabel>("Label3")->isVisible(), *kCreditEmail != '\0');
-  QCOMPARE(child<QLabel>("Label4")->isVisible(), *kCreditWeb != '\0');
-  QCOMPARE(child<QLabel>("Label3")->pos(), QPoint(88, 392));
-  QCOMPARE(child<QLabel>("Label4")->pos(), QPoint(96, 408));
-  QCOMPARE(list()->count(), 0);
-
-  std::vector<TText> memo1 = {"Выберите все АМА-файлы (через",
-                              "CTRL+ или SHIFT+), из которых",
-                              "нужно сформировать файл 800. ",
-                              "Процесс обработки будет отобра-",
-                              "жаться в окне \"Обработанные ",
-                              "файлы\".",
-                              " ",
-                              " "};
-  QCOMPARE(form->Memo1->lines(), memo1);
-  QStringList memo2 = child<QTextEdit>("Memo2")->toPlainText().split('\n');
-  QCOMPARE(memo2,
-           QStringList({"Программа помогает восстановить ", "тарификационные данные S-12, если",
-                        "оператор в процессе снятия тарифи-", "кационных данных ошибся и два ра-",
-                        "за подряд дал команду \u0421RN:164 c", "опцией ACTIVATE. Подробнее см.",
-                        "файл README.TXT", " "}));
-  QCOMPARE(memo2[4].back(), QChar(u'c'));  // Latin, as the command is spelt
   for (auto [name, color] : {std::pair{"Memo1", clScrollBar}, std::pair{"Memo2", clActiveBorder}}) {
     auto* memo = child<QTextEdit>(name);
     QCOMPARE(memo->palette().color(QPalette::Base), systemColor(color));
@@ -371,6 +238,7 @@ void MainWindowTest::texts() {
   QCOMPARE(list()->selectionMode(), QAbstractItemView::SingleSelection);
   QVERIFY(!list()->isSortingEnabled());
   QCOMPARE(list()->frameShadow(), QFrame::Sunken);
+  QCOMPARE(list()->textElideMode(), Qt::ElideMiddle);
 
   // The result line stands in front of the description it is drawn on.
   QWidgetList children;
@@ -439,158 +307,6 @@ void MainWindowTest::labelFitsTextWhateverSetsIt() {
   QCOMPARE(label->pos(), QPoint(11, 272));
   label->setText(QString());
   QCOMPARE(label->width(), 0);
-}
-
-void MainWindowTest::tabOrderAndFirstFocus() {
-  QCOMPARE(QApplication::focusWidget(), child<QWidget>("btnSelectFiles"));
-  QCOMPARE(form->focusedControl(), form->btnSelectFiles);
-  QStringList order;
-  for (int i = 0; i < 5; ++i) {
-    order << QApplication::focusWidget()->objectName();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  }
-  QCOMPARE(order, QStringList({"btnSelectFiles", "lbFileNames", "btnClose", "Memo1", "Memo2"}));
-  QCOMPARE(QApplication::focusWidget()->objectName(), QString("btnSelectFiles"));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-  QCOMPARE(QApplication::focusWidget()->objectName(), QString("Memo2"));
-  for (const char* label : {"Label1", "lblRezult", "Label2"}) {
-    QCOMPARE(child<QWidget>(label)->focusPolicy(), Qt::NoFocus);
-  }
-}
-
-void MainWindowTest::tabOrderIsNotCreationOrder() {
-  TabForm tabs;
-  tabs.Show();
-  QWidget* window = widgetOf(tabs);
-  QVERIFY(QTest::qWaitForWindowExposed(window));
-  window->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(window));
-  std::vector<std::string> visits;
-  for (int i = 0; i < 4; ++i) {
-    QVERIFY(tabs.focusedControl());
-    visits.push_back(tabs.focusedControl()->name());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  }
-  QCOMPARE(visits, TabForm::tabVisits());
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-  QCOMPARE(tabs.focusedControl()->name(), std::string("btnB"));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-  QCOMPARE(tabs.focusedControl()->name(), std::string("btnA"));
-  window->activateWindow();  // back to the test's own form
-}
-
-void MainWindowTest::returnAndEnterPressButton_data() {
-  QTest::addColumn<int>("key");
-  QTest::newRow("Return") << int(Qt::Key_Return);
-  QTest::newRow("Enter") << int(Qt::Key_Enter);
-}
-
-void MainWindowTest::returnAndEnterPressButton() {
-  QFETCH(int, key);
-  ModalAnswer modal(dismiss());
-  QTest::keyClick(child<QWidget>("btnSelectFiles"), Qt::Key(key));
-  QVERIFY(modal.seen());
-}
-
-void MainWindowTest::escape_data() {
-  QTest::addColumn<QString>("focus");
-  QTest::addColumn<bool>("closes");
-  QTest::newRow("btnSelectFiles") << "btnSelectFiles" << true;
-  QTest::newRow("lbFileNames") << "lbFileNames" << true;
-  QTest::newRow("btnClose") << "btnClose" << true;
-  QTest::newRow("Memo1") << "Memo1" << false;
-  QTest::newRow("Memo2") << "Memo2" << false;
-}
-
-void MainWindowTest::escape() {
-  QFETCH(QString, focus);
-  QFETCH(bool, closes);
-  auto* widget = child<QWidget>(focus);
-  widget->setFocus();
-  QCOMPARE(QApplication::focusWidget(), widget);
-  QString shown;
-  if (auto* memo = qobject_cast<QTextEdit*>(widget)) shown = memo->toPlainText();
-  QTest::keyClick(widget, Qt::Key_Escape);
-  QCOMPARE(window()->isVisible(), !closes);
-  QCOMPARE(form->visible(), !closes);
-  if (auto* memo = qobject_cast<QTextEdit*>(widget)) QCOMPARE(memo->toPlainText(), shown);
-}
-
-// What is typed into a memo changes what it shows, and nothing else: the next run is
-// as it would have been.
-void MainWindowTest::memosTakeTyping() {
-  auto* memo = child<QTextEdit>("Memo1");
-  memo->setFocus();
-  QTest::keyClicks(memo, "abc");
-  QVERIFY(memo->toPlainText().contains("abc"));
-  QVERIFY(form->Memo1->lines() != mainLayout().controls[3].text);
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
-  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
-  QCOMPARE(listLines(), QStringList({nativePath(*dir / "a.fil")}));
-  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
-}
-
-void MainWindowTest::wholeRun() {
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(20)));
-  vostrel::test::writeFile(*dir / "b.fil", amaFile(records(20, 100)));
-  selectFiles(choose(qstr(dir->path()), {"b.fil", "a.fil"}));
-
-  QCOMPARE(listLines(), QStringList({nativePath(*dir / "b.fil"), nativePath(*dir / "a.fil")}));
-  QCOMPARE(rezult(), QString("Обработано блоков: 2"));
-  QCOMPARE(QDir::currentPath(), qstr(dir->path()));
-  auto expected = records(20, 100);
-  auto more = records(20);
-  expected.insert(expected.end(), more.begin(), more.end());
-  QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
-                                   vostrel::test::expectedOutput(expected)));
-  QCOMPARE(child<QLabel>("lblRezult")->width(), 198);
-
-  if (QString shot = qEnvironmentVariable("VOSTREL_SCREENSHOT"); !shot.isEmpty()) {
-    QVERIFY(window()->grab().save(shot));
-  }
-}
-
-// The run does not return to the event loop: the list must paint each new line itself,
-// before the file is taken up. A pipe among the files holds the run in open() until a
-// second thread writes it; meanwhile that thread reads what the list last painted.
-void MainWindowTest::listGrowsBeforeEachFile() {
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(2)));
-  vostrel::test::writeFile(*dir / "c.fil", amaFile(records(2)));
-  auto pipe = *dir / "b.fil";
-  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
-
-  QListWidget* lines = list();
-  std::atomic<int> paintedRows{-1};
-  struct PaintSpy : QObject {
-    std::function<void()> onPaint;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) onPaint();
-      return false;
-    }
-  } spy;
-  // A row counts once it has its place: a list that paints before laying out shows nothing.
-  spy.onPaint = [&] {
-    int rows = 0;
-    while (rows < lines->count() && lines->visualItemRect(lines->item(rows)).height() == 13) {
-      ++rows;
-    }
-    paintedRows = rows;
-  };
-  lines->viewport()->installEventFilter(&spy);
-
-  std::atomic<int> rowsWhenPipeOpened{-1};
-  std::thread feeder([&] {
-    int fd = ::open(pipe.c_str(), O_WRONLY);  // returns once the run has opened the pipe
-    rowsWhenPipeOpened = paintedRows.load();
-    Bytes bytes = amaFile(records(1, 50));
-    if (::write(fd, bytes.data(), bytes.size()) < 0) rowsWhenPipeOpened = -2;
-    ::close(fd);
-  });
-  selectFiles(choose(qstr(dir->path()), {"a.fil", "b.fil", "c.fil"}));
-  feeder.join();
-  QCOMPARE(rowsWhenPipeOpened.load(), 2);
-  QCOMPARE(listLines().size(), 3);
-  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
 }
 
 // The dialog, closed, must not leave its picture on the window while the run goes on.
@@ -668,7 +384,8 @@ void MainWindowTest::paintsDuringALongFile() {
   auto pipe = *dir / "b.fil";
   QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
   // b.fil's row on the screen, measured here: the window's thread is busy later.
-  const QRect row(list()->viewport()->mapToGlobal(QPoint(0, 13)), QSize(list()->viewport()->width(), 13));
+  const QRect row(list()->viewport()->mapToGlobal(QPoint(0, 13)),
+                  QSize(list()->viewport()->width(), 13));
   std::atomic<bool> inkAfter{false};
   std::thread feeder([&] {
     int fd = ::open(pipe.c_str(), O_WRONLY);
@@ -737,44 +454,13 @@ void MainWindowTest::lineHeightWhateverCallAddsIt() {
     QRect rect = list()->visualItemRect(list()->item(row));
     QCOMPARE(rect.height(), 13);
     QCOMPARE(rect.top(), row * 13);
+    QCOMPARE(rect.width(), list()->viewport()->width());  // a row's end is the list's
   }
 }
 
-// Two paths in one long folder stay told apart: what is cut is the middle.
-void MainWindowTest::longPathsElidedInTheMiddle() {
-  std::string folder = "/" + std::string(60, 'x') + "/" + std::string(60, 'y') + "/";
-  form->lbFileNames->addLine(folder + "first.fil");
-  form->lbFileNames->addLine(folder + "other.fil");
-  form->lbFileNames->repaintNow();
-  QRect rows[2] = {list()->visualItemRect(list()->item(0)),
-                   list()->visualItemRect(list()->item(1))};
-  QImage shown = list()->viewport()->grab().toImage();
-  QImage ends[2];
-  for (int i = 0; i < 2; ++i) {
-    QCOMPARE(rows[i].width(), list()->viewport()->width());
-    ends[i] = shown.copy(rows[i].adjusted(rows[i].width() / 2, 0, 0, 0));
-  }
-  QVERIFY(ends[0] != ends[1]);
-  QCOMPARE(list()->textElideMode(), Qt::ElideMiddle);
-}
-
-void MainWindowTest::dismissingChangesNothing() {
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
-  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
-  QStringList lines = listLines();
-  selectFiles(dismiss());
-  QCOMPARE(listLines(), lines);
-  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
-}
-
-void MainWindowTest::typedNameTakesDefaultExtension() {
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
-  selectFiles(choose(qstr(dir->path()), {"a"}));
-  QCOMPARE(listLines(), QStringList({nativePath(*dir / "a.fil")}));
-}
-
-// The dialog itself refuses a name of no existing file, in Russian, and stays open.
-void MainWindowTest::missingFileRefused() {
+// The dialog's refusal of a name of no existing file is Russian, and names the file with
+// the default extension (the refusal itself is the behaviour suite's).
+void MainWindowTest::refusalIsRussian() {
   QString refusal;
   bool stayedOpen = false;
   selectFiles([&](QWidget* modal) {
@@ -798,25 +484,6 @@ void MainWindowTest::missingFileRefused() {
   QVERIFY(stayedOpen);
   QVERIFY2(refusal.contains("missing.fil") && refusal.contains("Файл не найден"),
            qPrintable(refusal));
-  QCOMPARE(list()->count(), 0);
-  QVERIFY(!std::filesystem::exists(*dir / "800.fil"));
-}
-
-void MainWindowTest::secondOpeningStartsAtFirstPath() {
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
-  vostrel::test::writeFile(*dir / "b.fil", amaFile(records(3)));
-  selectFiles(choose(qstr(dir->path()), {"b.fil", "a.fil"}));
-  QCOMPARE(form->dlgOpen->fileName(), *dir / "b.fil");
-  QString initialName;
-  QString initialDir;
-  selectFiles([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    initialName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
-    initialDir = dialog->directory().absolutePath();
-    dialog->reject();
-  });
-  QCOMPARE(initialName, QString("b.fil"));
-  QCOMPARE(initialDir, qstr(dir->path()));
 }
 
 // The window is Russian, and so is Qt's own dialog, whatever the locale (the suite runs
@@ -890,50 +557,6 @@ void MainWindowTest::dialogFileModelIsRussian() {
   QVERIFY(columnsWhole);
 }
 
-// Typed names go to the run in the order typed, a FIFO that the dialog does not list
-// among them.
-void MainWindowTest::typedNamesKeepTheirOrder() {
-  vostrel::test::writeFile(*dir / "c3.fil", amaFile(records(1, 30)));
-  vostrel::test::writeFile(*dir / "ama1.fil", amaFile(records(1, 10)));
-  vostrel::test::writeFile(*dir / "b2.fil", amaFile(records(1, 20)));
-  auto pipe = *dir / "a0pipe.fil";
-  QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
-  std::thread feeder([&] {
-    // Not blocking, so that a run that never opens the FIFO fails the test, not hangs it.
-    int fd = -1;
-    for (int i = 0; i < 500 && fd < 0; ++i) {
-      fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (fd < 0) return;
-    ::fcntl(fd, F_SETFL, 0);
-    Bytes bytes = amaFile(records(1, 40));
-    if (::write(fd, bytes.data(), bytes.size()) < 0) bytes.clear();
-    ::close(fd);
-  });
-  // Typed key by key, as a user types: the dialog selects what it lists as the names grow.
-  selectFiles([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    QVERIFY(dialog);
-    dialog->setDirectory(qstr(dir->path()));
-    QTest::qWait(200);
-    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
-    QTest::keyClicks(box, "\"a0pipe.fil\" \"c3.fil\" \"ama1.fil\" \"b2\"");
-    QTest::qWait(100);
-    QTest::keyClick(box, Qt::Key_Return);
-  });
-  feeder.join();
-  QStringList expected;
-  for (const char* name : {"a0pipe.fil", "c3.fil", "ama1.fil", "b2.fil"}) {
-    expected << nativePath(*dir / name);
-  }
-  QCOMPARE(listLines(), expected);
-  auto order = records(1, 40);
-  for (auto more : {records(1, 30), records(1, 10), records(1, 20)}) order.push_back(more[0]);
-  QVERIFY(vostrel::test::sameBytes(vostrel::test::readFile(*dir / "800.fil"),
-                                   vostrel::test::expectedOutput(order)));
-}
-
 // Qt's dialog would keep its history in QtProject.conf; the window stores nothing. The
 // suite's configuration folder is empty at its start.
 void MainWindowTest::dialogStoresNoSettings() {
@@ -943,134 +566,6 @@ void MainWindowTest::dialogStoresNoSettings() {
   QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
   QVERIFY(config.exists());
   QCOMPARE(config.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-}
-
-// A failed run names its failure on the result line, whole, and tells it in the message
-// box with its reason and what to do next. A second run first empties the list and the
-// result line.
-void MainWindowTest::runFailure() {
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
-  selectFiles(choose(qstr(dir->path()), {"a.fil"}));
-  std::filesystem::remove(*dir / "800.fil");
-  std::filesystem::create_directory(*dir / "800.fil");
-
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  {
-    ModalAnswer modal({choose(qstr(dir->path()), {"a.fil"}), [&](QWidget* w) {
-                         auto* box = qobject_cast<QMessageBox*>(w);
-                         QVERIFY(box);
-                         title = box->windowTitle();
-                         text = box->text();
-                         icon = box->icon();
-                         box->button(QMessageBox::Ok)->click();
-                       }});
-    child<QPushButton>("btnSelectFiles")->click();
-    QVERIFY(modal.seen());
-    QVERIFY(!modal.timedOut());
-  }
-  const QString line = "Не удалось создать файл 800.fil";
-  QCOMPARE(listLines(), QStringList());
-  QCOMPARE(rezult(), line);
-  auto* label = child<QLabel>("lblRezult");
-  QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(line));
-  QVERIFY(label->geometry().right() < window()->width());
-  QCOMPARE(title, QString("ui_tests"));
-  QCOMPARE(icon, QMessageBox::Critical);
-  QCOMPARE(text, QString("Не удалось создать файл 800.fil: это папка.\n\n"
-                         "Проверьте папку с файлами и повторите.\n"
-                         "Прежний файл 800.fil, если он был, не изменён."));
-  QVERIFY(QApplication::activeModalWidget() == nullptr);
-}
-
-void MainWindowTest::unreadPathMarked() {
-  vostrel::test::writeFile(*dir / "a.fil", amaFile(records(3)));
-  vostrel::test::writeFile(*dir / "800.fil", amaFile(records(40)));
-  selectFiles(choose(qstr(dir->path()), {"800.fil", "a.fil"}));
-  QCOMPARE(listLines(),
-           QStringList({"Пропущен: " + nativePath(*dir / "800.fil"), nativePath(*dir / "a.fil")}));
-  QCOMPARE(list()->item(0)->toolTip(), QString("Это выходной файл"));
-  QCOMPARE(list()->item(1)->toolTip(), QString());
-  QCOMPARE(rezult(), QString("Обработано блоков: 1"));
-}
-
-void MainWindowTest::manyPathsGetScrollBar() {
-  QStringList names;
-  for (int i = 0; i < 30; ++i) {
-    QString name = QString("f%1.fil").arg(i, 2, 10, QChar('0'));
-    vostrel::test::writeFile(*dir / name.toStdString(), amaFile(records(1, i)));
-    names << name;
-  }
-  selectFiles(choose(qstr(dir->path()), names));
-  QCOMPARE(list()->count(), 30);
-  QVERIFY(list()->verticalScrollBar()->isVisible());
-  QCOMPARE(list()->verticalScrollBar()->value(), 0);  // does not follow the new lines
-  QCOMPARE(
-      list()->visualItemRect(list()->item(1)).top() - list()->visualItemRect(list()->item(0)).top(),
-      13);
-}
-
-// The handler has no wrapper of its own: the toolkit runs it guarded, however the button
-// is pressed.
-void MainWindowTest::exceptionBox_data() {
-  QTest::addColumn<bool>("abort");
-  QTest::addColumn<bool>("byEscape");
-  QTest::newRow("from a handler") << false << false;
-  QTest::newRow("from a handler, by Esc") << false << true;
-  QTest::newRow("EAbort is silent") << true << false;
-}
-
-void MainWindowTest::exceptionBox() {
-  QFETCH(bool, abort);
-  QFETCH(bool, byEscape);
-  form->btnClose->setOnClick([abort] {
-    if (abort) throw EAbort();
-    throw Exception("Сбой в обработчике");
-  });
-
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons;
-  ModalAnswer modal([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    QVERIFY(box);
-    title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    buttons = box->standardButtons();
-    box->button(QMessageBox::Ok)->click();
-  });
-  auto* button = child<QPushButton>("btnClose");
-  if (byEscape) {
-    QTest::keyClick(button, Qt::Key_Escape);
-  } else {
-    button->click();
-  }
-  QVERIFY(window()->isVisible());
-  if (abort) {
-    QVERIFY(!modal.seen());
-    return;
-  }
-  QVERIFY(modal.seen());
-  QCOMPARE(title, QString::fromStdString(Application->Title()));
-  QCOMPARE(title, QString("ui_tests"));
-  QCOMPARE(text, QString("Сбой в обработчике"));
-  QCOMPARE(icon, QMessageBox::Critical);
-  QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-}
-
-void MainWindowTest::startUpFailure() {
-  QString text;
-  ModalAnswer modal([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    QVERIFY(box);
-    text = box->text();
-    box->button(QMessageBox::Ok)->click();
-  });
-  int status = Application->start([] { throw Exception("Форма не прочитана"); });
-  QCOMPARE(status, 1);
-  QVERIFY(modal.seen());
-  QCOMPARE(text, QString("Форма не прочитана"));
 }
 
 int main(int argc, char** argv) {

@@ -1,11 +1,25 @@
 #!/bin/sh
 # Runs the window's tests with a folder that holds a FIFO named b.fil, a source whose
-# reading blocks until the test writes it. Wine cannot make one itself.
+# reading blocks until the test writes it. Wine cannot make one itself, nor wait in
+# opening one for its other end; so a relay here opens b.fil for writing, which returns
+# once the run has opened it to read, says so by making b.fil.opened, and holds b.fil
+# open until the test, done writing, makes b.fil.done.
 #   with_fifo.sh WINE TEST-PROGRAM [ARGUMENTS...]
 set -eu
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-mkfifo "$folder/b.fil"
+fifo=$folder/b.fil
+mkfifo "$fifo"
+(
+  while :; do
+    exec 3>"$fifo"
+    : >"$fifo.opened"
+    while [ ! -e "$fifo.done" ]; do sleep 0.01; done
+    exec 3>&-
+    rm -f "$fifo.opened" "$fifo.done"
+  done
+) &
+relay=$!
+trap 'kill $relay 2>/dev/null; rm -rf "$folder"' EXIT
 wine=$1
 shift
 VOSTREL_FIFO_FOLDER=$(winepath -w "$folder" 2>/dev/null) "$wine" "$@"

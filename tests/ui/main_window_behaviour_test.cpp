@@ -1,0 +1,568 @@
+// The main window's behaviour, written once for every backend: what the operator reads,
+// the keys, the open dialog and the runs it starts, the failure and exception boxes. The
+// backend's driver reads its own widgets or windows and presses real keys; what only one
+// platform has (styles, colours, scaling, pixels of the screen) is in its own suite.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "messages/texts.h"
+#include "support/files.h"
+#include "tab_form.h"
+#include "ui/Main.h"
+#include "ui/credits.h"
+#include "ui/toolkit/Exceptions.h"
+#include "ui/toolkit/TApplication.h"
+#include "window_driver.h"
+
+namespace vostrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kPatience = 10s;
+// Long enough for a window that should not come to have come.
+constexpr auto kNoWindow = 500ms;
+
+std::unique_ptr<WindowDriver> theDriver;
+WindowDriver& driver() { return *theDriver; }
+
+// A path as the list shows it: UTF-8, with the platform's separators.
+std::string shown(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+std::string quoted(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "\"" : " \"") + name + "\"";
+  return text;
+}
+
+std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The controls visited from the focus on, by presses of key, the first one included.
+std::vector<std::string> visits(const TForm& form, Key key, int presses) {
+  std::vector<std::string> names;
+  for (int i = 0; i < presses; ++i) {
+    names.push_back(driver().focused(form));
+    driver().press(key);
+  }
+  return names;
+}
+
+class main_window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startDir_ = fs::current_path();
+    form_ = std::make_unique<TfrmMain>();
+    driver().show(*form_);
+  }
+  void TearDown() override {
+    form_.reset();
+    driver().settle(20ms);
+    fs::current_path(startDir_);
+  }
+
+  TfrmMain& form() { return *form_; }
+  const fs::path& startDir() const { return startDir_; }
+  std::vector<std::string> rows() { return driver().lines(form(), "lbFileNames"); }
+  std::string rezult() { return driver().caption(form(), "lblRezult"); }
+  std::vector<std::string> memo(std::string_view name) { return driver().lines(form(), name); }
+
+  // Presses btnSelectFiles and answers the dialog, and what it opens, in turn.
+  void selectFiles(std::vector<ModalReply> answers) {
+    auto pending = driver().answer(std::move(answers), kPatience);
+    driver().click(form(), "btnSelectFiles");
+    ASSERT_TRUE(pending->seen());
+    ASSERT_FALSE(pending->leftOpen());
+  }
+  void choose(const fs::path& folder, const std::vector<std::string>& names) {
+    selectFiles({ChooseFiles{folder, quoted(names)}});
+  }
+
+  TempDir dir_;
+
+ private:
+  fs::path startDir_;
+  std::unique_ptr<TfrmMain> form_;
+};
+
+TEST_F(main_window, texts) {
+  EXPECT_EQ(driver().caption(form(), "frmMain"), "Vostrel for S-12 v1.01");
+  EXPECT_EQ(form().caption(), "Vostrel for S-12 v1.01");
+  EXPECT_EQ(driver().caption(form(), "btnSelectFiles"), "Выбрать");
+  EXPECT_EQ(driver().caption(form(), "btnClose"), "Закрыть");
+  EXPECT_EQ(form().btnClose->caption(), "Закрыть");
+  EXPECT_TRUE(form().btnClose->cancel());
+  EXPECT_FALSE(form().btnSelectFiles->cancel());
+  EXPECT_EQ(driver().caption(form(), "Label1"), "Обработанные файлы:");
+  EXPECT_EQ(rezult(), "");
+  EXPECT_TRUE(rows().empty());
+  // The credit lines are set when the program is built; an empty one is not shown.
+  EXPECT_EQ(driver().caption(form(), "Label2"), std::string("Автор: ") + kCreditAuthor);
+  EXPECT_EQ(driver().caption(form(), "Label3"), std::string("E-Mail: ") + kCreditEmail);
+  EXPECT_EQ(driver().caption(form(), "Label4"), kCreditWeb);
+  EXPECT_EQ(driver().visible(form(), "Label2"), *kCreditAuthor != '\0');
+  EXPECT_EQ(driver().visible(form(), "Label3"), *kCreditEmail != '\0');
+  EXPECT_EQ(driver().visible(form(), "Label4"), *kCreditWeb != '\0');
+
+  const std::vector<TText> memo1 = {"Выберите все АМА-файлы (через",
+                                    "CTRL+ или SHIFT+), из которых",
+                                    "нужно сформировать файл 800. ",
+                                    "Процесс обработки будет отобра-",
+                                    "жаться в окне \"Обработанные ",
+                                    "файлы\".",
+                                    " ",
+                                    " "};
+  EXPECT_EQ(memo("Memo1"), memo1);
+  EXPECT_EQ(form().Memo1->lines(), memo1);
+  const std::vector<TText> memo2 = {"Программа помогает восстановить ",
+                                    "тарификационные данные S-12, если",
+                                    "оператор в процессе снятия тарифи-",
+                                    "кационных данных ошибся и два ра-",
+                                    "за подряд дал команду \u0421RN:164 c",
+                                    "опцией ACTIVATE. Подробнее см.",
+                                    "файл README.TXT",
+                                    " "};
+  ASSERT_EQ(memo("Memo2"), memo2);
+  EXPECT_EQ(memo("Memo2")[4].back(), 'c');  // Latin, as the command is spelt
+  EXPECT_EQ(form().Memo2->lines(), memo2);
+}
+
+struct Place {
+  const char* name;
+  TRect rect;
+  bool sizedByText;  // a label: its size is its text's in the platform's font
+};
+
+void PrintTo(const Place& place, std::ostream* os) { *os << place.name; }
+
+class control_place : public main_window, public ::testing::WithParamInterface<Place> {};
+
+TEST_P(control_place, is_the_designed_one) {
+  const Place& place = GetParam();
+  TRect shown = driver().bounds(form(), place.name);
+  if (place.sizedByText) {
+    EXPECT_EQ(shown.left, place.rect.left);
+    EXPECT_EQ(shown.top, place.rect.top);
+  } else {
+    EXPECT_EQ(shown, place.rect);
+  }
+  EXPECT_EQ(form().findControl(place.name)->bounds(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(controls, control_place,
+                         ::testing::Values(Place{"btnSelectFiles", {8, 32, 75, 25}, false},
+                                           Place{"lbFileNames", {8, 96, 257, 169}, false},
+                                           Place{"btnClose", {216, 296, 51, 25}, false},
+                                           Place{"Memo1", {88, 8, 185, 73}, false},
+                                           Place{"Memo2", {8, 272, 201, 97}, false},
+                                           Place{"Label1", {8, 80, 0, 0}, true},
+                                           Place{"lblRezult", {11, 272, 0, 0}, true},
+                                           Place{"Label2", {80, 376, 0, 0}, true},
+                                           Place{"Label3", {88, 392, 0, 0}, true},
+                                           Place{"Label4", {96, 408, 0, 0}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(main_window, tab_order_and_first_focus) {
+  EXPECT_EQ(driver().focused(form()), "btnSelectFiles");
+  EXPECT_EQ(form().focusedControl(), form().btnSelectFiles);
+  EXPECT_EQ(visits(form(), Key::tab, 6),
+            (std::vector<std::string>{"btnSelectFiles", "lbFileNames", "btnClose", "Memo1", "Memo2",
+                                      "btnSelectFiles"}));
+  EXPECT_EQ(visits(form(), Key::backTab, 6),
+            (std::vector<std::string>{"lbFileNames", "btnSelectFiles", "Memo2", "Memo1", "btnClose",
+                                      "lbFileNames"}));
+}
+
+// A form of the toolkit's own whose tab order is not its creation order.
+TEST(tab_form, tab_order_is_not_creation_order) {
+  TabForm tabs;
+  driver().show(tabs);
+  EXPECT_EQ(visits(tabs, Key::tab, 4), TabForm::tabVisits());
+  EXPECT_EQ(tabs.focusedControl(), tabs.findControl("btnC"));
+  driver().press(Key::backTab);
+  EXPECT_EQ(driver().focused(tabs), "btnB");
+  driver().press(Key::backTab);
+  EXPECT_EQ(driver().focused(tabs), "btnA");
+}
+
+struct KeyCase {
+  const char* name;
+  const char* focus;
+  Key key;
+  bool opensDialog;
+  bool closes;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class keys : public main_window, public ::testing::WithParamInterface<KeyCase> {};
+
+// A key does what the focused control says, and no memo takes it for text.
+TEST_P(keys, do_what_the_focus_says) {
+  const KeyCase& c = GetParam();
+  driver().setFocus(form(), c.focus);
+  ASSERT_EQ(driver().focused(form()), c.focus);
+  auto memo1 = memo("Memo1"), memo2 = memo("Memo2");
+  auto pending = driver().answer({Dismiss{}}, c.opensDialog ? kPatience : kNoWindow);
+  driver().press(c.key);
+  driver().settle(100ms);
+  EXPECT_EQ(pending->seen(), c.opensDialog);
+  EXPECT_EQ(driver().visible(form(), "frmMain"), !c.closes);
+  EXPECT_EQ(form().visible(), !c.closes);
+  EXPECT_EQ(memo("Memo1"), memo1);
+  EXPECT_EQ(memo("Memo2"), memo2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, keys,
+    ::testing::Values(KeyCase{"return_on_select", "btnSelectFiles", Key::enter, true, false},
+                      KeyCase{"keypad_enter_on_select", "btnSelectFiles", Key::keypadEnter, true,
+                              false},
+                      KeyCase{"space_on_select", "btnSelectFiles", Key::space, true, false},
+                      KeyCase{"return_on_close", "btnClose", Key::enter, false, true},
+                      KeyCase{"space_on_close", "btnClose", Key::space, false, true},
+                      KeyCase{"return_on_list", "lbFileNames", Key::enter, false, false},
+                      KeyCase{"esc_on_select", "btnSelectFiles", Key::escape, false, true},
+                      KeyCase{"esc_on_list", "lbFileNames", Key::escape, false, true},
+                      KeyCase{"esc_on_close", "btnClose", Key::escape, false, true},
+                      KeyCase{"esc_in_memo1", "Memo1", Key::escape, false, false},
+                      KeyCase{"esc_in_memo2", "Memo2", Key::escape, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What is typed into a memo changes what it shows, and nothing else: the next run is as
+// it would have been.
+TEST_F(main_window, memos_take_typing) {
+  const std::vector<TText> before = form().Memo2->lines();
+  driver().setFocus(form(), "Memo2");
+  driver().type("xy");
+  driver().press(Key::enter);
+  driver().settle(100ms);
+  ASSERT_GE(memo("Memo2").size(), 2u);
+  EXPECT_EQ(memo("Memo2")[0], "xy");
+  EXPECT_EQ(memo("Memo2")[1].rfind("Программа", 0), 0u);
+  EXPECT_NE(form().Memo2->lines(), before);
+  EXPECT_TRUE(form().visible());
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(memo("Memo1")[0], "Выберите все АМА-файлы (через");
+
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  choose(dir_.path(), {"a.fil"});
+  EXPECT_EQ(rows(), std::vector<std::string>{shown(dir_ / "a.fil")});
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+}
+
+TEST_F(main_window, whole_run_with_cyrillic_names) {
+  fs::path folder = dir_ / fs::path(u8"Папка АМА");
+  fs::create_directory(folder);
+  fs::path one = folder / fs::path(u8"Файл один.fil"), two = folder / fs::path(u8"Файл два.fil");
+  writeFile(one, amaFile(records(20)));
+  writeFile(two, amaFile(records(20, 100)));
+  choose(folder, {"Файл два.fil", "Файл один.fil"});
+
+  EXPECT_EQ(rows(), (std::vector<std::string>{shown(two), shown(one)}));
+  EXPECT_EQ(rezult(), "Обработано блоков: 2");
+  // At least as wide as Memo2's first line behind it.
+  EXPECT_EQ(driver().bounds(form(), "lblRezult").width, 198);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), folder));
+  EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"),
+                        expectedOutput(concat(records(20, 100), records(20)))));
+  EXPECT_EQ(form().dlgOpen->fileName(), two);
+}
+
+// The run does not return to the event loop: the list paints each new row itself, before
+// the row's file is opened. The second file is a FIFO that holds the run in opening it
+// until a second thread writes it; that thread first reads what the list last painted.
+TEST_F(main_window, row_painted_before_each_file) {
+  auto fifo = driver().fifo();
+  if (!fifo) GTEST_SKIP() << "the platform cannot make a FIFO here";
+  fs::path folder = fifo->path().parent_path();
+  writeFile(folder / "a.fil", amaFile(records(2)));
+  writeFile(folder / "c.fil", amaFile(records(2, 20)));
+  auto paints = driver().watchPaints(form(), "lbFileNames");
+  std::atomic<int> rowsWhenOpened{-1};
+  std::thread feeder([&] {
+    if (!fifo->open()) return;
+    rowsWhenOpened = paints->rowsPainted();
+    if (!fifo->write(amaFile(records(1, 50)))) rowsWhenOpened = -2;
+    fifo->close();
+  });
+  choose(folder, {"a.fil", shown(fifo->path().filename()), "c.fil"});
+  feeder.join();
+  EXPECT_EQ(rowsWhenOpened, 2);
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+  EXPECT_TRUE(
+      sameBytes(readFile(folder / "800.fil"),
+                expectedOutput(concat(concat(records(2), records(1, 50)), records(2, 20)))));
+}
+
+TEST_F(main_window, dismissing_changes_nothing) {
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  choose(dir_.path(), {"a.fil"});
+  auto before = rows();
+  selectFiles({Dismiss{}});
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+}
+
+struct TypedCase {
+  const char* name;
+  const char* typed;
+  bool withoutExtension;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class typed_name : public main_window, public ::testing::WithParamInterface<TypedCase> {};
+
+// One name, however it is typed, is one full path.
+TEST_P(typed_name, is_one_full_path) {
+  if (GetParam().withoutExtension && !driver().dialogAddsExtension()) {
+    GTEST_SKIP() << "the platform's dialog adds no extension to a name it cannot find";
+  }
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  selectFiles({ChooseFiles{dir_.path(), GetParam().typed}});
+  EXPECT_EQ(rows(), std::vector<std::string>{shown(dir_ / "a.fil")});
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(names, typed_name,
+                         ::testing::Values(TypedCase{"bare", "a.fil", false},
+                                           TypedCase{"without_extension", "a", true},
+                                           TypedCase{"quoted_without_extension", "\"a\"", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The dialog itself refuses a name of no existing file, and stays open.
+TEST_F(main_window, missing_name_refused_by_the_dialog) {
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  MessageBoxSeen refusal;
+  bool stayedOpen = false;
+  selectFiles({ChooseRefused{dir_.path(), "\"missing.fil\"", &refusal, &stayedOpen}});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_NE(refusal.text, "");
+  EXPECT_TRUE(rows().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "800.fil"));
+}
+
+// The dialog opens again at the first file chosen before, wherever the program is now.
+TEST_F(main_window, second_opening_starts_at_first_path) {
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  writeFile(dir_ / "b.fil", amaFile(records(3)));
+  choose(dir_.path(), {"b.fil", "a.fil"});
+  EXPECT_EQ(form().dlgOpen->fileName(), dir_ / "b.fil");
+  fs::current_path(startDir());
+  DialogStart start;
+  selectFiles({ReadDialogStart{&start}});
+  EXPECT_EQ(start.name, "b.fil");
+  EXPECT_TRUE(fs::equivalent(start.folder, dir_.path())) << shown(start.folder);
+}
+
+std::shared_ptr<void> makeFolder(const fs::path& output) {
+  fs::remove(output);
+  fs::create_directory(output);
+  return {};
+}
+
+// A failed run names its failure on the result line, whole, and tells it in the message
+// box with the application's title, its reason and what to do next. A second run first
+// empties the list. Each platform adds its own ways of refusing the output.
+TEST_F(main_window, run_failure_named_on_the_line_and_told_in_the_box) {
+  std::vector<OutputSpoiler> spoilers = {{"output_is_a_folder", makeFolder, "это папка"}};
+  for (auto& more : driver().outputSpoilers()) spoilers.push_back(more);
+  const std::string line = "Не удалось создать файл 800.fil";
+  for (const OutputSpoiler& spoiler : spoilers) {
+    SCOPED_TRACE(spoiler.name);
+    fs::path folder = dir_ / spoiler.name;
+    fs::create_directory(folder);
+    writeFile(folder / "a.fil", amaFile(records(3)));
+    choose(folder, {"a.fil"});
+    std::shared_ptr<void> held = spoiler.spoil(folder / "800.fil");
+    MessageBoxSeen box;
+    selectFiles({ChooseFiles{folder, "a.fil"}, ReadMessageBox{&box}});
+    held.reset();
+
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(rezult(), line);
+    TRect label = driver().bounds(form(), "lblRezult"), memo2 = driver().bounds(form(), "Memo2");
+    EXPECT_GE(label.width, driver().textWidth(form(), "lblRezult", line));
+    EXPECT_GE(label.left + label.width, memo2.left + memo2.width);
+    EXPECT_LE(label.left + label.width, driver().clientArea(form()).width);
+    EXPECT_EQ(box.title, Application->Title());
+    EXPECT_TRUE(box.errorIcon);
+    EXPECT_EQ(box.text.rfind(line + ": " + spoiler.reason + ".\n\n", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("\nПрежний файл 800.fil, если он был, не изменён."), std::string::npos)
+        << box.text;
+    if (spoiler.spoil == makeFolder) {
+      EXPECT_EQ(box.text, line +
+                              ": это папка.\n\nПроверьте папку с файлами и повторите.\n"
+                              "Прежний файл 800.fil, если он был, не изменён.");
+    }
+  }
+}
+
+// The output is skipped and named so; a file another program holds is not read and named
+// so, with its reason in the row's hint.
+TEST_F(main_window, unread_and_skipped_rows) {
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  writeFile(dir_ / "locked.fil", amaFile(records(3, 50)));
+  writeFile(dir_ / "800.fil", amaFile(records(40)));
+  std::shared_ptr<void> held = driver().holdExclusively(dir_ / "locked.fil");
+  std::vector<std::string> names = {"800.fil", "a.fil"};
+  std::vector<std::string> expected = {std::string(text::kSkipped) + shown(dir_ / "800.fil"),
+                                       shown(dir_ / "a.fil")};
+  if (held) {
+    names.insert(names.begin() + 1, "locked.fil");
+    expected.insert(expected.begin() + 1, std::string(text::kNotRead) + shown(dir_ / "locked.fil"));
+  }
+  choose(dir_.path(), names);
+  held.reset();
+
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(driver().rowHint(form(), "lbFileNames", 0), "Это выходной файл");
+  if (expected.size() == 3) {
+    EXPECT_NE(driver().rowHint(form(), "lbFileNames", 1), "");
+  }
+  EXPECT_EQ(driver().rowHint(form(), "lbFileNames", int(expected.size()) - 1), "");
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+}
+
+TEST_F(main_window, many_paths_get_a_scroll_bar) {
+  EXPECT_FALSE(driver().scrollBarShown(form(), "lbFileNames"));
+  std::vector<std::string> names;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "f" + std::to_string(100 + i).substr(1) + ".fil";
+    writeFile(dir_ / name, amaFile(records(1, i)));
+    names.push_back(name);
+  }
+  choose(dir_.path(), names);
+  EXPECT_EQ(rows().size(), 30u);
+  EXPECT_TRUE(driver().scrollBarShown(form(), "lbFileNames"));
+  EXPECT_EQ(driver().topRow(form(), "lbFileNames"), 0);  // does not follow the new rows
+  EXPECT_EQ(driver().rowBounds(form(), "lbFileNames", 1).top -
+                driver().rowBounds(form(), "lbFileNames", 0).top,
+            13);
+}
+
+// Two files in one folder too long for the list still look different: the folder loses
+// its middle, the names stay.
+TEST_F(main_window, long_paths_keep_their_names) {
+  fs::path folder =
+      dir_ / fs::path(u8"пппппппппппп очень длинная папка с данными станции за декабрь");
+  fs::create_directory(folder);
+  writeFile(folder / "ama1.fil", amaFile(records(1)));
+  writeFile(folder / "ama2.fil", amaFile(records(1, 1)));
+  choose(folder, {"ama1.fil", "ama2.fil"});
+  ASSERT_EQ(rows(),
+            (std::vector<std::string>{shown(folder / "ama1.fil"), shown(folder / "ama2.fil")}));
+  // The path is wider than the list.
+  ASSERT_GT(driver().textWidth(form(), "lbFileNames", rows()[0]),
+            driver().rowBounds(form(), "lbFileNames", 0).width);
+  form().lbFileNames->repaintNow();
+  EXPECT_NE(driver().rowEndPixels(form(), "lbFileNames", 0),
+            driver().rowEndPixels(form(), "lbFileNames", 1));
+}
+
+// Typed names go to the run in the order typed, not the dialog's: a FIFO that the
+// dialog does not list among them, and a name without its extension where the dialog
+// adds it. The FIFO is not the first name: Wine's dialog may open a first name itself,
+// and would then take the run's place at the FIFO's other end.
+TEST_F(main_window, typed_names_keep_their_order) {
+  auto fifo = driver().fifo();
+  if (!fifo) GTEST_SKIP() << "the platform cannot make a FIFO here";
+  fs::path folder = fifo->path().parent_path();
+  writeFile(folder / "c3.fil", amaFile(records(1, 30)));
+  writeFile(folder / "ama1.fil", amaFile(records(1, 10)));
+  writeFile(folder / "b2.fil", amaFile(records(1, 20)));
+  std::thread feeder([&] {
+    if (fifo->open()) fifo->write(amaFile(records(1, 40)));
+    fifo->close();
+  });
+  std::string pipe = shown(fifo->path().filename());
+  std::string last = driver().dialogAddsExtension() ? "b2" : "b2.fil";
+  selectFiles({ChooseFiles{folder, quoted({"c3.fil", pipe, "ama1.fil", last}), true}});
+  feeder.join();
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{shown(folder / "c3.fil"), shown(fifo->path()),
+                                      shown(folder / "ama1.fil"), shown(folder / "b2.fil")}));
+  std::vector<Bytes> order = records(1, 30);
+  for (auto more : {records(1, 40), records(1, 10), records(1, 20)}) order.push_back(more[0]);
+  EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"), expectedOutput(order)));
+}
+
+struct ThrowCase {
+  const char* name;
+  bool abort;
+  bool byEscape;  // else clicked
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
+
+class exception_box : public main_window, public ::testing::WithParamInterface<ThrowCase> {};
+
+// The handler has no wrapper of its own: the toolkit runs it guarded, however the button
+// is pressed.
+TEST_P(exception_box, shows_the_message_and_goes_on) {
+  const ThrowCase& c = GetParam();
+  form().btnClose->setOnClick([abort = c.abort] {
+    if (abort) throw EAbort();
+    throw Exception("Сбой в обработчике");
+  });
+  MessageBoxSeen box;
+  auto pending = driver().answer({ReadMessageBox{&box}}, c.abort ? kNoWindow : kPatience);
+  if (c.byEscape) {
+    driver().setFocus(form(), "btnClose");
+    driver().press(Key::escape);
+  } else {
+    driver().click(form(), "btnClose");
+  }
+  EXPECT_EQ(pending->seen(), !c.abort);
+  EXPECT_TRUE(driver().visible(form(), "frmMain"));
+  if (c.abort) return;
+  EXPECT_EQ(box.title, Application->Title());
+  EXPECT_EQ(box.title, "ui_behaviour_tests");
+  EXPECT_EQ(box.text, "Сбой в обработчике");
+  EXPECT_TRUE(box.errorIcon);
+  EXPECT_EQ(box.buttons, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(throws, exception_box,
+                         ::testing::Values(ThrowCase{"from_a_handler", false, false},
+                                           ThrowCase{"from_a_handler_by_esc", false, true},
+                                           ThrowCase{"eabort_is_silent", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(start_up, failure_is_shown_and_exits_one) {
+  MessageBoxSeen box;
+  auto pending = driver().answer({ReadMessageBox{&box}}, kPatience);
+  int status = Application->start([] { throw Exception("Форма не прочитана"); });
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(pending->seen());
+  EXPECT_EQ(box.text, "Форма не прочитана");
+  EXPECT_TRUE(box.errorIcon);
+}
+
+}  // namespace
+}  // namespace vostrel::test
+
+int main(int argc, char** argv) {
+  TApplication application(argc, argv, applicationSettings());
+  Application->Initialize();
+  ::testing::InitGoogleTest(&argc, argv);
+  vostrel::test::theDriver = vostrel::test::makeDriver();
+  int status = RUN_ALL_TESTS();
+  vostrel::test::theDriver.reset();
+  return status;
+}
