@@ -7,9 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -220,43 +222,45 @@ using KeyBuckets = std::array<Words, 256>;
 inline constexpr std::size_t kHashers = 2;
 using HashersKeys = std::array<KeyBuckets, kHashers>;
 
+// Records above which a second thread pays: below, its buffer and its partly filled
+// pages would cost a small input more memory per record than the bound allows, for
+// little time.
+inline constexpr std::int64_t kAloneUpTo = std::int64_t{2} << 20;  // about 128 MiB
+
+// Runs work(0) on this thread and, when helped, work(1) on a second one meanwhile;
+// alone when no thread can be had.
+template <typename Work>
+void runShared(bool helped, Work&& work) {
+  std::thread helper;
+  try {
+    if (helped) helper = std::thread([&] { work(1); });
+  } catch (const std::system_error&) {
+  }
+  work(0);
+  if (helper.joinable()) helper.join();
+}
+
 // The keys (the hash's high half) that the first pass saw more than once, sorted, each
 // with the low half of the hash and the ordinal + 1 of the first record that the second
-// pass found with it (0: none yet). Three words an entry, in the first pass's memory.
+// pass found with it (0: none yet). Three words an entry, written as the first pass's
+// keys are freed, in large pages: they are read at random.
 class Candidates {
  public:
   static constexpr std::size_t kWords = 3;
 
   // Takes the first pass's keys, one per record, freeing each bucket as it goes; false
   // when memory runs out.
-  bool build(HashersKeys& keys) {
-    Words scratch;
-    const std::size_t scratchSize = scratchFor(keys);
-    if (!scratch.resize(scratchSize)) return false;
-    for (std::size_t b = 0; b < keys[0].size(); ++b) {
+  bool build(HashersKeys& keys, bool helped) {
+    std::array<std::size_t, std::tuple_size_v<KeyBuckets>> kept{};
+    if (!sortBuckets(keys, kept, helped)) return false;
+    count_ = std::accumulate(kept.begin(), kept.end(), std::size_t{0});
+    entries_ = LargePages<std::uint32_t>(count_ * kWords);
+    if (!entries_) return false;
+    for (std::size_t b = 0, i = 0; b < kept.size(); ++b) {
       Words& bucket = keys[0][b];
-      for (std::size_t h = 1; h < kHashers; ++h) {
-        if (!bucket.append(keys[h][b])) return false;
-        keys[h][b].release();
-      }
-      sortKeys(bucket.data(), bucket.data() + bucket.size(), 24, {scratch.data(), scratchSize});
-      const std::size_t kept = keepRepeated(bucket);
-      for (std::size_t i = 0; i < kept; ++i) {
-        if (!words_.push(bucket.data()[i])) return false;
-      }
+      for (std::size_t k = 0; k < kept[b]; ++k, ++i) entries_[kWords * i] = bucket.data()[k];
       bucket.release();
     }
-    const std::size_t count = words_.size();
-    // Moves each key to its entry from the last down, so that none is overwritten unread.
-    if (!words_.resize(count * kWords)) return false;
-    std::uint32_t* w = words_.data();
-    for (std::size_t i = count; i-- > 0;) {
-      w[kWords * i] = w[i];
-      w[kWords * i + 1] = w[kWords * i + 2] = 0;
-    }
-    words_.setSize(count * kWords);
-    entries_ = w;
-    count_ = count;
     return index();
   }
 
@@ -274,19 +278,41 @@ class Candidates {
   // its first entry, each fetched into the cache while other records are looked up.
   void prefetchBucket(std::uint32_t key) const { prefetch(&starts_[std::uint64_t{key} >> shift_]); }
   void prefetchEntries(std::uint32_t key) const {
-    prefetch(entries_ + kWords * starts_[std::uint64_t{key} >> shift_]);
+    prefetch(&entries_[kWords * starts_[std::uint64_t{key} >> shift_]]);
   }
 
   // The entry of key, or nothing when the key was seen once.
   std::uint32_t* find(std::uint32_t key) {
     const std::uint64_t bucket = std::uint64_t{key} >> shift_;
     for (std::uint32_t i = starts_[bucket]; i < starts_[bucket + 1]; ++i) {
-      if (entries_[kWords * i] == key) return entries_ + kWords * i;
+      if (entries_[kWords * i] == key) return &entries_[kWords * i];
     }
     return nullptr;
   }
 
  private:
+  // Sorts each bucket, the keys of all hashers in one, and keeps its repeated keys at its
+  // front: the buckets taken in turn by this thread and, when helped, one more.
+  static bool sortBuckets(HashersKeys& keys, std::span<std::size_t> kept, bool helped) {
+    const std::size_t scratchSize = scratchFor(keys);
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    runShared(helped, [&](std::size_t) {
+      Words scratch;
+      if (!scratch.resize(scratchSize)) failed = true;
+      for (std::size_t b = 0; !failed && (b = next++) < kept.size();) {
+        Words& bucket = keys[0][b];
+        for (std::size_t h = 1; h < kHashers && !failed; ++h) {
+          if (!bucket.append(keys[h][b])) failed = true;
+          keys[h][b].release();
+        }
+        sortKeys(bucket.data(), bucket.data() + bucket.size(), 24, {scratch.data(), scratchSize});
+        kept[b] = keepRepeated(bucket);
+      }
+    });
+    return !failed;
+  }
+
   // As many keys as the largest bucket, which hashes spread evenly keep near 1/256 of
   // them all; but never more than a small share of them.
   static std::size_t scratchFor(HashersKeys& keys) {
@@ -333,8 +359,7 @@ class Candidates {
     return true;
   }
 
-  Words words_;
-  std::uint32_t* entries_ = nullptr;  // in words_
+  LargePages<std::uint32_t> entries_;
   std::size_t count_ = 0;
   int shift_ = 32;
   LargePages<std::uint32_t> starts_;
@@ -479,7 +504,10 @@ class Search {
       starts_.push_back(report_.records);
       report_.records += records;
     }
-    if (!failed() && allows(report_.records) && candidates_.build(keys_)) return true;
+    if (!failed() && allows(report_.records) &&
+        candidates_.build(keys_, report_.records > kAloneUpTo)) {
+      return true;
+    }
     report_.error = std::make_error_code(std::errc::not_enough_memory);
     return false;
   }
@@ -686,27 +714,17 @@ void hashFiles(const PathList& paths, Search& search, std::size_t hasher, AmaFil
   }
 }
 
-// The first pass, alone until the input proves large: on a small one a second thread,
-// its buffer and its keys' partly filled pages would cost more memory per record than
-// the bound allows, for little time. Without a thread the pass goes on alone.
+// The first pass, alone until the input proves large, then with a second thread.
 void hashAmaFiles(const PathList& paths, Search& search, AmaFileReader& reader) {
-  constexpr std::int64_t kAloneUpTo = std::int64_t{2} << 20;  // records, about 128 MiB
   std::atomic<std::size_t> next = 0;
   std::int64_t hashed = 0;
   hashFiles(paths, search, 0, reader, next, hashed, kAloneUpTo);
-  std::thread helper;
-  try {
-    if (next < paths.size()) {
-      helper = std::thread([&] {
-        AmaFileReader own(kReaderBuffer);
-        std::int64_t helped = 0;
-        hashFiles(paths, search, 1, own, next, helped);
-      });
-    }
-  } catch (const std::system_error&) {
-  }
-  hashFiles(paths, search, 0, reader, next, hashed);
-  if (helper.joinable()) helper.join();
+  runShared(next < paths.size(), [&](std::size_t hasher) {
+    if (hasher == 0) return hashFiles(paths, search, 0, reader, next, hashed);
+    AmaFileReader own(kReaderBuffer);
+    std::int64_t helped = 0;
+    hashFiles(paths, search, 1, own, next, helped);
+  });
 }
 
 void searchAmaFiles(const PathList& paths, Search& search) {
