@@ -222,11 +222,6 @@ using KeyBuckets = std::array<Words, 256>;
 inline constexpr std::size_t kHashers = 2;
 using HashersKeys = std::array<KeyBuckets, kHashers>;
 
-// Records above which a second thread pays: below, its buffer and its partly filled
-// pages would cost a small input more memory per record than the bound allows, for
-// little time.
-inline constexpr std::int64_t kAloneUpTo = std::int64_t{2} << 20;  // about 128 MiB
-
 // Runs work(0) on this thread and, when helped, work(1) on a second one meanwhile;
 // alone when no thread can be had.
 template <typename Work>
@@ -471,10 +466,11 @@ class Search {
   static constexpr std::int64_t kMaxRecords = std::numeric_limits<std::uint32_t>::max() - 1;
 
   Search(const PathList& paths, OffsetOf offsetOf, const RepeatFound& onRepeat,
-         const RecordHash& hash)
+         const DuplicateOptions& options)
       : paths_(paths),
-        hash_(hash),
-        plainHash_(isPlainHash(hash)),
+        hash_(options.hash),
+        plainHash_(isPlainHash(options.hash)),
+        aloneUpTo_(options.aloneUpTo),
         recordsByFile_(paths.size()),
         rereader_(paths, offsetOf),
         grouper_(onRepeat),
@@ -497,6 +493,7 @@ class Search {
   }
   void counted(std::size_t file, std::int64_t records) { recordsByFile_[file] = records; }
   bool failed() const { return outOfMemory_ || bool(report_.error); }
+  std::int64_t aloneUpTo() const { return aloneUpTo_; }
 
   // The second pass: each file again, as many records as the first pass found in it.
   bool beginSecondPass() {
@@ -505,7 +502,7 @@ class Search {
       report_.records += records;
     }
     if (!failed() && allows(report_.records) &&
-        candidates_.build(keys_, report_.records > kAloneUpTo)) {
+        candidates_.build(keys_, report_.records > aloneUpTo_)) {
       return true;
     }
     report_.error = std::make_error_code(std::errc::not_enough_memory);
@@ -624,6 +621,7 @@ class Search {
   const PathList& paths_;
   const RecordHash& hash_;
   const bool plainHash_;
+  const std::int64_t aloneUpTo_;
   HashersKeys keys_;
   std::vector<std::int64_t> recordsByFile_;
   std::atomic<bool> outOfMemory_ = false;
@@ -718,7 +716,7 @@ void hashFiles(const PathList& paths, Search& search, std::size_t hasher, AmaFil
 void hashAmaFiles(const PathList& paths, Search& search, AmaFileReader& reader) {
   std::atomic<std::size_t> next = 0;
   std::int64_t hashed = 0;
-  hashFiles(paths, search, 0, reader, next, hashed, kAloneUpTo);
+  hashFiles(paths, search, 0, reader, next, hashed, search.aloneUpTo());
   runShared(next < paths.size(), [&](std::size_t hasher) {
     if (hasher == 0) return hashFiles(paths, search, 0, reader, next, hashed);
     AmaFileReader own(kReaderBuffer);
@@ -775,7 +773,7 @@ std::uint64_t hashCarried(CarriedView bytes) { return hashWords(bytes); }
 
 DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
                                     const DuplicateOptions& options) {
-  Search search(paths, amaRecordOffset, onRepeat, options.hash);
+  Search search(paths, amaRecordOffset, onRepeat, options);
   searchAmaFiles(paths, search);
   return search.finish();
 }
@@ -783,7 +781,7 @@ DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& on
 DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
                                   const RepeatFound& onRepeat, const DuplicateOptions& options) {
   const PathList paths{path};
-  Search search(paths, slotOffset, onRepeat, options.hash);
+  Search search(paths, slotOffset, onRepeat, options);
   if (!search.allows(records)) return search.finish();
   if (!rereadable(path)) {
     search.unread(0, RunError::sourceNotRereadable);
