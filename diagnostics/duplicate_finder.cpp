@@ -39,6 +39,7 @@ std::uint64_t load64(const std::uint8_t* p) {
   return v;
 }
 
+// hashCarried, here so that each pass's loop may inline it.
 std::uint64_t hashWords(CarriedView bytes) {
   static_assert(kCarriedSize == 60, "seven words and a half");
   constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
@@ -706,7 +707,9 @@ void hashFiles(const PathList& paths, Search& search, std::size_t hasher, AmaFil
     if (i >= paths.size()) return;
     std::int64_t count = 0;
     passAmaFile(reader, paths[i], i, std::numeric_limits<std::int64_t>::max(), false, search,
-                [&](CarriedView bytes) { return ++count, search.note(hasher, bytes); });
+                [&](CarriedView bytes) {
+                  return ++count + hashed <= Search::kMaxRecords && search.note(hasher, bytes);
+                });
     search.counted(i, count);
     hashed += count;
   }
