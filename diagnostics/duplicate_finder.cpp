@@ -1,12 +1,17 @@
 #include "diagnostics/duplicate_finder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -32,6 +37,31 @@ std::uint64_t load64(const std::uint8_t* p) {
     for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
   }
   return v;
+}
+
+// hashCarried, here so that each pass's loop may inline it.
+std::uint64_t hashWords(CarriedView bytes) {
+  static_assert(kCarriedSize == 60, "seven words and a half");
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
+  constexpr std::uint64_t kOther = 0xD6E8FEB86659FD93;
+  auto step = [](std::uint64_t h, std::uint64_t word, std::uint64_t odd) {
+    return std::rotl((h ^ word) * odd, 29);
+  };
+  // Two lanes of words, so that the multiplications of one overlap those of the other.
+  std::uint64_t a = kCarriedSize, b = ~kCarriedSize;
+  for (std::size_t i = 0; i < 48; i += 16) {
+    a = step(a, load64(&bytes[i]), kOdd);
+    b = step(b, load64(&bytes[i + 8]), kOther);
+  }
+  a = step(a, load64(&bytes[48]), kOdd);
+  b = step(b, load64(&bytes[52]) >> 32, kOther);  // bytes 56 to 59
+  // Murmur3's finaliser: every bit of the state reaches every bit of the hash.
+  std::uint64_t h = a ^ std::rotl(b, 32);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCD;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53;
+  return h ^ (h >> 33);
 }
 
 // The candidates are read at random: with 2 MiB pages the processor finds its pages
@@ -74,10 +104,37 @@ class LargePages {
   std::unique_ptr<T[], Free> bytes_;
 };
 
-// Sorts in place, a byte of the key at a time from the top, then by comparison once a
-// bucket is small: no second array, which would double the memory of the search.
-void sortKeys(std::uint32_t* first, std::uint32_t* last, int shift = 24) {
-  if (last - first < 64 || shift < 0) return std::sort(first, last);
+// Sorts keys by their low `bits` bits (the higher ones being equal), in two passes of
+// half as many bits each through scratch of as many keys, so that they end where they
+// began: no comparisons to mispredict, and two sequential reads of the keys.
+void sortLowBits(std::uint32_t* keys, std::uint32_t* scratch, std::size_t n, int bits) {
+  const int low = bits / 2;
+  const std::uint32_t mask = (std::uint32_t{1} << low) - 1;
+  std::array<std::uint32_t, 2 << 12> counts;
+  std::uint32_t* lowCount = counts.data();
+  std::uint32_t* highCount = counts.data() + (mask + 1);
+  std::fill_n(counts.begin(), 2 * (mask + 1), 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    ++lowCount[keys[i] & mask];
+    ++highCount[(keys[i] >> low) & mask];
+  }
+  for (std::uint32_t d = 0, lowSum = 0, highSum = 0; d <= mask; ++d) {
+    lowSum += std::exchange(lowCount[d], lowSum);
+    highSum += std::exchange(highCount[d], highSum);
+  }
+  for (std::size_t i = 0; i < n; ++i) scratch[lowCount[keys[i] & mask]++] = keys[i];
+  for (std::size_t i = 0; i < n; ++i) keys[highCount[(scratch[i] >> low) & mask]++] = scratch[i];
+}
+
+// Sorts keys by their low `bits` bits (at most 24; the higher ones being equal). A range
+// larger than scratch, which only keys made to collide fill, is first split in place by
+// its top byte, so that the memory stays bounded whatever the keys.
+void sortKeys(std::uint32_t* first, std::uint32_t* last, int bits, std::span<std::uint32_t> scratch) {
+  const auto size = static_cast<std::size_t>(last - first);
+  if (bits <= 0) return;
+  if (size < 64) return std::sort(first, last);
+  if (size <= scratch.size()) return sortLowBits(first, scratch.data(), size, bits);
+  const int shift = bits - 8;
   auto digit = [shift](std::uint32_t v) { return (v >> shift) & 0xFF; };
   std::array<std::size_t, 257> end{};
   for (auto* p = first; p != last; ++p) ++end[digit(*p) + 1];
@@ -91,7 +148,7 @@ void sortKeys(std::uint32_t* first, std::uint32_t* last, int shift = 24) {
       first[next[b]++] = v;
     }
   }
-  for (int b = 0; b < 256; ++b) sortKeys(first + end[b], first + end[b + 1], shift - 8);
+  for (int b = 0; b < 256; ++b) sortKeys(first + end[b], first + end[b + 1], shift, scratch);
 }
 
 // Words that grow with the records found, never with the files' lengths: a file of
@@ -120,6 +177,13 @@ class Words {
     return true;
   }
   void setSize(std::size_t size) { size_ = size; }
+  bool append(const Words& more) {
+    if (more.size_ == 0) return true;
+    if (size_ + more.size_ > capacity_ && !resize(size_ + more.size_)) return false;
+    std::copy_n(more.words_, more.size_, words_ + size_);
+    size_ += more.size_;
+    return true;
+  }
   void release() {
     if (words_) unmap();
     words_ = nullptr;
@@ -153,38 +217,46 @@ class Words {
 };
 
 // The first pass's keys in buckets by their top byte, so that each bucket is sorted on
-// its own, within the cache, and not the whole at random across memory.
+// its own, within the cache, and not the whole at random across memory; a set of them
+// for each thread that hashes.
 using KeyBuckets = std::array<Words, 256>;
+inline constexpr std::size_t kHashers = 2;
+using HashersKeys = std::array<KeyBuckets, kHashers>;
+
+// Runs work(0) on this thread and, when helped, work(1) on a second one meanwhile;
+// alone when no thread can be had.
+template <typename Work>
+void runShared(bool helped, Work&& work) {
+  std::thread helper;
+  try {
+    if (helped) helper = std::thread([&] { work(1); });
+  } catch (const std::system_error&) {
+  }
+  work(0);
+  if (helper.joinable()) helper.join();
+}
 
 // The keys (the hash's high half) that the first pass saw more than once, sorted, each
 // with the low half of the hash and the ordinal + 1 of the first record that the second
-// pass found with it (0: none yet). Three words an entry, in the first pass's memory.
+// pass found with it (0: none yet). Three words an entry, written as the first pass's
+// keys are freed, in large pages: they are read at random.
 class Candidates {
  public:
   static constexpr std::size_t kWords = 3;
 
   // Takes the first pass's keys, one per record, freeing each bucket as it goes; false
   // when memory runs out.
-  bool build(KeyBuckets& buckets) {
-    for (Words& bucket : buckets) {
-      sortKeys(bucket.data(), bucket.data() + bucket.size(), 16);
-      const std::size_t kept = keepRepeated(bucket);
-      for (std::size_t i = 0; i < kept; ++i) {
-        if (!words_.push(bucket.data()[i])) return false;
-      }
+  bool build(HashersKeys& keys, bool helped) {
+    std::array<std::size_t, std::tuple_size_v<KeyBuckets>> kept{};
+    if (!sortBuckets(keys, kept, helped)) return false;
+    count_ = std::accumulate(kept.begin(), kept.end(), std::size_t{0});
+    entries_ = LargePages<std::uint32_t>(count_ * kWords);
+    if (!entries_) return false;
+    for (std::size_t b = 0, i = 0; b < kept.size(); ++b) {
+      Words& bucket = keys[0][b];
+      for (std::size_t k = 0; k < kept[b]; ++k, ++i) entries_[kWords * i] = bucket.data()[k];
       bucket.release();
     }
-    const std::size_t count = words_.size();
-    // Moves each key to its entry from the last down, so that none is overwritten unread.
-    if (!words_.resize(count * kWords)) return false;
-    std::uint32_t* w = words_.data();
-    for (std::size_t i = count; i-- > 0;) {
-      w[kWords * i] = w[i];
-      w[kWords * i + 1] = w[kWords * i + 2] = 0;
-    }
-    words_.setSize(count * kWords);
-    entries_ = w;
-    count_ = count;
     return index();
   }
 
@@ -202,19 +274,54 @@ class Candidates {
   // its first entry, each fetched into the cache while other records are looked up.
   void prefetchBucket(std::uint32_t key) const { prefetch(&starts_[std::uint64_t{key} >> shift_]); }
   void prefetchEntries(std::uint32_t key) const {
-    prefetch(entries_ + kWords * starts_[std::uint64_t{key} >> shift_]);
+    prefetch(&entries_[kWords * starts_[std::uint64_t{key} >> shift_]]);
   }
 
   // The entry of key, or nothing when the key was seen once.
   std::uint32_t* find(std::uint32_t key) {
     const std::uint64_t bucket = std::uint64_t{key} >> shift_;
     for (std::uint32_t i = starts_[bucket]; i < starts_[bucket + 1]; ++i) {
-      if (entries_[kWords * i] == key) return entries_ + kWords * i;
+      if (entries_[kWords * i] == key) return &entries_[kWords * i];
     }
     return nullptr;
   }
 
  private:
+  // Sorts each bucket, the keys of all hashers in one, and keeps its repeated keys at its
+  // front: the buckets taken in turn by this thread and, when helped, one more.
+  static bool sortBuckets(HashersKeys& keys, std::span<std::size_t> kept, bool helped) {
+    const std::size_t scratchSize = scratchFor(keys);
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    runShared(helped, [&](std::size_t) {
+      Words scratch;
+      if (!scratch.resize(scratchSize)) failed = true;
+      for (std::size_t b = 0; !failed && (b = next++) < kept.size();) {
+        Words& bucket = keys[0][b];
+        for (std::size_t h = 1; h < kHashers && !failed; ++h) {
+          if (!bucket.append(keys[h][b])) failed = true;
+          keys[h][b].release();
+        }
+        sortKeys(bucket.data(), bucket.data() + bucket.size(), 24, {scratch.data(), scratchSize});
+        kept[b] = keepRepeated(bucket);
+      }
+    });
+    return !failed;
+  }
+
+  // As many keys as the largest bucket, which hashes spread evenly keep near 1/256 of
+  // them all; but never more than a small share of them.
+  static std::size_t scratchFor(HashersKeys& keys) {
+    std::size_t largest = 0, all = 0;
+    for (std::size_t b = 0; b < keys[0].size(); ++b) {
+      std::size_t size = 0;
+      for (KeyBuckets& buckets : keys) size += buckets[b].size();
+      largest = std::max(largest, size);
+      all += size;
+    }
+    return std::min(largest, all / 32 + 4096);
+  }
+
   // Each key seen twice or more, once, at the front; the count of them.
   static std::size_t keepRepeated(Words& keys) {
     std::uint32_t* k = keys.data();
@@ -248,8 +355,7 @@ class Candidates {
     return true;
   }
 
-  Words words_;
-  std::uint32_t* entries_ = nullptr;  // in words_
+  LargePages<std::uint32_t> entries_;
   std::size_t count_ = 0;
   int shift_ = 32;
   LargePages<std::uint32_t> starts_;
@@ -361,9 +467,12 @@ class Search {
   static constexpr std::int64_t kMaxRecords = std::numeric_limits<std::uint32_t>::max() - 1;
 
   Search(const PathList& paths, OffsetOf offsetOf, const RepeatFound& onRepeat,
-         const RecordHash& hash)
+         const DuplicateOptions& options)
       : paths_(paths),
-        hash_(hash),
+        hash_(options.hash),
+        plainHash_(isPlainHash(options.hash)),
+        aloneUpTo_(options.aloneUpTo),
+        recordsByFile_(paths.size()),
         rereader_(paths, offsetOf),
         grouper_(onRepeat),
         errors_(paths.size()),
@@ -375,22 +484,28 @@ class Search {
     return false;
   }
 
-  // The first pass.
-  void beginFile() { starts_.push_back(report_.records); }
-  bool note(CarriedView bytes) {
-    const std::uint32_t key = keyOf(hash_(bytes));
-    if (!allows(report_.records + 1) || !keys_[key >> 24].push(key)) {
-      report_.error = std::make_error_code(std::errc::not_enough_memory);
-      return false;
-    }
-    ++report_.records;
-    return true;
+  // The first pass, by up to kHashers threads at once, each taking whole files: it
+  // keeps keys by hasher and counts by file, so that no two threads share either.
+  bool note(std::size_t hasher, CarriedView bytes) {
+    const std::uint32_t key = keyOf(hashOf(bytes));
+    if (keys_[hasher][key >> 24].push(key)) return true;
+    outOfMemory_ = true;
+    return false;
   }
-  bool failed() const { return bool(report_.error); }
+  void counted(std::size_t file, std::int64_t records) { recordsByFile_[file] = records; }
+  bool failed() const { return outOfMemory_ || bool(report_.error); }
+  std::int64_t aloneUpTo() const { return aloneUpTo_; }
 
   // The second pass: each file again, as many records as the first pass found in it.
   bool beginSecondPass() {
-    if (candidates_.build(keys_)) return true;
+    for (std::int64_t records : recordsByFile_) {
+      starts_.push_back(report_.records);
+      report_.records += records;
+    }
+    if (!failed() && allows(report_.records) &&
+        candidates_.build(keys_, report_.records > aloneUpTo_)) {
+      return true;
+    }
     report_.error = std::make_error_code(std::errc::not_enough_memory);
     return false;
   }
@@ -408,10 +523,10 @@ class Search {
   void lookUp(CarriedView bytes) {
     if (waiting_ == kAhead) lookUpOldest();
     Pending& p = pending_[(next_ + waiting_++) % kAhead];
-    p.hash = hash_(bytes);
+    p.hash = hashOf(bytes);
     p.ordinal = ordinal_++;
     p.at = {file_, p.ordinal - starts_[file_]};
-    std::copy(bytes.begin(), bytes.end(), p.bytes.begin());
+    std::memcpy(p.bytes.data(), bytes.data(), kCarriedSize);
     candidates_.prefetchBit(keyOf(p.hash));
     if (waiting_ > kAhead / 2) {
       Pending& half = pending_[(next_ + waiting_ - 1 - kAhead / 2) % kAhead];
@@ -450,6 +565,12 @@ class Search {
     std::array<std::uint8_t, kCarriedSize> bytes;
   };
   static std::uint32_t keyOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+  // The usual hash is called directly, so that it is inlined into each pass's loop.
+  static bool isPlainHash(const RecordHash& hash) {
+    const auto* function = hash.target<std::uint64_t (*)(CarriedView)>();
+    return function && *function == &hashCarried;
+  }
+  std::uint64_t hashOf(CarriedView bytes) const { return plainHash_ ? hashWords(bytes) : hash_(bytes); }
 
   void lookUpOldest() {
     Pending& p = pending_[next_];
@@ -500,7 +621,11 @@ class Search {
 
   const PathList& paths_;
   const RecordHash& hash_;
-  KeyBuckets keys_;
+  const bool plainHash_;
+  const std::int64_t aloneUpTo_;
+  HashersKeys keys_;
+  std::vector<std::int64_t> recordsByFile_;
+  std::atomic<bool> outOfMemory_ = false;
   Candidates candidates_;
   std::unordered_multimap<std::uint64_t, std::int64_t> others_;
   Rereader rereader_;
@@ -568,16 +693,45 @@ void passAmaFile(AmaFileReader& reader, const std::filesystem::path& path, std::
   reader.close();
 }
 
-void searchAmaFiles(const PathList& paths, Search& search) {
-  // A quarter of merge's buffer: the search holds few other buffers, and on small inputs
-  // these count for much of its memory.
-  AmaFileReader reader(AmaFileReader::kDefaultBufferSize / 4);
-  for (std::size_t i = 0; i < paths.size() && !search.failed(); ++i) {
-    search.beginFile();
+// A quarter of merge's buffer: the search holds few other buffers, and on small inputs
+// these count for much of its memory.
+constexpr std::size_t kReaderBuffer = AmaFileReader::kDefaultBufferSize / 4;
+
+// The first pass over the files not yet taken, one at a time, until `hashed` (this
+// hasher's records) reaches `upTo`.
+void hashFiles(const PathList& paths, Search& search, std::size_t hasher, AmaFileReader& reader,
+               std::atomic<std::size_t>& next, std::int64_t& hashed,
+               std::int64_t upTo = std::numeric_limits<std::int64_t>::max()) {
+  while (!search.failed() && hashed < upTo) {
+    const std::size_t i = next++;
+    if (i >= paths.size()) return;
+    std::int64_t count = 0;
     passAmaFile(reader, paths[i], i, std::numeric_limits<std::int64_t>::max(), false, search,
-                [&](CarriedView bytes) { return search.note(bytes); });
+                [&](CarriedView bytes) {
+                  return ++count + hashed <= Search::kMaxRecords && search.note(hasher, bytes);
+                });
+    search.counted(i, count);
+    hashed += count;
   }
-  if (search.failed() || !search.beginSecondPass()) return;
+}
+
+// The first pass, alone until the input proves large, then with a second thread.
+void hashAmaFiles(const PathList& paths, Search& search, AmaFileReader& reader) {
+  std::atomic<std::size_t> next = 0;
+  std::int64_t hashed = 0;
+  hashFiles(paths, search, 0, reader, next, hashed, search.aloneUpTo());
+  runShared(next < paths.size(), [&](std::size_t hasher) {
+    if (hasher == 0) return hashFiles(paths, search, 0, reader, next, hashed);
+    AmaFileReader own(kReaderBuffer);
+    std::int64_t helped = 0;
+    hashFiles(paths, search, 1, own, next, helped);
+  });
+}
+
+void searchAmaFiles(const PathList& paths, Search& search) {
+  AmaFileReader reader(kReaderBuffer);
+  hashAmaFiles(paths, search, reader);
+  if (!search.beginSecondPass()) return;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     search.beginFileAgain(i);
     if (search.recordsOf(i) == 0) continue;
@@ -618,33 +772,11 @@ std::int64_t slotOffset(std::int64_t record) { return blockSlotOf(record).offset
 
 }  // namespace
 
-std::uint64_t hashCarried(CarriedView bytes) {
-  static_assert(kCarriedSize == 60, "seven words and a half");
-  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15;
-  constexpr std::uint64_t kOther = 0xD6E8FEB86659FD93;
-  auto step = [](std::uint64_t h, std::uint64_t word, std::uint64_t odd) {
-    return std::rotl((h ^ word) * odd, 29);
-  };
-  // Two lanes of words, so that the multiplications of one overlap those of the other.
-  std::uint64_t a = kCarriedSize, b = ~kCarriedSize;
-  for (std::size_t i = 0; i < 48; i += 16) {
-    a = step(a, load64(&bytes[i]), kOdd);
-    b = step(b, load64(&bytes[i + 8]), kOther);
-  }
-  a = step(a, load64(&bytes[48]), kOdd);
-  b = step(b, load64(&bytes[52]) >> 32, kOther);  // bytes 56 to 59
-  // Murmur3's finaliser: every bit of the state reaches every bit of the hash.
-  std::uint64_t h = a ^ std::rotl(b, 32);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCD;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53;
-  return h ^ (h >> 33);
-}
+std::uint64_t hashCarried(CarriedView bytes) { return hashWords(bytes); }
 
 DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
                                     const DuplicateOptions& options) {
-  Search search(paths, amaRecordOffset, onRepeat, options.hash);
+  Search search(paths, amaRecordOffset, onRepeat, options);
   searchAmaFiles(paths, search);
   return search.finish();
 }
@@ -652,15 +784,17 @@ DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& on
 DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
                                   const RepeatFound& onRepeat, const DuplicateOptions& options) {
   const PathList paths{path};
-  Search search(paths, slotOffset, onRepeat, options.hash);
+  Search search(paths, slotOffset, onRepeat, options);
   if (!search.allows(records)) return search.finish();
-  search.beginFile();
   if (!rereadable(path)) {
     search.unread(0, RunError::sourceNotRereadable);
     return search.finish();
   }
-  passSlots(path, records, false, search, [&](CarriedView bytes) { return search.note(bytes); });
-  if (search.failed() || !search.beginSecondPass()) return search.finish();
+  std::int64_t count = 0;
+  passSlots(path, records, false, search,
+            [&](CarriedView bytes) { return ++count, search.note(0, bytes); });
+  search.counted(0, count);
+  if (!search.beginSecondPass()) return search.finish();
   search.beginFileAgain(0);
   passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
     search.lookUp(bytes);

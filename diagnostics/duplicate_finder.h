@@ -66,7 +66,11 @@ struct DuplicateReport {
 };
 
 struct DuplicateOptions {
-  RecordHash hash = hashCarried;
+  RecordHash hash = hashCarried;  // called from two threads at once on a large input
+  // The records that one thread hashes and sorts alone. Above, a second thread helps:
+  // below, its buffer and its partly filled pages would cost a small input more memory
+  // per record than the bound allows, for little time.
+  std::int64_t aloneUpTo = std::int64_t{2} << 20;
 };
 
 // The AMA files in list order, read as merge reads them. A file given twice is read twice.

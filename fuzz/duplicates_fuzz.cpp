@@ -1,7 +1,8 @@
 // The search for repeats on a few small AMA files cut from the input, with repeats and
 // near repeats planted on purpose, against a plain search of every record kept in a map;
 // with the real hash and with hashes that make collisions common, so that the comparison
-// of the bytes decides. The same records, in a row, make an 800 file for the slot search.
+// of the bytes decides; alone and helped by a second thread. The same records, in a row,
+// make an 800 file for the slot search.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -120,10 +121,10 @@ int exitStatus(bool allRead, bool repeats) {
   return !allRead ? cli::kDefectsFound : repeats ? cli::kRepeats : cli::kOk;
 }
 
-void searchFiles(const Case& c, const RecordHash& hash) {
+void searchFiles(const Case& c, const DuplicateOptions& options) {
   DuplicateReport report;
   const auto runs = runsFound(c.content, [&](const RepeatFound& onRepeat) {
-    report = findRepeatedRecords(c.paths, onRepeat, {.hash = hash});
+    report = findRepeatedRecords(c.paths, onRepeat, options);
   });
   const auto repeats = test::plainRepeats(c.content);
   if (runs != test::runsOf(repeats)) fuzz::fail("runs differ from the plain search");
@@ -166,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Case c = buildCase(in, dir);
   for (const RecordHash& hash : {RecordHash(hashCarried), RecordHash(fourHashes),
                                  RecordHash(oneHashForAll)}) {
-    searchFiles(c, hash);
+    searchFiles(c, {.hash = hash});
+    searchFiles(c, {.hash = hash, .aloneUpTo = 1});  // a second thread from the second file on
     searchSlots(c, hash, dir);
   }
   return 0;

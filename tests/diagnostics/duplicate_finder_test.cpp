@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Each repeat of each run, one by one, against a plain search of every record kept in a
 // map.
 void expectAsPlainSearch(const PathList& paths, const std::vector<std::vector<Bytes>>& content,
-                         const RecordHash& hash) {
+                         const DuplicateOptions& options) {
   using Pair = std::pair<RecordPlace, RecordPlace>;
   const auto plain = test::plainRepeats(content);
   std::vector<Pair> expected;
@@ -198,7 +198,7 @@ void expectAsPlainSearch(const PathList& paths, const std::vector<std::vector<By
     expected.emplace_back(RecordPlace{at.file, at.record},
                           RecordPlace{original.file, original.record});
   }
-  Search search(paths, content, {.hash = hash});
+  Search search(paths, content, options);
   std::vector<Pair> found;
   for (const Seen& run : search.runs) {
     for (std::int64_t k = 0; k < run.length; ++k) {
@@ -241,13 +241,17 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
       paths.push_back(dir / ("f" + std::to_string(f) + ".fil"));
       content.push_back(files[f]);
     }
-    expectAsPlainSearch(paths, content, hashes[seed % hashes.size()]);
+    // Every fourth search is helped by a second thread from its second file on.
+    expectAsPlainSearch(paths, content,
+                        {.hash = hashes[seed % hashes.size()], .aloneUpTo = seed % 4 ? 1 << 20 : 1});
   }
 }
 
 // Enough records that the keys are sorted by their bytes, not by comparison, and that
-// many look-ups wait ahead at once; then with keys of 12 bits, so that records of one key
-// that differ abound too.
+// many look-ups wait ahead at once, alone and helped by a second thread after the first
+// file; with keys of 12 bits, so that records of one key that differ abound too; and with
+// keys all of one top byte, too many for the sort's scratch, so that they are split in
+// place first.
 TEST(duplicate_finder_model, a_large_search_as_a_plain_search_finds_it) {
   std::mt19937 random(7);
   test::TempDir dir;
@@ -261,9 +265,13 @@ TEST(duplicate_finder_model, a_large_search_as_a_plain_search_finds_it) {
     test::writeFile(dir / ("f" + std::to_string(f) + ".fil"), amaFile(files[f]));
   }
   const PathList paths = {dir / "f0.fil", dir / "f1.fil", dir / "f2.fil"};
-  expectAsPlainSearch(paths, files, hashCarried);
-  expectAsPlainSearch(paths, files,
-                      [](CarriedView bytes) { return hashCarried(bytes) & 0xFFF0'0000'FFFF'FFFF; });
+  expectAsPlainSearch(paths, files, {});
+  expectAsPlainSearch(paths, files, {.aloneUpTo = 10'000});
+  expectAsPlainSearch(
+      paths, files, {.hash = [](CarriedView bytes) { return hashCarried(bytes) & 0xFFF0'0000'FFFF'FFFF; }});
+  expectAsPlainSearch(
+      paths, files, {.hash = [](CarriedView bytes) { return hashCarried(bytes) & 0x00FF'FFFF'FFFF'FFFF; },
+                     .aloneUpTo = 10'000});
 }
 
 TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
