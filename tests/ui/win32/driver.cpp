@@ -252,7 +252,7 @@ class Win32Fifo final : public Fifo {
   // Shared, since the run has b.fil open already. Should it still fail, the relay lets
   // go, so that the run reads to an end rather than waits for ever.
   bool open() override {
-    relayed_ = waitFor(marker(".opened"), true);
+    relayed_ = waitFor(marker(".opened"), true, kRunPatience);
     for (int i = 0; relayed_ && pipe_ == INVALID_HANDLE_VALUE && i < 100; ++i) {
       pipe_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr);
@@ -268,23 +268,29 @@ class Win32Fifo final : public Fifo {
            written == bytes.size();
   }
   // The relay then lets go of b.fil, so that the run reads to its end, and makes ready
-  // for the next test.
+  // for the next test. It is told so even when the run came too late for the test: it
+  // then lets go as soon as the run opens b.fil, and the run ends instead of waiting
+  // for ever.
   void close() override {
     if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
     pipe_ = INVALID_HANDLE_VALUE;
-    if (!relayed_) return;
-    relayed_ = false;
+    if (closed_) return;
+    closed_ = true;
     CloseHandle(
         CreateFileW(marker(".done").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    waitFor(marker(".opened"), false);
+    if (relayed_) waitFor(marker(".opened"), false, kPatience);
   }
 
  private:
   std::filesystem::path marker(const char* suffix) const {
     return path_.parent_path() / (path_.filename().wstring() + widen(suffix));
   }
-  static bool waitFor(const std::filesystem::path& file, bool there) {
-    auto end = std::chrono::steady_clock::now() + kPatience;
+  // A loaded machine may take its time over the dialog before the run comes to b.fil.
+  static constexpr auto kRunPatience = std::chrono::seconds(60);
+
+  static bool waitFor(const std::filesystem::path& file, bool there,
+                      std::chrono::steady_clock::duration patience) {
+    auto end = std::chrono::steady_clock::now() + patience;
     while (std::filesystem::exists(file) != there) {
       if (std::chrono::steady_clock::now() > end) return false;
       Sleep(10);
@@ -295,6 +301,7 @@ class Win32Fifo final : public Fifo {
   std::filesystem::path path_;
   HANDLE pipe_ = INVALID_HANDLE_VALUE;
   bool relayed_ = false;
+  bool closed_ = false;
 };
 
 // Held open with no sharing, as another program may hold a file.
