@@ -242,18 +242,22 @@ std::unique_ptr<PaintWatch> watchPaints(HWND list) {
 namespace {
 
 // b.fil in the folder that with_fifo.sh makes, since Wine cannot make a FIFO itself. Its
-// relay tells when the run has opened b.fil, and ends the file once told that the test
-// is done with it.
+// relay tells when the run has opened b.fil, ends the file once told that the test is
+// done writing, and is ready for the next test once told that the run is over.
 class Win32Fifo final : public Fifo {
  public:
   explicit Win32Fifo(std::filesystem::path path) : path_(std::move(path)) {}
-  ~Win32Fifo() override { close(); }
+  // The run is over by now, and b.fil closed: a writer that came back before then would
+  // keep the run from ever reading to its end.
+  ~Win32Fifo() override {
+    close();
+    release();
+  }
   std::filesystem::path path() const override { return path_; }
-  // Shared, since the run has b.fil open already. Should it still fail, the relay lets
-  // go, so that the run reads to an end rather than waits for ever.
+  // Shared, since the run has b.fil open already.
   bool open() override {
-    relayed_ = waitFor(marker(".opened"), true, kRunPatience);
-    for (int i = 0; relayed_ && pipe_ == INVALID_HANDLE_VALUE && i < 100; ++i) {
+    bool relayed = waitFor(marker(".opened"), true, kRunPatience);
+    for (int i = 0; relayed && pipe_ == INVALID_HANDLE_VALUE && i < 100; ++i) {
       pipe_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr);
       if (pipe_ == INVALID_HANDLE_VALUE) Sleep(10);
@@ -267,21 +271,33 @@ class Win32Fifo final : public Fifo {
     return WriteFile(pipe_, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
            written == bytes.size();
   }
-  // The relay then lets go of b.fil, so that the run reads to its end, and makes ready
-  // for the next test. It is told so even when the run came too late for the test: it
-  // then lets go as soon as the run opens b.fil, and the run ends instead of waiting
-  // for ever.
+  // The relay then lets go of b.fil, so that the run reads to its end. It is told so even
+  // when the run came too late for the test: it then lets go as soon as the run opens
+  // b.fil, and the run ends instead of waiting for ever.
   void close() override {
     if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
     pipe_ = INVALID_HANDLE_VALUE;
     if (closed_) return;
     closed_ = true;
-    CloseHandle(
-        CreateFileW(marker(".done").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (relayed_) waitFor(marker(".opened"), false, kPatience);
+    touch(marker(".done"));
   }
 
  private:
+  // A relay still waiting for the run, which never came, is given a reader of its own,
+  // so that it goes round; then it is told to make ready, and this waits until it has.
+  void release() {
+    if (!std::filesystem::exists(marker(".opened"))) {
+      HANDLE reader = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+      waitFor(marker(".opened"), true, kPatience);
+      if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    }
+    touch(marker(".free"));
+    waitFor(marker(".free"), false, kPatience);
+  }
+  static void touch(const std::filesystem::path& file) {
+    CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  }
   std::filesystem::path marker(const char* suffix) const {
     return path_.parent_path() / (path_.filename().wstring() + widen(suffix));
   }
@@ -300,7 +316,6 @@ class Win32Fifo final : public Fifo {
 
   std::filesystem::path path_;
   HANDLE pipe_ = INVALID_HANDLE_VALUE;
-  bool relayed_ = false;
   bool closed_ = false;
 };
 
