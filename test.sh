@@ -9,16 +9,22 @@ source scripts/setup.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 source scripts/sandbox.sh
 
-cmake --preset sanitize >/dev/null
+# The builds that the later checks need are made meanwhile, at the lowest priority, on
+# what the sanitized build and its tests leave idle; the checks then find them done.
+for preset in sanitize windows release fuzz; do cmake --preset "$preset" >/dev/null; done
+(for preset in windows release fuzz; do nice -n 19 cmake --build --preset "$preset" || exit; done) \
+  >"$sandbox/builds.log" 2>&1 &
+builds=$!
+at_exit "kill $builds 2>/dev/null"
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$(nproc)"
+wait "$builds" || { cat "$sandbox/builds.log"; echo "test.sh: a build for the checks below failed" >&2; exit 1; }
 
 scripts/wine_check.sh build-sanitize/cli/vostrel-cli
 
 # The fuzz smoke runs beside the packages' checks, which mostly wait on Wine; their
 # output follows once both are done.
-cmake --preset fuzz >/dev/null
-(cmake --build --preset fuzz && ctest --preset fuzz -j 2) >"$sandbox/fuzz.log" 2>&1 &
+ctest --preset fuzz -j 2 >"$sandbox/fuzz.log" 2>&1 &
 fuzz=$!
 at_exit "kill $fuzz 2>/dev/null"
 desktop-file-validate ui/vostrel.desktop
