@@ -20,17 +20,21 @@ cmake --build --preset sanitize
 ctest --preset sanitize -j "$(nproc)"
 wait "$builds" || { cat "$sandbox/builds.log"; echo "test.sh: a build for the checks below failed" >&2; exit 1; }
 
-scripts/wine_check.sh build-sanitize/cli/vostrel-cli
-
-# The fuzz smoke runs beside the packages' checks, which mostly wait on Wine; their
-# output follows once both are done.
+# The fuzz smoke and the packages' checks run beside the Windows build's proof, which
+# mostly waits on Wine; the installer's check has a Wine prefix of its own, since it
+# looks for every file that the install leaves. Their output follows once all are done.
 ctest --preset fuzz -j 2 >"$sandbox/fuzz.log" 2>&1 &
 fuzz=$!
 at_exit "kill $fuzz 2>/dev/null"
+VOSTREL_WINEPREFIX=$sandbox/wine-packages scripts/package_check.sh >"$sandbox/packages.log" 2>&1 &
+packages=$!
+at_exit "kill $packages 2>/dev/null"
+scripts/wine_check.sh build-sanitize/cli/vostrel-cli
 desktop-file-validate ui/vostrel.desktop
-scripts/package_check.sh
 scripts/readme_check.sh
-fuzz_status=0
-wait "$fuzz" || fuzz_status=$?
-cat "$sandbox/fuzz.log"
-[ "$fuzz_status" -eq 0 ] || { echo "test.sh: the fuzz smoke runs failed" >&2; exit 1; }
+for job in fuzz packages; do
+  status=0
+  wait "${!job}" || status=$?
+  cat "$sandbox/$job.log"
+  [ "$status" -eq 0 ] || { echo "test.sh: the $job checks failed" >&2; exit 1; }
+done

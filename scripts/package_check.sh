@@ -8,6 +8,7 @@
 #   scripts/package_check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/setup.sh
 source scripts/sandbox.sh
 
 version=$(sed -n 's/^project(Vostrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -41,8 +42,7 @@ check_depends() {
 }
 
 check_deb() {
-  cmake --preset release >/dev/null
-  cmake --build --preset release
+  build_preset release build
   cpack --preset deb >/dev/null
   local deb=build/vostrel_${version}_amd64.deb root=$sandbox/deb f
   dpkg-deb -x "$deb" "$root"
@@ -161,8 +161,7 @@ check_installer() {
 
 check_deb
 source scripts/xvfb.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+build_preset windows build-windows
 cpack --preset windows >/dev/null
 check_zip
 check_installer

@@ -15,7 +15,8 @@ else
 fi
 export XDG_CONFIG_HOME=$sandbox/config XDG_CACHE_HOME=$sandbox/cache
 export XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/runtime
-export WINEPREFIX=$sandbox/wine WINEDEBUG=-all
+# A script that runs beside another may be given a Wine prefix of its own.
+export WINEPREFIX=${VOSTREL_WINEPREFIX:-$sandbox/wine} WINEDEBUG=-all
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$WINEPREFIX"
 chmod 700 "$XDG_RUNTIME_DIR"
 # Where Wine keeps the server's socket for this prefix when not inside the prefix.
@@ -35,7 +36,10 @@ sandbox_cleanup() {
   local i
   for ((i = ${#sandbox_exits[@]} - 1; i >= 0; i--)); do eval "${sandbox_exits[i]}" || true; done
   if command -v wineserver >/dev/null; then wineserver -k >/dev/null 2>&1 || true; fi
-  [ -n "$sandbox_owner" ] || return 0
+  if [ -z "$sandbox_owner" ]; then
+    [ "$WINEPREFIX" = "$sandbox/wine" ] || rm -rf "$wine_socket_dir"
+    return 0
+  fi
   rm -rf "$sandbox" "$wine_socket_dir"
   rmdir "$(dirname "$wine_socket_dir")" 2>/dev/null || true
 }

@@ -37,6 +37,17 @@ install_missing() {
     --no-install-recommends "${missing[@]}"
 }
 
+# Builds a preset, configuring its folder first only when it has none yet: a configured
+# folder configures itself again when a CMake file changes. So scripts that run beside
+# one another may ask for a build that test.sh has made already.
+#   build_preset PRESET FOLDER [cmake --build ARGUMENTS...]
+build_preset() {
+  local preset=$1 folder=$2
+  shift 2
+  [ -f "$folder/build.ninja" ] || cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" "$@"
+}
+
 # Another apt (an unattended upgrade, a second terminal) may hold its locks: wait for
 # them as long as apt-get install does with DPkg::Lock::Timeout, which apt-get update
 # does not heed for the lock on its lists.

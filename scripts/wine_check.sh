@@ -12,14 +12,12 @@ source scripts/setup.sh
 install_missing "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" \
   googletest
 if [ $# -eq 0 ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target vostrel-cli
+  build_preset release build --target vostrel-cli
 fi
 linux_cli=$(realpath "${1:-build/cli/vostrel-cli}")
 windows_cli=$PWD/build-windows/cli/vostrel-cli.exe
 
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+build_preset windows build-windows
 
 source scripts/sandbox.sh
 source scripts/xvfb.sh
@@ -35,7 +33,7 @@ wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 # unmanaged. The person's run below has them managed again, as a user has them.
 x11='HKCU\Software\Wine\X11 Driver'
 wine reg add "$x11" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-ctest --preset windows
+ctest --preset windows -j "$(nproc)"
 # The window once more on screens of 120 and 144 DPI: places, sizes and font scale with
 # it, and the memos still show every line whole.
 desktop='HKCU\Control Panel\Desktop'
