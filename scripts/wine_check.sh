@@ -128,10 +128,10 @@ window_check() {
   # On a loaded machine the key may reach Wine before the focus does, and is lost: a
   # second or third press then ends it.
   local tries
-  for tries in 1 2 3; do
+  for tries in 1 2 3 4 5 6; do
     xdotool windowfocus --sync "$win" 2>/dev/null || true
     xdotool key Escape
-    timeout 10 tail --pid="$pid" -f /dev/null && break
+    timeout 5 tail --pid="$pid" -f /dev/null && break
   done
   kill -0 "$pid" 2>/dev/null && { echo "vostrel.exe did not end on Esc" >&2; exit 1; }
   [ "$tries" -eq 1 ] || echo "vostrel.exe ended on Esc press $tries" >&2
