@@ -10,26 +10,15 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 source scripts/sandbox.sh
 
 # The builds that the later checks need are made meanwhile, at the lowest priority, on
-# what the sanitized build and its tests leave idle, and so are the Wine prefixes: the
-# checks then find them done.
-packages_prefix=$sandbox/wine-packages
-mkdir -p "$packages_prefix"
-at_exit "WINEPREFIX=$packages_prefix wineserver -k 2>/dev/null; rm -rf $(wine_socket_dir_of "$packages_prefix")"
+# what the sanitized build and its tests leave idle; the checks then find them done.
 for preset in sanitize windows release fuzz; do cmake --preset "$preset" >/dev/null; done
 (for preset in windows release; do nice -n 19 cmake --build --preset "$preset" || exit; done) \
   >"$sandbox/builds.log" 2>&1 &
 builds=$!
 at_exit "kill $builds 2>/dev/null"
-(for prefix in "$WINEPREFIX" "$packages_prefix"; do
-  WINEPREFIX=$prefix wineboot -i && WINEPREFIX=$prefix wineserver -w || exit
-done) </dev/null >"$sandbox/prefixes.log" 2>&1 &
-prefixes=$!
-at_exit "kill $prefixes 2>/dev/null"
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$(nproc)"
-for job in builds prefixes; do
-  wait "${!job}" || { cat "$sandbox/$job.log"; echo "test.sh: the $job for the checks below failed" >&2; exit 1; }
-done
+wait "$builds" || { cat "$sandbox/builds.log"; echo "test.sh: a build for the checks below failed" >&2; exit 1; }
 
 # The fuzz smoke and the packages' checks run beside the Windows build's proof, which
 # mostly waits on Wine; the installer's check has a Wine prefix of its own, since it
@@ -37,7 +26,7 @@ done
 (cmake --build --preset fuzz && ctest --preset fuzz -j 2) >"$sandbox/fuzz.log" 2>&1 &
 fuzz=$!
 at_exit "kill $fuzz 2>/dev/null"
-VOSTREL_WINEPREFIX=$packages_prefix scripts/package_check.sh >"$sandbox/packages.log" 2>&1 &
+VOSTREL_WINEPREFIX=$sandbox/wine-packages scripts/package_check.sh >"$sandbox/packages.log" 2>&1 &
 packages=$!
 at_exit "kill $packages 2>/dev/null"
 scripts/wine_check.sh build-sanitize/cli/vostrel-cli
