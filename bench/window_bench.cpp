@@ -59,7 +59,7 @@ int main(int argc, char* argv[]) {
   vostrel::PathList paths = makeFiles(folder, count);
   fs::current_path(folder);
 
-  TApplication application(argc, argv);
+  TApplication application(argc, argv, applicationSettings());
   Application->Initialize();
   auto form = std::make_unique<TfrmMain>();
   form->Show();
