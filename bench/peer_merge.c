@@ -153,6 +153,9 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[arg], "--ahead")) ahead = atoi(argv[++arg]);
     if (!strcmp(argv[arg], "--writeback")) writebackStep = atoll(argv[++arg]) << 20;
   }
+#ifndef VOSTREL_HAVE_LIBURING
+  if (uring) return fprintf(stderr, "built without liburing\n"), 2;
+#endif
   if (arg >= argc || chdir(argv[arg++]) != 0) return fprintf(stderr, "usage\n"), 2;
   char** files = argv + arg;
   int count = argc - arg;
@@ -163,8 +166,6 @@ int main(int argc, char** argv) {
   int opened = 0;
 #ifdef VOSTREL_HAVE_LIBURING
   if (uring) carryWindows(files, count), count = 0;
-#else
-  if (uring) return fprintf(stderr, "built without liburing\n"), 2;
 #endif
   for (int i = 0; i < count; ++i) {
     for (; opened < count && opened <= i + ahead; ++opened) {
