@@ -1,14 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "conversion/buffer.h"
+#include "conversion/format.h"
 #include "platform/file.h"
 #include "platform/source_file.h"
-#include "conversion/format.h"
 
 namespace vostrel {
 
@@ -40,6 +41,21 @@ class AmaFileReader {
     if (record[0] == kEndMark) return endAtMark();
     pos_ += kRecordSize;
     return RecordView(record, kRecordSize);
+  }
+  // Up to most records that follow one another in the buffer, as one span: the merge
+  // copies them in one go. Empty once the records have ended.
+  std::span<const std::uint8_t> readRecords(std::size_t most) {
+    if (end_ - pos_ < kRecordSize && !refill()) return {};
+    const std::uint8_t* first = buffer_.data() + pos_;
+    const std::size_t held = std::min(most, (end_ - pos_) / kRecordSize);
+    std::size_t count = 0;
+    while (count < held && first[count * kRecordSize] != kEndMark) ++count;
+    if (count == 0) {
+      endAtMark();
+      return {};
+    }
+    pos_ += count * kRecordSize;
+    return {first, count * kRecordSize};
   }
   void close();
   // Reads on to the end of the file, or until more than limit bytes are counted: the

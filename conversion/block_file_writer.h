@@ -32,6 +32,18 @@ class BlockFileWriter {
   // The appending operations give false once a write has failed; error() says why.
   bool writeHeader(const BlockHeader& header) { return append(header.bytes().data(), kHeaderSize); }
   bool writeRecord(RecordView record) { return append(record.data(), kCarriedSize); }
+  // Whole records one after another, as readRecords gives them.
+  bool writeRecords(std::span<const std::uint8_t> records) {
+    const std::size_t count = records.size() / kRecordSize;
+    if (count * kCarriedSize > buffer_.size() - fill_ && !flush()) return false;
+    std::uint8_t* into = buffer_.data() + fill_;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(into + i * kCarriedSize, records.data() + i * kRecordSize, kCarriedSize);
+    }
+    fill_ += count * kCarriedSize;
+    written_ += static_cast<std::int64_t>(count * kCarriedSize);
+    return true;
+  }
   bool writeFiller(std::size_t count);
   std::int64_t bytesWritten() const { return written_; }
 

@@ -19,15 +19,20 @@ class Merge {
 
   bool begin() { return out_.writeHeader(header_); }
 
-  // Carries the file's records until they end; false when the output failed.
+  // Carries the file's records until they end, as many at a time as the block has room
+  // for; false when the output failed.
   bool carry(AmaFileReader& source) {
-    while (auto record = source.readRecord()) {
+    for (;;) {
+      const int room =
+          nextSlot_ > kRecordsPerBlock ? kRecordsPerBlock : kRecordsPerBlock + 1 - nextSlot_;
+      auto records = source.readRecords(static_cast<std::size_t>(room));
+      if (records.empty()) return true;
       if (nextSlot_ > kRecordsPerBlock && !beginBlock()) return false;
-      if (!out_.writeRecord(*record)) return false;
-      ++nextSlot_;
-      tick();
+      if (!out_.writeRecords(records)) return false;
+      const auto count = static_cast<int>(records.size() / kRecordSize);
+      nextSlot_ += count;
+      tick(count);
     }
-    return true;
   }
 
   // A last block that holds 34 records ends without filler, so every block has a header.
@@ -51,9 +56,10 @@ class Merge {
     return out_.writeHeader(header_);
   }
 
-  void tick() {
-    if (++sinceTick_ < kProgressRecords) return;
-    sinceTick_ = 0;
+  void tick(int records) {
+    sinceTick_ += records;
+    if (sinceTick_ < kProgressRecords) return;
+    sinceTick_ -= kProgressRecords;
     if (onProgress_) onProgress_();
   }
 
