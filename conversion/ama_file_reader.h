@@ -9,6 +9,7 @@
 #include "conversion/buffer.h"
 #include "conversion/format.h"
 #include "platform/file.h"
+#include "platform/read_batch.h"
 #include "platform/source_file.h"
 
 namespace vostrel {
@@ -85,6 +86,7 @@ class AmaFileReader {
   bool refill();
   std::optional<RecordView> endAtMark();
   std::size_t readSome(std::span<std::uint8_t> into);
+  std::size_t readFromFile(std::span<std::uint8_t> into);
   // Checks, once reading stops, that the file is still as it was at open.
   void checkUnchanged(bool atEnd);
 
@@ -95,9 +97,11 @@ class AmaFileReader {
   RecordsEnd ended_ = RecordsEnd::notYet;
   std::error_code error_;
   SourceFile file_;
+  ReadBatch batch_;
   IoFaults* faults_ = nullptr;
   std::uint64_t offset_ = 0;  // the bytes read from the file so far
   int reads_ = 0;             // the reads that gave bytes
+  bool endFound_ = false;     // the read that found the end was made with the bytes before it
   bool changed_ = false;
   bool noticeWaits_ = false;
   bool waited_ = false;

@@ -81,7 +81,4 @@ class ReadAhead {
   std::thread filler_;
 };
 
-// Descriptors ran short: the files held ahead give theirs back.
-bool tooManyOpen(std::error_code ec);
-
 }  // namespace vostrel

@@ -67,6 +67,8 @@ class SourceFile {
   void close();
 
  private:
+  friend class ReadBatch;  // takes the handle into its calls
+
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else
@@ -77,5 +79,8 @@ class SourceFile {
   std::optional<FileId> id_;
   FileStamp stamp_;
 };
+
+// Descriptors ran short.
+bool tooManyOpen(std::error_code ec);
 
 }  // namespace vostrel

@@ -160,7 +160,8 @@ void rewriteInPlace(const std::filesystem::path& path) {
 
 std::vector<ChangeCase> changeCases() {
   auto cutTo = [](int kept) {
-    return [kept](const std::filesystem::path& p) { std::filesystem::resize_file(p, 64 + 62 * kept); };
+    return
+        [kept](const std::filesystem::path& p) { std::filesystem::resize_file(p, 64 + 62 * kept); };
   };
   return {
       {"cut_short", amaFile(records(100)), 10, cutTo(40), 40, RecordsEnd::endOfFile},
@@ -169,10 +170,14 @@ std::vector<ChangeCase> changeCases() {
        40, RecordsEnd::shortTail},
       {"grew", amaFile(records(100)), 10, [](const auto& p) { appendRecords(p, 3); }, 103,
        RecordsEnd::endOfFile},
-      {"rewritten_in_place", amaFile(records(100)), 10, rewriteInPlace, 100,
-       RecordsEnd::endOfFile},
+      {"rewritten_in_place", amaFile(records(100)), 10, rewriteInPlace, 100, RecordsEnd::endOfFile},
       {"grew_behind_its_end_mark", withEndMarkAt(50, 100), 10,
        [](const auto& p) { appendRecords(p, 1); }, 50, RecordsEnd::endMark},
+      // A file that fits in the buffer, changed between its open and its first read.
+      {"small_grew_before_its_first_read", amaFile(records(3)), 0,
+       [](const auto& p) { appendRecords(p, 1); }, 4, RecordsEnd::endOfFile},
+      {"small_cut_before_its_first_read", amaFile(records(3)), 0, cutTo(1), 1,
+       RecordsEnd::endOfFile},
   };
 }
 

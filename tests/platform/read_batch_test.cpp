@@ -1,0 +1,158 @@
+// The batched read of a small source against what plain reads of it give. Where the
+// system has no ring for it (Windows, a build without liburing, a filter that refuses
+// it) the batch declines every file, and these cases skip.
+#include "platform/read_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "support/files.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace vostrel {
+namespace {
+
+using test::Bytes;
+
+constexpr std::size_t kSize = 250;
+
+Bytes someBytes(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+void append(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// A small file opened, then changed by change before the batch reads it.
+struct Opened {
+  test::TempDir dir;
+  SourceFile file;
+  std::vector<std::uint8_t> into = std::vector<std::uint8_t>(4096);
+
+  explicit Opened(void (*change)(const std::filesystem::path&) = nullptr) {
+    test::writeFile(dir / "a.fil", someBytes(kSize));
+    std::error_code ec;
+    file = SourceFile::open(dir / "a.fil", ec);
+    if (change) change(dir / "a.fil");
+  }
+  Bytes front(std::size_t size) const {
+    return {into.begin(), into.begin() + static_cast<long>(size)};
+  }
+};
+
+#define READ_SMALL_OR_SKIP(batch, opened, small)                           \
+  bool missed = false;                                                     \
+  auto small = (batch).readSmall((opened).file, (opened).into, missed);    \
+  if (!small && !missed) GTEST_SKIP() << "no ring for batched reads here"; \
+  ASSERT_TRUE(small)
+
+TEST(read_batch, small_file_comes_whole_with_its_end) {
+  ReadBatch batch;
+  Opened opened;
+  READ_SMALL_OR_SKIP(batch, opened, small);
+  EXPECT_EQ(small->got, kSize);
+  EXPECT_TRUE(small->ended);
+  EXPECT_TRUE(test::sameBytes(opened.front(kSize), someBytes(kSize)));
+}
+
+// What a file gained after its stamp is left for the plain reads, from where the batch's
+// bytes end: neither lost nor read twice.
+TEST(read_batch, file_grown_since_its_stamp_goes_on_where_the_bytes_end) {
+  ReadBatch batch;
+  Opened opened([](const auto& path) { append(path, Bytes(10, 0xAB)); });
+  READ_SMALL_OR_SKIP(batch, opened, small);
+  EXPECT_EQ(small->got, kSize);
+  EXPECT_FALSE(small->ended);
+  std::error_code ec;
+  std::vector<std::uint8_t> rest(100);
+  ASSERT_EQ(opened.file.read(rest, ec), 10u);
+  EXPECT_EQ(rest[0], 0xAB);
+}
+
+TEST(read_batch, file_cut_since_its_stamp_gives_what_is_left) {
+  ReadBatch batch;
+  Opened opened([](const auto& path) { std::filesystem::resize_file(path, 100); });
+  READ_SMALL_OR_SKIP(batch, opened, small);
+  EXPECT_EQ(small->got, 100u);
+  EXPECT_FALSE(small->ended);
+  std::error_code ec;
+  std::vector<std::uint8_t> rest(100);
+  EXPECT_EQ(opened.file.read(rest, ec), 0u);
+}
+
+TEST(read_batch, file_as_large_as_the_buffer_is_left_to_plain_reads) {
+  ReadBatch batch;
+  Opened opened;
+  opened.into.resize(kSize);
+  bool missed = false;
+  EXPECT_FALSE(batch.readSmall(opened.file, opened.into, missed));
+  EXPECT_FALSE(missed);
+}
+
+#ifndef _WIN32
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// Closes wait for the next batch; none is left open once the batch settles or goes.
+TEST(read_batch, files_closed_through_it_are_closed_once_it_settles_or_goes) {
+  const std::size_t before = openDescriptors();
+  {
+    ReadBatch batch;
+    Opened opened;
+    READ_SMALL_OR_SKIP(batch, opened, small);
+    batch.close(opened.file);
+    EXPECT_FALSE(opened.file.isOpen());
+    EXPECT_TRUE(batch.settle());
+    EXPECT_FALSE(batch.settle()) << "nothing was left to close";
+    std::error_code ec;
+    opened.file = SourceFile::open(opened.dir / "a.fil", ec);
+    batch.close(opened.file);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+// Bytes that would have to come from the disk are not waited for: the caller reads them
+// the plain way and learns that the files are cold.
+TEST(read_batch, bytes_not_in_the_cache_are_left_to_the_plain_read) {
+  ReadBatch batch;
+  Opened opened;
+  {
+    Opened warm;  // the batch's ring is made on a file whose bytes are there
+    READ_SMALL_OR_SKIP(batch, warm, small);
+  }
+  const int fd = ::open((opened.dir / "a.fil").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  void* map = ::mmap(nullptr, kSize, PROT_READ, MAP_SHARED, fd, 0);
+  unsigned char resident = 1;
+  ::mincore(map, kSize, &resident);
+  ::munmap(map, kSize);
+  ::close(fd);
+  if (resident & 1) GTEST_SKIP() << "the system keeps this folder's files in memory";
+  bool missed = false;
+  EXPECT_FALSE(batch.readSmall(opened.file, opened.into, missed));
+  EXPECT_TRUE(missed);
+}
+#endif
+
+}  // namespace
+}  // namespace vostrel
