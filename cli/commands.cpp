@@ -163,6 +163,7 @@ int usageError(std::string_view problem) {
 
 std::optional<Arguments> parseArguments(Command command, std::span<const Argument> args) {
   Arguments parsed;
+  parsed.sources.reserve(args.size());
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Argument& arg = args[i];

@@ -135,6 +135,7 @@ std::vector<Argument> expandWildcards(const Argument& name) {
 std::optional<std::vector<Argument>> gatherFiles(std::span<const FileSource> sources,
                                                  bool nullSeparated) {
   std::vector<Argument> files;
+  files.reserve(sources.size());
   for (const FileSource& source : sources) {
     if (!source.isList) {
 #ifdef _WIN32
