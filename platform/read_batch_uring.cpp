@@ -10,20 +10,24 @@
 
 namespace vostrel {
 
-// The ring, the closes put in it and not yet submitted, and how many submitted calls have
-// not come back, so that their completions never overflow it. A ring that failed once is
-// used no more: what it holds unsubmitted would close descriptors that are reused.
+// The ring, the closes put in it and not yet submitted, and how many submitted reads have
+// not come back, so that their completions never overflow it. A close comes back only
+// when it fails. A ring that failed once is used no more: what it holds unsubmitted would
+// close descriptors that are reused.
 struct ReadBatch::Ring {
   static constexpr unsigned kEntries = 8;
   static constexpr unsigned kMostWaiting = 2;
-  enum Call : std::uint64_t { closing, front, after };
+  enum Call : std::uint64_t { closing, front, after, drained };
 
-  // Completions are taken in the call that waits for them, not on each return from the
-  // system: a ring of one thread only, which the reader is. Older systems take neither.
+  // Every call given is taken, a failing one too, so that none is left behind in the
+  // ring; a system without that (before Linux 5.18) gets no ring. Completions are
+  // taken in the call that waits for them where the system can (6.1), for a ring of one
+  // thread, which the reader is.
   Ring()
       : made(io_uring_queue_init(kEntries, &ring,
-                                 IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN) == 0 ||
-             io_uring_queue_init(kEntries, &ring, 0) == 0) {}
+                                 IORING_SETUP_SUBMIT_ALL | IORING_SETUP_SINGLE_ISSUER |
+                                     IORING_SETUP_DEFER_TASKRUN) == 0 ||
+             io_uring_queue_init(kEntries, &ring, IORING_SETUP_SUBMIT_ALL) == 0) {}
   ~Ring() {
     if (!made) return;
     settle();
@@ -43,7 +47,7 @@ struct ReadBatch::Ring {
       broken = true;
       return false;
     }
-    inFlight += static_cast<unsigned>(done);
+    inFlight += static_cast<unsigned>(done) - waiting;
     waiting = 0;
     return true;
   }
@@ -62,12 +66,17 @@ struct ReadBatch::Ring {
     const auto call = static_cast<int>(io_uring_cqe_get_data64(cqe));
     if (result) *result = cqe->res;
     io_uring_cqe_seen(&ring, cqe);
-    --inFlight;
+    if (call != closing) --inFlight;
     return call;
   }
 
+  // The closes submitted are done once a call that waits for all before it comes back.
   bool settle() {
     const bool any = waiting > 0;
+    if (!hasRoom(1)) return any;
+    io_uring_sqe* nop = io_uring_get_sqe(&ring);
+    io_uring_prep_nop(nop);
+    tag(nop, drained, IOSQE_IO_DRAIN);
     if (submit()) {
       while (inFlight > 0 && reap(true) >= 0) {
       }
@@ -77,10 +86,10 @@ struct ReadBatch::Ring {
 
   bool hasRoom(unsigned calls) { return !broken && io_uring_sq_space_left(&ring) >= calls; }
 
-  io_uring_sqe* next(Call call) {
-    io_uring_sqe* sqe = io_uring_get_sqe(&ring);
+  // After the call is prepared, which clears its flags.
+  static void tag(io_uring_sqe* sqe, Call call, unsigned flags = 0) {
     io_uring_sqe_set_data64(sqe, call);
-    return sqe;
+    io_uring_sqe_set_flags(sqe, flags);
   }
 
   io_uring ring{};
@@ -109,15 +118,18 @@ std::optional<SmallRead> ReadBatch::readSmall(SourceFile& file, std::span<std::u
                                               bool& cacheMissed) {
   cacheMissed = false;
   const std::uint64_t size = file.stamp().size;
-  if (file.kind() != FileKind::regular || size == 0 || size >= into.size() ||
-      size > UINT32_MAX || !ring() || !ring_->hasRoom(2)) {
+  if (file.kind() != FileKind::regular || size == 0 || size >= into.size() || size > UINT32_MAX ||
+      !ring() || !ring_->hasRoom(2)) {
     return std::nullopt;
   }
   Ring& r = *ring_;
-  io_uring_sqe* front = r.next(Ring::front);
+  io_uring_sqe* front = io_uring_get_sqe(&r.ring);
   io_uring_prep_read(front, file.fd_, into.data(), static_cast<unsigned>(size), 0);
   front->rw_flags = RWF_NOWAIT;  // bytes that must come from the disk come the plain way
-  io_uring_prep_read(r.next(Ring::after), file.fd_, &r.probe, 1, size);
+  Ring::tag(front, Ring::front);
+  io_uring_sqe* after = io_uring_get_sqe(&r.ring);
+  io_uring_prep_read(after, file.fd_, &r.probe, 1, size);
+  Ring::tag(after, Ring::after);
   if (!r.submit(2)) return std::nullopt;
   int got = 0, beyond = 0;
   for (int seen = 0; seen < 2;) {
@@ -141,10 +153,12 @@ void ReadBatch::close(SourceFile& file) {
     return;
   }
   r->waitingFds[r->waiting++] = file.fd_;
-  io_uring_prep_close(r->next(Ring::closing), std::exchange(file.fd_, -1));
+  io_uring_sqe* close = io_uring_get_sqe(&r->ring);
+  io_uring_prep_close(close, std::exchange(file.fd_, -1));
+  Ring::tag(close, Ring::closing, IOSQE_CQE_SKIP_SUCCESS);
   if (r->waiting < Ring::kMostWaiting) return;
   if (r->submit()) {
-    while (r->inFlight > 0 && r->reap(false) >= 0) {
+    while (r->reap(false) >= 0) {  // a close that failed, or reads done meanwhile
     }
   }
 }
