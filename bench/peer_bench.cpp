@@ -1,7 +1,7 @@
 // vostrel-cli merge against C peers of the same protocol (bench/peer_merge.c), case by
 // case, interleaved round by round: the median of the rounds' ratios, their range, and a
 // verdict against each bound; then the merge's peak memory. Run by hand:
-//   peer_bench PATH-TO-vostrel-cli [WORK-DIR]
+//   peer_bench PATH-TO-vostrel-cli [WORK-DIR [ROUNDS]]
 // peer_merge is taken from beside this program. Cold means that the inputs' pages are
 // dropped (POSIX_FADV_DONTNEED over each file) before each run, as on a share or a disk
 // that has not been read yet; warm means that they are read just before each run.
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 15;
+// Fifteen unless asked: more narrow the median where single runs vary widely.
+int rounds = 15;
 
 // Written in chunks, so that this program stays small.
 void writeAmaFile(const fs::path& path, std::size_t recordCount, unsigned seed) {
@@ -106,7 +108,7 @@ void compare(bench::Launcher& launcher, const char* what, const Input& input,
   };
   std::vector<double> ratios;
   double mergeSum = 0, peerSum = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     bench::Launched m, p;
     for (int turn = 0; turn < 2; ++turn) {
       prepare();
@@ -124,7 +126,7 @@ void compare(bench::Launcher& launcher, const char* what, const Input& input,
   const bool within = median <= bound;
   allWithin = allWithin && within;
   std::printf("| %s | %.3f s | %.3f s | %.2f × (%.2f–%.2f) | ≤ %.2f × | %s |\n", what,
-              mergeSum / kRounds, peerSum / kRounds, median, ratios.front(), ratios.back(), bound,
+              mergeSum / rounds, peerSum / rounds, median, ratios.front(), ratios.back(), bound,
               within ? "within" : "OVER");
   std::fflush(stdout);
 }
@@ -133,12 +135,13 @@ void compare(bench::Launcher& launcher, const char* what, const Input& input,
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: peer_bench PATH-TO-vostrel-cli [WORK-DIR]\n");
+    std::fprintf(stderr, "usage: peer_bench PATH-TO-vostrel-cli [WORK-DIR [ROUNDS]]\n");
     return 2;
   }
   const std::string cli = fs::absolute(argv[1]).string();
   const std::string peer = (fs::absolute(argv[0]).parent_path() / "peer_merge").string();
   const fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-peers";
+  if (argc > 3) rounds = std::max(1, std::atoi(argv[3]));
   fs::remove_all(work);
   // 20,000 names take about 240 KB of arguments: more than a small stack limit allows.
   rlimit stack{std::size_t{64} << 20, RLIM_INFINITY};
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
 
   std::printf(
       "| case | merge | peer | merge / peer, median (range of %d rounds) | bound | verdict |\n",
-      kRounds);
+      rounds);
   std::printf("|---|---|---|---|---|---|\n");
   // 2 KiB: the leading part and 32 records.
   const Input small = makeInput(work / "small", 20'000, 32);

@@ -78,7 +78,11 @@ SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& 
 
 SourceFile SourceFile::openAhead(const std::filesystem::path& path, std::error_code& ec) {
   ec.clear();
-  // Non-blocking, so that a pipe with no writer yet does not hold the run up here.
+  // A pipe is never opened ahead: its writer would take the open for its reader, and
+  // what it wrote would be lost with the close.
+  struct stat named;
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
+  // Non-blocking all the same, should the name be given to a pipe meanwhile.
   SourceFile file;
   file.fd_ = posix::open(path, O_RDONLY | O_NONBLOCK);
   struct stat st;

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 #endif
 
 #include "conversion/conversion_run.h"
@@ -35,12 +41,6 @@ struct TenFiles {
   }
 };
 
-#ifdef __linux__
-std::size_t openDescriptors() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-}
-#endif
-
 // At the second file's turn the others are open ahead; then each of them is changed in
 // another way, and each is read as its turn finds it.
 TEST(read_ahead, each_turn_reads_what_its_path_names_then) {
@@ -49,19 +49,19 @@ TEST(read_ahead, each_turn_reads_what_its_path_names_then) {
   [[maybe_unused]] std::size_t atFirst = 0;
   auto onTurn = [&](const fs::path& path) {
 #ifdef __linux__
-    if (path == p[0]) atFirst = openDescriptors();
+    if (path == p[0]) atFirst = test::openDescriptors();
     if (path == p[1] && SourceFile::aheadLimit() >= 8) {
-      EXPECT_GE(openDescriptors(), atFirst + 8) << "the files after the first are open ahead";
+      EXPECT_GE(test::openDescriptors(), atFirst + 8) << "the files after the first are open ahead";
     }
 #endif
     if (path != p[1]) return;
-    fs::remove(p[3]);                                     // vanished
-    test::writeFile(p[4], amaFile(records(2, 400)));      // appeared
+    fs::remove(p[3]);                                 // vanished
+    test::writeFile(p[4], amaFile(records(2, 400)));  // appeared
     test::writeFile(files.dir / "new.fil", amaFile(records(1, 500)));
-    fs::rename(files.dir / "new.fil", p[5]);              // another file under its name
-    fs::resize_file(p[6], 64 + 62 * 2);                   // cut before its turn: no change
+    fs::rename(files.dir / "new.fil", p[5]);  // another file under its name
+    fs::resize_file(p[6], 64 + 62 * 2);       // cut before its turn: no change
     fs::remove(p[7]);
-    fs::create_directory(p[7]);                           // a folder now
+    fs::create_directory(p[7]);  // a folder now
   };
   auto result = ConversionRun({.output = files.dir / "800.fil", .readAhead = ReadAheadMode::always})
                     .run(p, onTurn);
@@ -72,8 +72,8 @@ TEST(read_ahead, each_turn_reads_what_its_path_names_then) {
   EXPECT_EQ(result.unread[1].path, p[7]);
   EXPECT_EQ(result.unread[1].reason, std::errc::is_a_directory);
   std::vector<test::Bytes> expected;
-  for (auto part : {records(3, 0), records(3, 10), records(3, 20), records(2, 400),
-                    records(1, 500), records(2, 60), records(3, 80), records(3, 90)}) {
+  for (auto part : {records(3, 0), records(3, 10), records(3, 20), records(2, 400), records(1, 500),
+                    records(2, 60), records(3, 80), records(3, 90)}) {
     expected = test::concat(expected, part);
   }
   EXPECT_TRUE(sameBytes(readFile(files.dir / "800.fil"), expectedOutput(expected)));
@@ -161,6 +161,44 @@ INSTANTIATE_TEST_SUITE_P(table, read_ahead_scarce,
                                            ScarceCase{"limit_64_one_to_spare", 64, 5},
                                            ScarceCase{"limit_256_many_free", 256, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pipe among the files is opened only at its turn. Opened ahead, it would give its
+// writer a reader that is closed again, and what the writer wrote would be lost.
+TEST(read_ahead, pipe_waits_for_its_turn) {
+  test::TempDir dir;
+  const PathList paths = {dir / "a.fil", dir / "b.fil", dir / "pipe.fil", dir / "c.fil"};
+  test::writeFile(paths[0], amaFile(records(1, 10)));
+  test::writeFile(paths[1], amaFile(records(1, 20)));
+  test::writeFile(paths[3], amaFile(records(1, 40)));
+  ASSERT_EQ(::mkfifo(paths[2].c_str(), 0600), 0);
+  const test::Bytes piped = amaFile(records(2, 30));
+  // The writer serves each reader that comes: the first gets the records, the others
+  // an empty pipe. A write to a pipe closed meanwhile must not end the test.
+  auto* const oldPipeSignal = std::signal(SIGPIPE, SIG_IGN);
+  std::atomic<bool> over = false;
+  std::thread writer([&] {
+    for (bool first = true; !over; first = false) {
+      const int fd = ::open(paths[2].c_str(), O_WRONLY);
+      if (fd < 0) return;
+      if (first && !over) {
+        EXPECT_EQ(::write(fd, piped.data(), piped.size()), ssize_t(piped.size()));
+      }
+      ::close(fd);
+    }
+  });
+  auto result =
+      ConversionRun({.output = dir / "800.fil", .readAhead = ReadAheadMode::always}).run(paths);
+  over = true;
+  const int release = ::open(paths[2].c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  ::close(release);
+  std::signal(SIGPIPE, oldPipeSignal);
+  ASSERT_EQ(result.status, RunStatus::completed);
+  EXPECT_TRUE(
+      sameBytes(readFile(dir / "800.fil"),
+                expectedOutput(test::concat(test::concat(records(1, 10), records(1, 20)),
+                                            test::concat(records(2, 30), records(1, 40))))));
+}
 #endif
 
 }  // namespace

@@ -102,18 +102,10 @@ TEST(read_batch, file_as_large_as_the_buffer_is_left_to_plain_reads) {
   EXPECT_FALSE(missed);
 }
 
-#ifndef _WIN32
-std::size_t openDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
-}
-
+#ifdef __linux__
 // Closes wait for the next batch; none is left open once the batch settles or goes.
 TEST(read_batch, files_closed_through_it_are_closed_once_it_settles_or_goes) {
-  const std::size_t before = openDescriptors();
+  const std::size_t before = test::openDescriptors();
   {
     ReadBatch batch;
     Opened opened;
@@ -126,7 +118,7 @@ TEST(read_batch, files_closed_through_it_are_closed_once_it_settles_or_goes) {
     opened.file = SourceFile::open(opened.dir / "a.fil", ec);
     batch.close(opened.file);
   }
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(test::openDescriptors(), before);
 }
 
 // Bytes that would have to come from the disk are not waited for: the caller reads them

@@ -29,6 +29,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+#ifdef __linux__
+// How many descriptors this process holds open.
+std::size_t openDescriptors();
+#endif
+
 // Equal, or the first offset where they differ and both lengths.
 ::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected);
 
