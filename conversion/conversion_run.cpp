@@ -1,7 +1,5 @@
 #include "conversion/conversion_run.h"
 
-#include <thread>
-
 #include "conversion/ama_file_reader.h"
 #include "conversion/block_file_writer.h"
 #include "conversion/block_header.h"
@@ -117,14 +115,6 @@ bool openSource(AmaFileReader& source, ReadAhead& ahead, const PathList& paths, 
   ahead.shrink();
   return source.open(paths[i], faults);
 }
-
-}  // namespace
-
-ReadAheadMode defaultReadAhead() {
-  return std::thread::hardware_concurrency() > 1 ? ReadAheadMode::always : ReadAheadMode::whenCold;
-}
-
-namespace {
 
 // How many files may be opened ahead, by the mode asked for.
 std::size_t readAheadWindow(ReadAheadMode mode) {

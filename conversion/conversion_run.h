@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion/format.h"
 #include "platform/file.h"
+#include "conversion/format.h"
 
 namespace vostrel {
 
@@ -61,11 +61,6 @@ enum class ReadAheadMode {
   never,
 };
 
-// Always where a second core can open the files ahead while this one carries records:
-// then even warm files go faster, the turn's open and fstat being made beside it.
-// With one core only once the files are seen to be cold.
-ReadAheadMode defaultReadAhead();
-
 struct RunOptions {
   std::filesystem::path output = kOutputName;
   std::int64_t outputLimit = kOutputLimit;  // the output stays below this many bytes
@@ -76,7 +71,7 @@ struct RunOptions {
   // Called after every kProgressRecords records carried, on the caller's thread, so
   // that a window can keep painting during a long file.
   Progress onProgress = {};
-  ReadAheadMode readAhead = defaultReadAhead();
+  ReadAheadMode readAhead = ReadAheadMode::whenCold;
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.
