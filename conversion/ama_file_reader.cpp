@@ -57,10 +57,9 @@ std::optional<std::uint64_t> AmaFileReader::countRemaining(std::uint64_t limit) 
   return count;
 }
 
-std::optional<RecordView> AmaFileReader::endAtMark() {
+void AmaFileReader::endAtMark() {
   ended_ = RecordsEnd::endMark;
   checkUnchanged(false);
-  return std::nullopt;
 }
 
 // One read, with the fault seam asked first; a failure ends the records.

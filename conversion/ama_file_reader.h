@@ -37,11 +37,9 @@ class AmaFileReader {
   bool open(const std::filesystem::path& path, IoFaults* faults = nullptr, SourceFile ahead = {});
   // The next record, valid until the next call; nothing once the records have ended.
   std::optional<RecordView> readRecord() {
-    if (end_ - pos_ < kRecordSize && !refill()) return std::nullopt;
-    const std::uint8_t* record = buffer_.data() + pos_;
-    if (record[0] == kEndMark) return endAtMark();
-    pos_ += kRecordSize;
-    return RecordView(record, kRecordSize);
+    auto record = readRecords(1);
+    if (record.empty()) return std::nullopt;
+    return RecordView(record.data(), kRecordSize);
   }
   // Up to most records that follow one another in the buffer, as one span: the merge
   // copies them in one go. Empty once the records have ended.
@@ -84,7 +82,7 @@ class AmaFileReader {
 
  private:
   bool refill();
-  std::optional<RecordView> endAtMark();
+  void endAtMark();
   std::size_t readSome(std::span<std::uint8_t> into);
   std::size_t readFromFile(std::span<std::uint8_t> into);
   // Checks, once reading stops, that the file is still as it was at open.

@@ -31,7 +31,7 @@ class BlockFileWriter {
 
   // The appending operations give false once a write has failed; error() says why.
   bool writeHeader(const BlockHeader& header) { return append(header.bytes().data(), kHeaderSize); }
-  bool writeRecord(RecordView record) { return append(record.data(), kCarriedSize); }
+  bool writeRecord(RecordView record) { return writeRecords(record); }
   // Whole records one after another, as readRecords gives them.
   bool writeRecords(std::span<const std::uint8_t> records) {
     const std::size_t count = records.size() / kRecordSize;

@@ -9,8 +9,6 @@ struct ReadBatch::Ring {};
 ReadBatch::ReadBatch() = default;
 ReadBatch::~ReadBatch() = default;
 
-ReadBatch::Ring* ReadBatch::ring() { return nullptr; }
-
 std::optional<SmallRead> ReadBatch::readSmall(SourceFile&, std::span<std::uint8_t>,
                                               bool& cacheMissed) {
   cacheMissed = false;
