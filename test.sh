@@ -9,32 +9,65 @@ source scripts/setup.sh
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 source scripts/sandbox.sh
 
-# The builds that the later checks need are made meanwhile, at the lowest priority, on
-# what the sanitized build and its tests leave idle; the checks then find them done.
-for preset in sanitize windows release fuzz; do cmake --preset "$preset" >/dev/null; done
-(for preset in windows release; do nice -n 19 cmake --build --preset "$preset" || exit; done) \
-  >"$sandbox/builds.log" 2>&1 &
-builds=$!
-at_exit "kill $builds 2>/dev/null"
+# A job in the background, its output kept until someone waits for it. Its status goes
+# to a file, so that a job may wait for another that it did not start.
+#   in_background NAME COMMAND...
+in_background() {
+  local name=$1
+  shift
+  (
+    status=0
+    "$@" >"$sandbox/$name.log" 2>&1 || status=$?
+    echo "$status" >"$sandbox/$name.status"
+  ) &
+  at_exit "kill $! 2>/dev/null"
+}
+# Waits for the job NAME; when it failed, shows its output and fails.
+await() {
+  until [ -s "$sandbox/$1.status" ]; do sleep 0.2; done
+  [ "$(cat "$sandbox/$1.status")" = 0 ] && return
+  cat "$sandbox/$1.log"
+  echo "test.sh: $1 failed" >&2
+  return 1
+}
+# Shows what the job NAME printed, once it is done.
+show() { await "$1" && cat "$sandbox/$1.log"; }
+
+configure() { cmake --preset "$1" >/dev/null; }
+build_late() { nice -n 19 cmake --build --preset "$1"; }
+release_build() { await windows && build_late release; }
+# A Wine prefix made ready before a check needs it, its server gone again, so that the
+# check starts the one it wants.
+boot_prefix() { WINEPREFIX=$1 nice -n 19 wineboot -i && WINEPREFIX=$1 wineserver -w; }
+boot_prefixes() { boot_prefix "$sandbox/wine" && boot_prefix "$sandbox/wine-packages"; }
+fuzz_smoke() { cmake --build --preset fuzz && ctest --preset fuzz -j 2; }
+packages_check() {
+  await release && await prefixes &&
+    VOSTREL_WINEPREFIX=$sandbox/wine-packages scripts/package_check.sh
+}
+
+for preset in sanitize windows release fuzz; do in_background "configure-$preset" configure "$preset"; done
+for preset in sanitize windows release fuzz; do await "configure-$preset"; done
+
+# The builds and the Wine prefixes that the later checks need are made meanwhile, at the
+# lowest priority, on what the sanitized build and its tests leave idle; the checks
+# then find them done. The Windows build comes first: its proof takes longest.
+in_background windows build_late windows
+in_background release release_build
+in_background prefixes boot_prefixes
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$(nproc)"
-wait "$builds" || { cat "$sandbox/builds.log"; echo "test.sh: a build for the checks below failed" >&2; exit 1; }
 
 # The fuzz smoke and the packages' checks run beside the Windows build's proof, which
 # mostly waits on Wine; the installer's check has a Wine prefix of its own, since it
 # looks for every file that the install leaves. Their output follows once all are done.
-(cmake --build --preset fuzz && ctest --preset fuzz -j 2) >"$sandbox/fuzz.log" 2>&1 &
-fuzz=$!
-at_exit "kill $fuzz 2>/dev/null"
-VOSTREL_WINEPREFIX=$sandbox/wine-packages scripts/package_check.sh >"$sandbox/packages.log" 2>&1 &
-packages=$!
-at_exit "kill $packages 2>/dev/null"
+in_background fuzz fuzz_smoke
+in_background packages packages_check
+await windows
+await prefixes
 scripts/wine_check.sh build-sanitize/cli/vostrel-cli
 desktop-file-validate ui/vostrel.desktop
+await release
 scripts/readme_check.sh
-for job in fuzz packages; do
-  status=0
-  wait "${!job}" || status=$?
-  cat "$sandbox/$job.log"
-  [ "$status" -eq 0 ] || { echo "test.sh: the $job checks failed" >&2; exit 1; }
-done
+show fuzz
+show packages

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <string>
 
 namespace vostrel::test {
 
@@ -18,9 +18,24 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
   }
 }
 
-Bytes readFile(const std::filesystem::path& path) {
+namespace {
+
+// In large pieces: byte by byte, a sanitized build spends seconds on a few megabytes.
+template <class Container>
+Container readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Container all;
+  char piece[65536];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    all.insert(all.end(), piece, piece + in.gcount());
+  }
+  return all;
 }
+
+}  // namespace
+
+Bytes readFile(const std::filesystem::path& path) { return readAll<Bytes>(path); }
+
+std::string readText(const std::filesystem::path& path) { return readAll<std::string>(path); }
 
 }  // namespace vostrel::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "support/model.h"
 
@@ -11,5 +12,6 @@ namespace vostrel::test {
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 // Empty when the file cannot be read.
 Bytes readFile(const std::filesystem::path& path);
+std::string readText(const std::filesystem::path& path);
 
 }  // namespace vostrel::test

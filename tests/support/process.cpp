@@ -8,18 +8,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "support/file_bytes.h"
 #include "support/files.h"
 
 namespace vostrel::test {
 namespace {
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 [[noreturn]] void exec(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -111,7 +105,7 @@ ProcessResult runProgram(const std::filesystem::path& program, const std::vector
   if (setup.input) writeInput(input, *setup.input);
   int status = 0;
   ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath), slurp(errPath)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outPath), readText(errPath)};
 }
 
 std::string readLines(const RunningProgram& program, int lines) {
