@@ -36,11 +36,20 @@ show() { await "$1" && cat "$sandbox/$1.log"; }
 configure() { cmake --preset "$1" >/dev/null; }
 build_late() { nice -n 19 cmake --build --preset "$1"; }
 release_build() { await windows && build_late release; }
+fuzz_build() { await release && build_late fuzz; }
 # A Wine prefix made ready before a check needs it, its server gone again, so that the
 # check starts the one it wants.
 boot_prefix() { WINEPREFIX=$1 nice -n 19 wineboot -i && WINEPREFIX=$1 wineserver -w; }
-boot_prefixes() { boot_prefix "$sandbox/wine" && boot_prefix "$sandbox/wine-packages"; }
-fuzz_smoke() { cmake --build --preset fuzz && ctest --preset fuzz -j 2; }
+# The Windows proof's own, the lanes of its window suite, and the installer's.
+boot_prefixes() {
+  local prefix booting=()
+  for prefix in wine wine-lane1 wine-lane2 wine-packages; do
+    boot_prefix "$sandbox/$prefix" &
+    booting+=($!)
+  done
+  for prefix in "${booting[@]}"; do wait "$prefix" || return 1; done
+}
+fuzz_smoke() { await fuzz-build && ctest --preset fuzz -j 2; }
 packages_check() {
   await release && await prefixes &&
     VOSTREL_WINEPREFIX=$sandbox/wine-packages scripts/package_check.sh
@@ -54,6 +63,7 @@ for preset in sanitize windows release fuzz; do await "configure-$preset"; done
 # then find them done. The Windows build comes first: its proof takes longest.
 in_background windows build_late windows
 in_background release release_build
+in_background fuzz-build fuzz_build
 in_background prefixes boot_prefixes
 cmake --build --preset sanitize
 ctest --preset sanitize -j "$(nproc)"

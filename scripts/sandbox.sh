@@ -19,8 +19,9 @@ export XDG_DATA_HOME=$sandbox/data XDG_RUNTIME_DIR=$sandbox/runtime
 export WINEPREFIX=${VOSTREL_WINEPREFIX:-$sandbox/wine} WINEDEBUG=-all
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$WINEPREFIX"
 chmod 700 "$XDG_RUNTIME_DIR"
-# Where Wine keeps the server's socket for this prefix when not inside the prefix.
-wine_socket_dir=/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
+# Where Wine keeps the server's socket for a prefix when not inside the prefix.
+wine_socket_dir_of() { echo "/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' $(stat -c '%d %i' "$1"))"; }
+wine_socket_dir=$(wine_socket_dir_of "$WINEPREFIX")
 
 # The tests' own temporary files go there too, so that a crash leaves none in /tmp.
 # Open to all as /tmp is, since some tests look at their files as another user.

@@ -24,16 +24,51 @@ source scripts/xvfb.sh
 source scripts/choose_files.sh
 export LANG=C.UTF-8
 work=$sandbox/work
-# A wineserver of our own, detached from every stream, so that ctest does not wait on it.
-setsid wineserver -p </dev/null >/dev/null 2>&1 &
-wine cmd /c exit 0 </dev/null >/dev/null 2>&1
-
-# With no window manager, Wine waits two seconds for every window it manages to be
-# withdrawn when it is destroyed, which each test's form is; the tests' windows go
-# unmanaged. The person's run below has them managed again, as a user has them.
 x11='HKCU\Software\Wine\X11 Driver'
-wine reg add "$x11" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-ctest --preset windows -j "$(nproc)"
+# A Wine prefix made ready for the window's tests: a wineserver of its own, detached from
+# every stream so that no caller waits on it, and the tests' windows unmanaged. With no
+# window manager, Wine waits two seconds for every window it manages to be withdrawn
+# when it is destroyed, which each test's form is. The person's run below has them
+# managed again, as a user has them.
+ready_prefix() {
+  setsid wineserver -p </dev/null >/dev/null 2>&1 &
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1
+  wine reg add "$x11" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+}
+ready_prefix
+
+# The window's behaviour suite presses keys and takes the focus, and takes longest: its
+# halves run in lanes of their own, each a Wine prefix and an X display that nothing
+# else shares, beside the rest, which the prefix above serves. A lane's output is shown
+# when it fails.
+#   in_lane N COMMAND...
+lanes=()
+in_lane() {
+  local n=$1 prefix=$sandbox/wine-lane$1 display=$DISPLAY
+  shift
+  source scripts/xvfb.sh
+  mkdir -p "$prefix"
+  at_exit "WINEPREFIX=$prefix wineserver -k 2>/dev/null; rm -rf $(wine_socket_dir_of "$prefix")"
+  (
+    export WINEPREFIX=$prefix
+    ready_prefix
+    status=0
+    sh tests/ui/win32/with_fifo.sh wine "$@" >"$sandbox/lane$n.log" 2>&1 || status=$?
+    wineserver -k 2>/dev/null || true
+    exit "$status"
+  ) &
+  lanes+=("$n:$!")
+  export DISPLAY=$display
+}
+behaviour=build-windows/tests/ui/ui_behaviour_tests.exe
+GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0 in_lane 1 "$behaviour"
+GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 in_lane 2 "$behaviour"
+ctest --preset windows -j "$(nproc)" -E '^ui_behaviour_tests$'
+for lane in "${lanes[@]}"; do
+  n=${lane%%:*}
+  wait "${lane#*:}" || { cat "$sandbox/lane$n.log"; echo "wine_check: lane $n failed" >&2; exit 1; }
+  echo "lane $n: $(grep -h '^\[  PASSED  \]' "$sandbox/lane$n.log")"
+done
 # The window once more on screens of 120 and 144 DPI: places, sizes and font scale with
 # it, and the memos still show every line whole.
 desktop='HKCU\Control Panel\Desktop'
