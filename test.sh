@@ -49,7 +49,7 @@ boot_prefixes() {
   done
   for prefix in "${booting[@]}"; do wait "$prefix" || return 1; done
 }
-fuzz_smoke() { await fuzz-build && ctest --preset fuzz -j 2; }
+fuzz_smoke() { await fuzz-build && ctest --preset fuzz -j 4; }
 packages_check() {
   await release && await prefixes &&
     VOSTREL_WINEPREFIX=$sandbox/wine-packages scripts/package_check.sh

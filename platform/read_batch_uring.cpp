@@ -110,29 +110,45 @@ ReadBatch::Ring* ReadBatch::ring() {
   return ring_.get();
 }
 
-// The two reads give their offsets, so that the file's position moves only when the file
-// goes on past its stamped size. They are not linked, which costs the system a step of
-// its own for each: the second, made after the first, finds the end only if the first
-// was whole, and is worth nothing otherwise.
+namespace {
+
+// The byte after the end lies in the last page of the file's bytes unless they fill it.
+bool endSharesLastPage(std::uint64_t size) {
+  static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  return size % page != 0;
+}
+
+}  // namespace
+
+// The reads give their offsets, so that the file's position moves only when the file
+// goes on past its stamped size. Where the byte after the end shares the last page, the
+// front read asks for it too: that page came from the cache, so a read that stops at the
+// size stopped at the end. Otherwise a read of its own after the front finds the end;
+// the two are not linked, which costs the system a step of its own for each, and the
+// second is worth something only if the first was whole.
 std::optional<SmallRead> ReadBatch::readSmall(SourceFile& file, std::span<std::uint8_t> into,
                                               bool& cacheMissed) {
   cacheMissed = false;
   const std::uint64_t size = file.stamp().size;
+  const bool oneRead = endSharesLastPage(size);
   if (file.kind() != FileKind::regular || size == 0 || size >= into.size() || size > UINT32_MAX ||
-      !ring() || !ring_->hasRoom(2)) {
+      !ring() || !ring_->hasRoom(oneRead ? 1 : 2)) {
     return std::nullopt;
   }
   Ring& r = *ring_;
   io_uring_sqe* front = io_uring_get_sqe(&r.ring);
-  io_uring_prep_read(front, file.fd_, into.data(), static_cast<unsigned>(size), 0);
+  io_uring_prep_read(front, file.fd_, into.data(), static_cast<unsigned>(size + oneRead), 0);
   front->rw_flags = RWF_NOWAIT;  // bytes that must come from the disk come the plain way
   Ring::tag(front, Ring::front);
-  io_uring_sqe* after = io_uring_get_sqe(&r.ring);
-  io_uring_prep_read(after, file.fd_, &r.probe, 1, size);
-  Ring::tag(after, Ring::after);
-  if (!r.submit(2)) return std::nullopt;
+  if (!oneRead) {
+    io_uring_sqe* after = io_uring_get_sqe(&r.ring);
+    io_uring_prep_read(after, file.fd_, &r.probe, 1, size);
+    Ring::tag(after, Ring::after);
+  }
+  const int calls = oneRead ? 1 : 2;
+  if (!r.submit(calls)) return std::nullopt;
   int got = 0, beyond = 0;
-  for (int seen = 0; seen < 2;) {
+  for (int seen = 0; seen < calls;) {
     int result = 0;
     const int call = r.reap(true, &result);
     if (call < 0) return std::nullopt;

@@ -40,16 +40,25 @@ void append(const std::filesystem::path& path, const Bytes& bytes) {
 struct Opened {
   test::TempDir dir;
   SourceFile file;
-  std::vector<std::uint8_t> into = std::vector<std::uint8_t>(4096);
+  std::vector<std::uint8_t> into = std::vector<std::uint8_t>(8192);
 
-  explicit Opened(void (*change)(const std::filesystem::path&) = nullptr) {
-    test::writeFile(dir / "a.fil", someBytes(kSize));
+  explicit Opened(void (*change)(const std::filesystem::path&) = nullptr,
+                  std::size_t size = kSize) {
+    test::writeFile(dir / "a.fil", someBytes(size));
     std::error_code ec;
     file = SourceFile::open(dir / "a.fil", ec);
     if (change) change(dir / "a.fil");
   }
   Bytes front(std::size_t size) const {
     return {into.begin(), into.begin() + static_cast<long>(size)};
+  }
+  // The batch's bytes, then what plain reads give after them.
+  Bytes frontThenRest(std::size_t got) {
+    Bytes all = front(got);
+    std::error_code ec;
+    std::vector<std::uint8_t> piece(4096);
+    while (std::size_t n = file.read(piece, ec)) all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+    return all;
   }
 };
 
@@ -59,39 +68,48 @@ struct Opened {
   if (!small && !missed) GTEST_SKIP() << "no ring for batched reads here"; \
   ASSERT_TRUE(small)
 
-TEST(read_batch, small_file_comes_whole_with_its_end) {
+// The end shares the last page of the bytes, or the bytes fill their last page: the end
+// is then found by a read of its own.
+class read_batch_size : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(read_batch_size, small_file_comes_whole_with_its_end) {
+  const std::size_t size = GetParam();
   ReadBatch batch;
-  Opened opened;
+  Opened opened(nullptr, size);
   READ_SMALL_OR_SKIP(batch, opened, small);
-  EXPECT_EQ(small->got, kSize);
+  EXPECT_EQ(small->got, size);
   EXPECT_TRUE(small->ended);
-  EXPECT_TRUE(test::sameBytes(opened.front(kSize), someBytes(kSize)));
+  EXPECT_TRUE(test::sameBytes(opened.front(size), someBytes(size)));
 }
 
 // What a file gained after its stamp is left for the plain reads, from where the batch's
 // bytes end: neither lost nor read twice.
-TEST(read_batch, file_grown_since_its_stamp_goes_on_where_the_bytes_end) {
+TEST_P(read_batch_size, file_grown_since_its_stamp_goes_on_where_the_bytes_end) {
+  const std::size_t size = GetParam();
   ReadBatch batch;
-  Opened opened([](const auto& path) { append(path, Bytes(10, 0xAB)); });
+  Opened opened([](const auto& path) { append(path, Bytes(10, 0xAB)); }, size);
   READ_SMALL_OR_SKIP(batch, opened, small);
-  EXPECT_EQ(small->got, kSize);
+  EXPECT_GE(small->got, size);
   EXPECT_FALSE(small->ended);
-  std::error_code ec;
-  std::vector<std::uint8_t> rest(100);
-  ASSERT_EQ(opened.file.read(rest, ec), 10u);
-  EXPECT_EQ(rest[0], 0xAB);
+  Bytes expected = someBytes(size);
+  expected.insert(expected.end(), 10, 0xAB);
+  EXPECT_TRUE(test::sameBytes(opened.frontThenRest(small->got), expected));
 }
 
-TEST(read_batch, file_cut_since_its_stamp_gives_what_is_left) {
+TEST_P(read_batch_size, file_cut_since_its_stamp_gives_what_is_left) {
+  const std::size_t size = GetParam();
   ReadBatch batch;
-  Opened opened([](const auto& path) { std::filesystem::resize_file(path, 100); });
+  Opened opened([](const auto& path) { std::filesystem::resize_file(path, 100); }, size);
   READ_SMALL_OR_SKIP(batch, opened, small);
   EXPECT_EQ(small->got, 100u);
   EXPECT_FALSE(small->ended);
-  std::error_code ec;
-  std::vector<std::uint8_t> rest(100);
-  EXPECT_EQ(opened.file.read(rest, ec), 0u);
+  EXPECT_TRUE(test::sameBytes(opened.frontThenRest(small->got), someBytes(100)));
 }
+
+INSTANTIATE_TEST_SUITE_P(sizes, read_batch_size, ::testing::Values(kSize, 4096),
+                         [](const auto& info) {
+                           return info.param == kSize ? "end_in_the_last_page" : "page_filled";
+                         });
 
 TEST(read_batch, file_as_large_as_the_buffer_is_left_to_plain_reads) {
   ReadBatch batch;
