@@ -42,12 +42,12 @@ fuzz_build() { await release && build_late fuzz; }
 boot_prefix() { WINEPREFIX=$1 nice -n 19 wineboot -i && WINEPREFIX=$1 wineserver -w; }
 # The Windows proof's own, the lanes of its window suite, and the installer's.
 boot_prefixes() {
-  local prefix booting=()
+  local prefix job booting=()
   for prefix in wine wine-lane1 wine-lane2 wine-packages; do
     boot_prefix "$sandbox/$prefix" &
     booting+=($!)
   done
-  for prefix in "${booting[@]}"; do wait "$prefix" || return 1; done
+  for job in "${booting[@]}"; do wait "$job" || return 1; done
 }
 fuzz_smoke() { await fuzz-build && ctest --preset fuzz -j 4; }
 packages_check() {

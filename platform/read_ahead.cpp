@@ -5,8 +5,10 @@
 
 namespace vostrel {
 
+// Asked on every open: no error is answered before the categories are compared.
 bool tooManyOpen(std::error_code ec) {
-  return ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system;
+  return ec &&
+         (ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system);
 }
 
 ReadAhead::~ReadAhead() {

@@ -16,7 +16,7 @@ namespace vostrel {
 // What the batch read of a small file gave.
 struct SmallRead {
   std::size_t got = 0;  // bytes from the front of the file
-  bool ended = false;   // the read after them found the end: no further read is needed
+  bool ended = false;   // the end was found with them: no further read is needed
 };
 
 // One per reader, kept from one file to the next. Without a ring of the system's own,
@@ -30,8 +30,8 @@ class ReadBatch {
   // The closes still waiting are made.
   ~ReadBatch();
 
-  // The front of a regular file whose stamped size fits in into, and the read after it
-  // that finds the end, in one call. The file's position is left after the bytes. Nothing
+  // The front of a regular file whose stamped size fits in into, and the read that finds
+  // its end, in one call. The file's position is left after the bytes. Nothing
   // when this cannot be done: no ring, a file that is not small, or bytes not all in the
   // system's cache (cacheMissed then says so); the caller reads the plain way instead.
   std::optional<SmallRead> readSmall(SourceFile& file, std::span<std::uint8_t> into,

@@ -131,8 +131,9 @@ std::optional<SmallRead> ReadBatch::readSmall(SourceFile& file, std::span<std::u
   cacheMissed = false;
   const std::uint64_t size = file.stamp().size;
   const bool oneRead = endSharesLastPage(size);
+  const unsigned calls = oneRead ? 1 : 2;
   if (file.kind() != FileKind::regular || size == 0 || size >= into.size() || size > UINT32_MAX ||
-      !ring() || !ring_->hasRoom(oneRead ? 1 : 2)) {
+      !ring() || !ring_->hasRoom(calls)) {
     return std::nullopt;
   }
   Ring& r = *ring_;
@@ -145,10 +146,9 @@ std::optional<SmallRead> ReadBatch::readSmall(SourceFile& file, std::span<std::u
     io_uring_prep_read(after, file.fd_, &r.probe, 1, size);
     Ring::tag(after, Ring::after);
   }
-  const int calls = oneRead ? 1 : 2;
   if (!r.submit(calls)) return std::nullopt;
   int got = 0, beyond = 0;
-  for (int seen = 0; seen < calls;) {
+  for (unsigned seen = 0; seen < calls;) {
     int result = 0;
     const int call = r.reap(true, &result);
     if (call < 0) return std::nullopt;

@@ -42,7 +42,7 @@ ready_prefix
 # else shares, beside the rest, which the prefix above serves. A lane's output is shown
 # when it fails.
 #   in_lane N COMMAND...
-lanes=()
+lanes=()  # each lane's job, by its number
 in_lane() {
   local n=$1 prefix=$sandbox/wine-lane$1 display=$DISPLAY
   shift
@@ -57,16 +57,15 @@ in_lane() {
     wineserver -k 2>/dev/null || true
     exit "$status"
   ) &
-  lanes+=("$n:$!")
+  lanes[n]=$!
   export DISPLAY=$display
 }
 behaviour=build-windows/tests/ui/ui_behaviour_tests.exe
 GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0 in_lane 1 "$behaviour"
 GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 in_lane 2 "$behaviour"
 ctest --preset windows -j "$(nproc)" -E '^ui_behaviour_tests$'
-for lane in "${lanes[@]}"; do
-  n=${lane%%:*}
-  wait "${lane#*:}" || { cat "$sandbox/lane$n.log"; echo "wine_check: lane $n failed" >&2; exit 1; }
+for n in "${!lanes[@]}"; do
+  wait "${lanes[n]}" || { cat "$sandbox/lane$n.log"; echo "wine_check: lane $n failed" >&2; exit 1; }
   echo "lane $n: $(grep -h '^\[  PASSED  \]' "$sandbox/lane$n.log")"
 done
 # The window once more on screens of 120 and 144 DPI: places, sizes and font scale with

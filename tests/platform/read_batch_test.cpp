@@ -57,7 +57,8 @@ struct Opened {
     Bytes all = front(got);
     std::error_code ec;
     std::vector<std::uint8_t> piece(4096);
-    while (std::size_t n = file.read(piece, ec)) all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+    while (std::size_t n = file.read(piece, ec))
+      all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(n));
     return all;
   }
 };
