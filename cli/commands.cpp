@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/options.h"
 #include "cli/output.h"
 #include "diagnostics/duplicate_finder.h"
 
@@ -99,22 +100,8 @@ CommandText textOf(Command command) {
   return {};
 }
 
-// "-CDIR": the folder glued to the option.
-std::optional<Argument> gluedFolder(const Argument& arg) {
-  const auto& text = arg.native();
-  if (text.size() > 2 && text[0] == '-' && text[1] == 'C') return Argument(text.substr(2));
-  return std::nullopt;
-}
-
-// "--files-from=LIST": the value after the option's name and "=".
-std::optional<Argument> valueOf(const Argument& arg, std::string_view option) {
-  const auto& text = arg.native();
-  if (text.size() <= option.size() ||
-      !std::equal(option.begin(), option.end(), text.begin())) {
-    return std::nullopt;
-  }
-  return Argument(text.substr(option.size()));
-}
+constexpr ValueOption kFolder{"-C", "После -C нужна папка"};
+constexpr ValueOption kFilesFrom{"--files-from", "После --files-from нужен файл со списком"};
 
 bool isOption(const Argument& arg) {
   const auto& text = arg.native();
@@ -165,31 +152,26 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
   Arguments parsed;
   parsed.sources.reserve(args.size());
   bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const Argument& arg = args[i];
-    if (options && isArgument(arg, "--")) {
+  Argument value;
+  ArgumentWalk walk(args);
+  for (; walk.more(); walk.next()) {
+    const Argument& arg = walk.current();
+    if (options && walk.is("--")) {
       options = false;
-    } else if (options && (isArgument(arg, "--help") || isArgument(arg, "-h"))) {
+    } else if (options && (walk.is("--help") || walk.is("-h"))) {
       parsed.help = true;
       return parsed;
-    } else if (options && command == Command::merge && isArgument(arg, "-C")) {
-      if (++i == args.size()) return usageError("После -C нужна папка"), std::nullopt;
-      parsed.directories.push_back(args[i]);
-    } else if (auto folder =
-                   options && command == Command::merge ? gluedFolder(arg) : std::nullopt) {
-      parsed.directories.push_back(*folder);
-    } else if (options && command == Command::inspect && isArgument(arg, "--records")) {
+    } else if (options && command == Command::merge && walk.takes(kFolder, value)) {
+      parsed.directories.push_back(value);
+    } else if (options && command == Command::inspect && walk.is("--records")) {
       parsed.records = true;
-    } else if (options && command == Command::check && isArgument(arg, "--duplicates")) {
+    } else if (options && command == Command::check && walk.is("--duplicates")) {
       parsed.duplicates = true;
-    } else if (options && command == Command::merge && isArgument(arg, "--report-duplicates")) {
+    } else if (options && command == Command::merge && walk.is("--report-duplicates")) {
       parsed.reportDuplicates = true;
-    } else if (options && isArgument(arg, "--files-from")) {
-      if (++i == args.size()) return usageError("После --files-from нужен файл со списком"), std::nullopt;
-      parsed.sources.push_back({args[i], true});
-    } else if (auto list = options ? valueOf(arg, "--files-from=") : std::nullopt) {
-      parsed.sources.push_back({*list, true});
-    } else if (options && isArgument(arg, "--null")) {
+    } else if (options && walk.takes(kFilesFrom, value)) {
+      parsed.sources.push_back({value, true});
+    } else if (options && walk.is("--null")) {
       parsed.nullSeparated = true;
     } else if (options && isOption(arg)) {
       return usageError("Неизвестный ключ: " + shown(arg)), std::nullopt;
@@ -197,6 +179,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
       parsed.sources.push_back({arg, false});
     }
   }
+  if (walk.failed()) return std::nullopt;
   if (parsed.sources.empty()) return usageError("Не указаны файлы"), std::nullopt;
   auto input = [](const FileSource& s) { return s.isList && isArgument(s.path, "-"); };
   if (std::count_if(parsed.sources.begin(), parsed.sources.end(), input) > 1) {
