@@ -10,7 +10,7 @@ namespace vostrel {
 namespace {
 
 // How much is written before its write-back is started. On 1 GiB, steps from 1 to 32 MiB
-// all came out well ahead of none, none clearly ahead of another (README's figures); at
+// all came out well ahead of none, none clearly ahead of another (docs/measurements.md); at
 // 8 MiB few dirty pages wait for the sync before the move.
 constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
 

@@ -119,7 +119,7 @@ SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& 
   return file;
 }
 
-// Opening ahead does not pay here: see the read-ahead figures in README.
+// Opening ahead does not pay here: see the read-ahead figures in docs/measurements.md.
 SourceFile SourceFile::openAhead(const std::filesystem::path&, std::error_code& ec) {
   ec.clear();
   return {};
