@@ -2,6 +2,7 @@
 #include "cli/output.h"
 #include "cli/repeats.h"
 #include "diagnostics/block_file_checker.h"
+#include "diagnostics/source_check.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {
@@ -25,9 +26,104 @@ std::string describe(const Defect& d) {
   return where;
 }
 
+// "запись 5 (смещение 374) файла a.fil", with the file's place in the list when the
+// list names it more than once.
+class RecordNames {
+ public:
+  explicit RecordNames(const PathList& sources) : sources_(sources), twice_(namedTwice(sources)) {}
+
+  std::string operator()(const RecordPlace& place) const {
+    std::string name = "запись " + std::to_string(place.record) + " (смещение " +
+                       std::to_string(amaRecordOffset(place.record)) + ") файла " +
+                       shown(sources_[place.file]);
+    if (!twice_[place.file]) return name;
+    return name + " (" + std::to_string(place.file + 1) + "-го в списке)";
+  }
+
+ private:
+  const PathList& sources_;
+  std::vector<bool> twice_;
+};
+
+std::string slotWhere(const SourceDefect& d) {
+  return "блок " + std::to_string(d.block) + ", ячейка " + std::to_string(d.slot) + ", смещение " +
+         std::to_string(d.offset) + ": ";
+}
+
+std::string foundInstead(const SourceDefect& d, const RecordNames& name) {
+  switch (d.foundAs) {
+    case FoundAs::filler:
+      return "стоит заполнитель 0xC6";
+    case FoundAs::previous:
+      return "стоит " + name(d.foundRecord) + ", та, что ожидалась ячейкой раньше";
+    case FoundAs::next:
+      return "стоит " + name(d.foundRecord) + ", та, что ожидалась ячейкой позже";
+    case FoundAs::other:
+      break;
+  }
+  return "стоят другие байты, первые " + std::to_string(kRepeatHeadSize) + ": " + hex(d.found);
+}
+
+std::string describe(const SourceDefect& d, const RecordNames& name) {
+  const std::string at = "смещение " + std::to_string(d.offset) + ": ";
+  switch (d.kind) {
+    case SourceDefectKind::wrongHeader:
+      return "блок " + std::to_string(d.block) + ", " + at + "заголовок " + hex(d.foundHeader) +
+             ", ожидался " + hex(d.expectedHeader);
+    case SourceDefectKind::wrongRecord:
+      return slotWhere(d) + "ожидалась " + name(d.expected) + ", а " + foundInstead(d, name);
+    case SourceDefectKind::notFiller:
+      return slotWhere(d) + "записи кончились, ожидался заполнитель 0xC6, а стоит байт 0x" +
+             hex(std::span(d.found).first(1));
+    case SourceDefectKind::endedEarly:
+      if (d.count == 0) return at + "файл кончился, ожидался блок " + std::to_string(d.block);
+      return at + "файл кончился, не хватает записей: " + std::to_string(d.count) +
+             ", первая из них — " + name(d.expected);
+    case SourceDefectKind::extraBlocks:
+      return "блок " + std::to_string(d.block) + ", " + at +
+             "лишние блоки после последней записи: " + std::to_string(d.count);
+    case SourceDefectKind::partialBlock:
+      return at + "неполный блок в конце файла, ожидалась длина, кратная 2048";
+  }
+  return at;
+}
+
+int checkAgainst(const Arguments& args) {
+  if (args.files.size() != 1) {
+    return usageError("С ключом --against проверяется один файл, он указывается перед ключом");
+  }
+  const auto& file = args.files[0];
+  SourceCheck result = checkAgainstSources(file, args.against);
+  reportNotTaken(result.unread, result.skipped);
+  if (result.error) {
+    printNotRead(file, result.error);
+    return kDefectsFound;
+  }
+  if (result.matches()) {
+    printLine(stdout, shown(file) + ": совпадает с исходными файлами: блоков " +
+                          std::to_string(result.blocks) + ", записей " +
+                          std::to_string(result.records));
+    return kOk;
+  }
+  if (!result.unread.empty()) {
+    printLine(stdout, shown(file) + ": совпадение не доказано: не прочитано исходных файлов: " +
+                          std::to_string(result.unread.size()));
+  }
+  if (result.defectCount > 0) {
+    printLine(stdout, shown(file) + ": расходится с исходными файлами, расхождений: " +
+                          std::to_string(result.defectCount));
+  }
+  RecordNames name(args.against);
+  for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect, name));
+  auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
+  if (unlisted > 0) printLine(stdout, "  … и ещё расхождений: " + std::to_string(unlisted));
+  return kDefectsFound;
+}
+
 }  // namespace
 
 int check(const Arguments& args) {
+  if (args.againstAt) return checkAgainst(args);
   int status = kOk;
   bool repeats = false;
   for (const auto& file : args.files) {

@@ -36,6 +36,19 @@ bool enterFolders(const std::vector<Argument>& folders) {
   return true;
 }
 
+// The files that the sources give; reports a list not read, or lists that give none.
+bool gather(std::span<const FileSource> sources, bool nullSeparated, std::vector<Argument>& into) {
+  if (sources.empty()) return true;
+  auto files = gatherFiles(sources, nullSeparated);
+  if (!files) return false;
+  if (files->empty()) {
+    printError("Списки файлов пусты: не указан ни один файл");
+    return false;
+  }
+  into = std::move(*files);
+  return true;
+}
+
 int runCommand(Command command, const Arguments& args) {
   if (args.help) {
     printUsage(stdout, command);
@@ -77,13 +90,12 @@ int run(std::span<const Argument> args) {
   if (parsed->help) return runCommand(*command, *parsed);
   // Nothing has been read or written yet: an earlier 800.fil stays as it was.
   if (!enterFolders(parsed->directories)) return kOutputFailed;
-  auto files = gatherFiles(parsed->sources, parsed->nullSeparated);
-  if (!files) return kOutputFailed;
-  if (files->empty()) {
-    printError("Списки файлов пусты: не указан ни один файл");
+  std::span<const FileSource> named(parsed->sources);
+  const std::size_t before = parsed->againstAt.value_or(named.size());
+  if (!gather(named.first(before), parsed->nullSeparated, parsed->files)) return kOutputFailed;
+  if (!gather(named.subspan(before), parsed->nullSeparated, parsed->against)) {
     return kOutputFailed;
   }
-  parsed->files = std::move(*files);
   return runCommand(*command, *parsed);
 }
 

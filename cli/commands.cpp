@@ -30,7 +30,15 @@ constexpr std::string_view kCheckUsage =
     "      Проверяет, что каждый ФАЙЛ устроен как 800.fil: блоки по 2048 байт\n"
     "      с номерами по порядку, записи и заполнитель 0xC6 в конце. Выводит\n"
     "      число блоков и записей или найденные дефекты. С ключом --duplicates\n"
-    "      ищет и повторяющиеся записи внутри файла (место — блок и ячейка).\n";
+    "      ищет и повторяющиеся записи внутри файла (место — блок и ячейка).\n"
+    "  vostrel-cli check 800.fil --against ФАЙЛ...\n"
+    "      Проверяет, что 800.fil содержит ровно то, что записала бы обработка\n"
+    "      merge ФАЙЛ...: номер каждого блока, каждую запись по порядку,\n"
+    "      заполнитель в конце. ФАЙЛЫ читаются так же, как их читает merge;\n"
+    "      --files-from и --null действуют и здесь. Выводит «совпадает» с\n"
+    "      числом блоков и записей или первые расхождения: где в 800.fil, какая\n"
+    "      запись какого файла ожидалась и что стоит вместо неё. Файл, который\n"
+    "      не удалось прочитать, — ошибка: совпадение тогда не доказано.\n";
 constexpr std::string_view kInspectUsage =
     "  vostrel-cli inspect [--records] ФАЙЛ...\n"
     "      Показывает для каждого АМА-файла, сколько записей из него возьмёт\n"
@@ -64,8 +72,10 @@ constexpr std::string_view kMergeStatuses =
     "merge --report-duplicates завершается с кодом merge.\n";
 constexpr std::string_view kCheckStatuses =
     "Коды завершения check:\n"
-    "  0  все файлы в порядке и прочитаны\n"
-    "  1  есть дефекты или непрочитанные файлы\n"
+    "  0  все файлы в порядке и прочитаны; с --against — 800.fil совпадает\n"
+    "     с исходными файлами\n"
+    "  1  есть дефекты или непрочитанные файлы; с --against — есть\n"
+    "     расхождения или не прочитан какой-либо файл\n"
     "  2  ошибка в командной строке\n";
 constexpr std::string_view kInspectStatuses =
     "Коды завершения inspect:\n"
@@ -102,6 +112,19 @@ CommandText textOf(Command command) {
 
 constexpr ValueOption kFolder{"-C", "После -C нужна папка"};
 constexpr ValueOption kFilesFrom{"--files-from", "После --files-from нужен файл со списком"};
+
+// check 800.fil --against FILE...: one file named to check, and sources after it.
+bool againstOne(const Arguments& parsed) {
+  if (*parsed.againstAt != 1 || parsed.sources[0].isList) {
+    usageError("С ключом --against проверяется один файл, он указывается перед ключом");
+    return false;
+  }
+  if (*parsed.againstAt == parsed.sources.size()) {
+    usageError("После --against нужны исходные АМА-файлы");
+    return false;
+  }
+  return true;
+}
 
 bool isOption(const Argument& arg) {
   const auto& text = arg.native();
@@ -167,6 +190,8 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
       parsed.records = true;
     } else if (options && command == Command::check && walk.is("--duplicates")) {
       parsed.duplicates = true;
+    } else if (options && command == Command::check && !parsed.againstAt && walk.is("--against")) {
+      parsed.againstAt = parsed.sources.size();
     } else if (options && command == Command::merge && walk.is("--report-duplicates")) {
       parsed.reportDuplicates = true;
     } else if (options && walk.takes(kFilesFrom, value)) {
@@ -181,6 +206,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
   }
   if (walk.failed()) return std::nullopt;
   if (parsed.sources.empty()) return usageError("Не указаны файлы"), std::nullopt;
+  if (parsed.againstAt && !againstOne(parsed)) return std::nullopt;
   auto input = [](const FileSource& s) { return s.isList && isArgument(s.path, "-"); };
   if (std::count_if(parsed.sources.begin(), parsed.sources.end(), input) > 1) {
     return usageError("Стандартный ввод можно прочитать только один раз"), std::nullopt;

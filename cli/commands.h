@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "cli/file_list.h"
+#include "conversion/conversion_run.h"
 
 namespace vostrel::cli {
 
@@ -22,7 +23,11 @@ struct Arguments {
   bool help = false;                  // --help: the command's usage, nothing else
   bool nullSeparated = false;         // --null: the lists' names end in NUL, not a line end
   std::vector<FileSource> sources;    // names and --files-from lists, in the order given
-  std::vector<Argument> files;        // what the sources give, once gathered
+  // check --against: how many of the sources come before it, the 800 file; those after
+  // are the AMA files that it is checked against.
+  std::optional<std::size_t> againstAt;
+  std::vector<Argument> files;    // what the sources give, once gathered
+  std::vector<Argument> against;  // what the sources after --against give
 };
 
 // Whether arg is this ASCII text, compared as the system gave it.
@@ -36,6 +41,10 @@ void printUsage(std::FILE* stream);
 void printUsage(std::FILE* stream, Command command);
 // Reports a usage error in one line and where to read more; gives the exit status for it.
 int usageError(std::string_view problem);
+
+// The paths not taken, in list order: those not read, and those skipped as the output
+// itself, which is no failure.
+void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<UnreadFile>& skipped);
 
 int merge(const Arguments& args);
 int check(const Arguments& args);

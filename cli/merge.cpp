@@ -7,24 +7,8 @@
 namespace vostrel::cli {
 namespace {
 
-// The paths not taken, in list order: the output itself is skipped, which is no failure.
-void reportNotTaken(const RunResult& result) {
-  auto unread = result.unread.begin();
-  auto skipped = result.skipped.begin();
-  while (unread != result.unread.end() || skipped != result.skipped.end()) {
-    if (skipped == result.skipped.end() ||
-        (unread != result.unread.end() && unread->index < skipped->index)) {
-      printNotRead(unread->path, unread->reason);
-      ++unread;
-    } else {
-      printSkipped(skipped->path, skipped->reason);
-      ++skipped;
-    }
-  }
-}
-
 int report(const RunResult& result, bool outputBroken) {
-  reportNotTaken(result);
+  reportNotTaken(result.unread, result.skipped);
   if (!result.blockCount) {
     // A standard output that failed is reported as the program ends.
     if (outputBroken) return kOutputFailed;
@@ -54,6 +38,20 @@ void reportRepeats(const PathList& paths, const RunResult& result) {
 }
 
 }  // namespace
+
+void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<UnreadFile>& skipped) {
+  auto u = unread.begin();
+  auto s = skipped.begin();
+  while (u != unread.end() || s != skipped.end()) {
+    if (s == skipped.end() || (u != unread.end() && u->index < s->index)) {
+      printNotRead(u->path, u->reason);
+      ++u;
+    } else {
+      printSkipped(s->path, s->reason);
+      ++s;
+    }
+  }
+}
 
 int merge(const Arguments& args) {
   // The path lines go out before the rename: if standard output cannot take them, the

@@ -37,8 +37,8 @@ std::string slots(std::int64_t first, std::int64_t last) {
   std::string block = "блок " + std::to_string(from.block);
   if (first == last) return block + ", ячейка " + std::to_string(from.slot);
   if (from.block == to.block) return block + ", ячейки " + numbers(from.slot, to.slot);
-  return block + ", ячейка " + std::to_string(from.slot) + " – блок " +
-         std::to_string(to.block) + ", ячейка " + std::to_string(to.slot);
+  return block + ", ячейка " + std::to_string(from.slot) + " – блок " + std::to_string(to.block) +
+         ", ячейка " + std::to_string(to.slot);
 }
 
 using UnreadShown = void (*)(const std::filesystem::path&, std::error_code);
@@ -51,14 +51,13 @@ RepeatsShown finish(const DuplicateReport& report, const std::string& totalPrefi
     return {};
   }
   printLine(stdout, totalPrefix + (totalPrefix.empty() ? "Повторяющихся" : "повторяющихся") +
-                        " записей: " + std::to_string(report.repeated) +
-                        " из " + std::to_string(report.records));
+                        " записей: " + std::to_string(report.repeated) + " из " +
+                        std::to_string(report.records));
   return {report.repeated > 0, report.unread.empty()};
 }
 
 }  // namespace
 
-// Which places of the list hold a path that the list names more than once.
 std::vector<bool> namedTwice(const PathList& paths) {
   std::vector<std::size_t> order(paths.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

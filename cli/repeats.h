@@ -16,6 +16,9 @@ struct RepeatsShown {
   bool complete = false;  // every file was read, so no repeat can be missing
 };
 
+// Which places of the list hold a path that the list names more than once.
+std::vector<bool> namedTwice(const PathList& paths);
+
 // The runs of repeats among the AMA files, in list order, then the total line. Files
 // that could not be read are named on standard error.
 // merge names them as not searched instead: it has read them once already.

@@ -120,9 +120,31 @@ DUPLICATES = {
     "end_mark": dup_seed([(NEW[:2] + [dup_record(0, 0, record(9, 0))] + NEW[2:], 0)], [0, 0]),
 }
 
+def against_seed(sources, change=b"\x00"):
+    """sources: AMA files; change: its kind, then what it needs (three bytes a number)."""
+    out = bytes([len(sources) - 1])
+    for content in sources:
+        out += bytes([len(content) // 64, len(content) % 64]) + content
+    return out + change
+
+
+def number(n):
+    return struct.pack("<I", n)[:3]
+
+
+TWO = [ama([record(i) for i in range(30)]), ama([record(i) for i in range(30, 40)], b"\x01" * 9)]
+AGAINST = {
+    "as_written": against_seed(TWO),
+    "byte_flipped": against_seed(TWO, b"\x01" + number(600) + b"\x01"),
+    "cut_short": against_seed(TWO, b"\x02" + number(2048)),
+    "made_longer": against_seed(TWO, b"\x03" + number(100) + b"\xc6" * 100),
+    "slots_swapped": against_seed(TWO, b"\x04" + number(3) + number(4)),
+    "end_mark_and_tail": against_seed([AMA["end_mark_in_record_3"], AMA["short_tail"]]),
+}
+
 if __name__ == "__main__":
     for folder, seeds in (("ama_reader", AMA), ("merge", MERGE), ("check", CHECK),
-                          ("duplicates", DUPLICATES)):
+                          ("duplicates", DUPLICATES), ("check_against", AGAINST)):
         for name, data in seeds.items():
             # The reader's fuzzer takes its buffer size from the first byte.
             payload = (b"\x00" + data) if folder == "ama_reader" else data

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "conversion/run_error.h"
+#include "diagnostics/source_check.h"
 #include "support/faults.h"
 #include "support/files.h"
 
@@ -96,6 +97,11 @@ TEST_P(conversion_run_layout, writes_records_in_blocks) {
   EXPECT_EQ(started, paths);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(c.expected)));
   EXPECT_EQ(std::filesystem::file_size(dir / "800.fil"), 2048u * c.blocks);
+  // What merge wrote is what the check against the same sources expects.
+  SourceCheck check = checkAgainstSources(dir / "800.fil", paths);
+  EXPECT_EQ(check.defectCount, 0);
+  EXPECT_EQ(check.unread.size(), result.unread.size());
+  EXPECT_EQ(check.blocks, c.blocks);
 }
 
 INSTANTIATE_TEST_SUITE_P(table, conversion_run_layout, ::testing::ValuesIn(layoutCases()),
@@ -125,9 +131,9 @@ TEST(conversion_run, ticks_every_step_of_records_across_files) {
   test::writeFile(dir / "b.fil", amaFile(records(kProgressRecords + 2, 9)));
   std::vector<int> ticks;  // the files reported when each tick came
   int started = 0;
-  auto result = ConversionRun({.output = dir / "800.fil",
-                               .onProgress = [&] { ticks.push_back(started); }})
-                    .run({dir / "a.fil", dir / "b.fil"}, [&](const auto&) { ++started; });
+  auto result =
+      ConversionRun({.output = dir / "800.fil", .onProgress = [&] { ticks.push_back(started); }})
+          .run({dir / "a.fil", dir / "b.fil"}, [&](const auto&) { ++started; });
   ASSERT_EQ(result.status, RunStatus::completed);
   EXPECT_EQ(ticks, (std::vector<int>{2, 2}));
 }

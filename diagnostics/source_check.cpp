@@ -1,0 +1,287 @@
+#include "diagnostics/source_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "conversion/run_error.h"
+#include "platform/file.h"
+
+namespace vostrel {
+namespace {
+
+using Slot = std::span<const std::uint8_t, kCarriedSize>;
+
+bool isFiller(std::uint8_t b) { return b == kFiller; }
+
+SourceDefect defectAt(SourceDefectKind kind, std::int64_t block, int slot, std::int64_t offset) {
+  SourceDefect d;
+  d.kind = kind;
+  d.block = block;
+  d.slot = slot;
+  d.offset = offset;
+  return d;
+}
+
+// The records that merge would take from the list, file after file, as one stream: the
+// merge's own reader, the output skipped as merge skips it.
+class ExpectedRecords {
+ public:
+  ExpectedRecords(const PathList& paths, std::optional<FileId> output, SourceCheck& result)
+      : paths_(paths), output_(output), result_(result) {
+    result_.sources.resize(paths.size());
+  }
+
+  // Whether a record is at hand; reads on, file after file, to find one.
+  bool more() {
+    while (at_ == count_) {
+      if (at_ > 0) keepPrevious();
+      at_ = count_ = 0;
+      if (!open_ && !openNext()) return false;
+      batch_ = reader_.readRecords(kMostAtOnce);
+      count_ = batch_.size() / kRecordSize;
+      if (count_ == 0) finishFile();
+    }
+    return true;
+  }
+  Slot current() const { return Slot(batch_.data() + at_ * kRecordSize, kCarriedSize); }
+  RecordPlace place() const { return {file_, record_}; }
+  void advance() {
+    ++at_;
+    ++record_;
+  }
+  // The record before the current one, when there was one.
+  std::optional<Slot> previous() const {
+    if (at_ > 0) return Slot(batch_.data() + (at_ - 1) * kRecordSize, kCarriedSize);
+    if (!hasPrevious_) return std::nullopt;
+    return Slot(previous_);
+  }
+  RecordPlace previousPlace() const {
+    return at_ > 0 ? RecordPlace{file_, record_ - 1} : previousPlace_;
+  }
+  // The records that are left, all read and counted.
+  std::int64_t countRest() {
+    std::int64_t rest = 0;
+    while (more()) {
+      const auto n = static_cast<std::int64_t>(count_ - at_);
+      rest += n;
+      record_ += n;
+      at_ = count_;
+    }
+    return rest;
+  }
+
+ private:
+  static constexpr std::size_t kMostAtOnce = 1 << 16;
+
+  // The batch's last record outlives the batch, as the one before the next.
+  void keepPrevious() {
+    std::memcpy(previous_.data(), batch_.data() + (at_ - 1) * kRecordSize, kCarriedSize);
+    previousPlace_ = {file_, record_ - 1};
+    hasPrevious_ = true;
+  }
+
+  bool openNext() {
+    while (next_ < paths_.size()) {
+      const std::size_t i = next_++;
+      if (!reader_.open(paths_[i])) {
+        result_.unread.push_back({i, paths_[i], reader_.error()});
+        result_.sources[i].end = RecordsEnd::readError;
+        continue;
+      }
+      if (auto id = reader_.fileId(); id && output_ && *id == *output_) {
+        result_.skipped.push_back({i, paths_[i], RunError::sourceIsOutput});
+        reader_.close();
+        continue;
+      }
+      file_ = i;
+      record_ = 0;
+      open_ = true;
+      return true;
+    }
+    return false;
+  }
+
+  void finishFile() {
+    SourceTaken& taken = result_.sources[file_];
+    taken.records = record_;
+    taken.end = reader_.recordsEnd();
+    taken.dropped = reader_.tailSize();
+    if (taken.end == RecordsEnd::readError || reader_.changed()) {
+      result_.unread.push_back({file_, paths_[file_], reader_.error()});
+    }
+    reader_.close();
+    open_ = false;
+  }
+
+  const PathList& paths_;
+  std::optional<FileId> output_;
+  SourceCheck& result_;
+  AmaFileReader reader_;
+  bool open_ = false;
+  std::size_t next_ = 0;     // the next path to open
+  std::size_t file_ = 0;     // the path being read
+  std::int64_t record_ = 0;  // the current record's number in it
+  std::span<const std::uint8_t> batch_;
+  std::size_t at_ = 0;
+  std::size_t count_ = 0;
+  std::array<std::uint8_t, kCarriedSize> previous_{};
+  RecordPlace previousPlace_;
+  bool hasPrevious_ = false;
+};
+
+// The 800 file's blocks compared, one after another, with what merge would write.
+class Comparison {
+ public:
+  Comparison(ExpectedRecords& expected, std::size_t maxDefects, SourceCheck& result)
+      : expected_(expected), maxDefects_(maxDefects), result_(result) {}
+
+  void block(std::span<const std::uint8_t, kBlockSize> bytes) {
+    const std::int64_t n = blocks_++;
+    // Merge begins a block after the first only for a record.
+    if (n > 0 && !expected_.more()) {
+      if (extraBlocks_++ == 0) firstExtra_ = n;
+      return;
+    }
+    const std::int64_t at = n * static_cast<std::int64_t>(kBlockSize);
+    if (n > 0) header_.setNumber(static_cast<std::int32_t>(n));
+    if (!std::equal(header_.bytes().begin(), header_.bytes().end(), bytes.begin())) {
+      SourceDefect d = defectAt(SourceDefectKind::wrongHeader, n, 0, at);
+      d.expectedHeader = header_.bytes();
+      std::copy_n(bytes.begin(), kHeaderSize, d.foundHeader.begin());
+      add(d);
+    }
+    for (int s = 0; s < kRecordsPerBlock; ++s) {
+      const std::size_t from = kHeaderSize + static_cast<std::size_t>(s) * kCarriedSize;
+      Slot slot = bytes.subspan(from).first<kCarriedSize>();
+      SourceDefect where =
+          defectAt(SourceDefectKind::wrongRecord, n, s, at + static_cast<std::int64_t>(from));
+      if (expected_.more()) {
+        compare(slot, where);
+        expected_.advance();
+      } else {
+        checkFiller(slot, where);
+      }
+    }
+  }
+
+  // partial: the bytes after the last whole block.
+  void end(std::size_t partial) {
+    const std::int64_t at = blocks_ * static_cast<std::int64_t>(kBlockSize);
+    if (expected_.more()) resolvePending();
+    if (blocks_ == 0 || expected_.more()) {
+      SourceDefect d = defectAt(SourceDefectKind::endedEarly, blocks_, 0, at);
+      if (expected_.more()) d.expected = expected_.place();
+      d.count = expected_.countRest();
+      add(d);
+    }
+    if (extraBlocks_ > 0) {
+      SourceDefect d = defectAt(SourceDefectKind::extraBlocks, firstExtra_, 0,
+                                firstExtra_ * static_cast<std::int64_t>(kBlockSize));
+      d.count = extraBlocks_;
+      add(d);
+    }
+    if (partial > 0) add(defectAt(SourceDefectKind::partialBlock, blocks_, 0, at));
+  }
+
+ private:
+  void compare(Slot slot, SourceDefect d) {
+    resolvePending();
+    if (std::equal(slot.begin(), slot.end(), expected_.current().begin())) return;
+    d.expected = expected_.place();
+    std::copy_n(slot.begin(), kRepeatHeadSize, d.found.begin());
+    auto previous = expected_.previous();
+    if (std::all_of(slot.begin(), slot.end(), isFiller)) {
+      d.foundAs = FoundAs::filler;
+    } else if (previous && std::equal(slot.begin(), slot.end(), previous->begin())) {
+      d.foundAs = FoundAs::previous;
+      d.foundRecord = expected_.previousPlace();
+    }
+    // Whether the slot holds the next record is known once that record is read.
+    if (add(d) && d.foundAs == FoundAs::other) {
+      pending_ = result_.defects.size() - 1;
+      std::copy(slot.begin(), slot.end(), pendingSlot_.begin());
+    }
+  }
+
+  void resolvePending() {
+    if (!pending_) return;
+    auto next = expected_.current();
+    if (std::equal(next.begin(), next.end(), pendingSlot_.begin())) {
+      result_.defects[*pending_].foundAs = FoundAs::next;
+      result_.defects[*pending_].foundRecord = expected_.place();
+    }
+    pending_.reset();
+  }
+
+  void checkFiller(Slot slot, SourceDefect d) {
+    auto first = std::find_if_not(slot.begin(), slot.end(), isFiller);
+    if (first == slot.end()) return;
+    d.kind = SourceDefectKind::notFiller;
+    d.offset += first - slot.begin();
+    std::copy(first, std::min(first + kRepeatHeadSize, slot.end()), d.found.begin());
+    add(d);
+  }
+
+  // Whether the defect was listed, beside being counted.
+  bool add(const SourceDefect& defect) {
+    ++result_.defectCount;
+    if (result_.defects.size() >= maxDefects_) return false;
+    result_.defects.push_back(defect);
+    return true;
+  }
+
+  ExpectedRecords& expected_;
+  std::size_t maxDefects_;
+  SourceCheck& result_;
+  BlockHeader header_;
+  std::int64_t blocks_ = 0;
+  std::int64_t extraBlocks_ = 0;
+  std::int64_t firstExtra_ = 0;
+  std::optional<std::size_t> pending_;  // a wrong record that may be the next one
+  std::array<std::uint8_t, kCarriedSize> pendingSlot_{};
+};
+
+// Reads the file's whole blocks to the comparison; the bytes after the last, or nothing
+// when reading failed.
+std::optional<std::size_t> readBlocks(File& file, Comparison& comparison, std::error_code& ec) {
+  std::vector<std::uint8_t> buffer(512 * kBlockSize);
+  std::size_t size = 0;
+  for (;;) {
+    const std::size_t got = file.readUpTo(std::span(buffer).subspan(size), ec);
+    if (ec) return std::nullopt;
+    const bool atEnd = got < buffer.size() - size;
+    size += got;
+    const std::size_t blocks = size / kBlockSize;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      comparison.block(std::span(buffer).subspan(b * kBlockSize).first<kBlockSize>());
+    }
+    std::memmove(buffer.data(), buffer.data() + blocks * kBlockSize, size - blocks * kBlockSize);
+    size -= blocks * kBlockSize;
+    if (atEnd) return size;
+  }
+}
+
+std::int64_t blocksFor(std::int64_t records) {
+  return std::max<std::int64_t>(1, (records + kRecordsPerBlock - 1) / kRecordsPerBlock);
+}
+
+}  // namespace
+
+SourceCheck checkAgainstSources(const std::filesystem::path& file, const PathList& sources,
+                                std::size_t maxDefects) {
+  SourceCheck result;
+  File checked = File::openForReading(file, result.error);
+  if (!checked.isOpen()) return result;
+  ExpectedRecords expected(sources, checked.id(), result);
+  Comparison comparison(expected, maxDefects, result);
+  auto partial = readBlocks(checked, comparison, result.error);
+  if (!partial) return result;
+  comparison.end(*partial);
+  for (const SourceTaken& taken : result.sources) result.records += taken.records;
+  result.blocks = blocksFor(result.records);
+  return result;
+}
+
+}  // namespace vostrel
