@@ -36,17 +36,15 @@ bool enterFolders(const std::vector<Argument>& folders) {
   return true;
 }
 
-// The files that the sources give; reports a list not read, or lists that give none.
-bool gather(std::span<const FileSource> sources, bool nullSeparated, std::vector<Argument>& into) {
+// The files that the sources give; false, with the exit status, once a list was refused
+// (reported). A list with no name is refused, so lists never leave a command no file.
+bool gather(std::span<const FileSource> sources, bool nullSeparated, std::vector<Argument>& into,
+            int& status) {
   if (sources.empty()) return true;
-  auto files = gatherFiles(sources, nullSeparated);
-  if (!files) return false;
-  if (files->empty()) {
-    printError("Списки файлов пусты: не указан ни один файл");
-    return false;
-  }
-  into = std::move(*files);
-  return true;
+  auto gathered = gatherFiles(sources, nullSeparated);
+  status = gathered.status;
+  into = std::move(gathered.files);
+  return status == kOk;
 }
 
 int runCommand(Command command, const Arguments& args) {
@@ -91,10 +89,12 @@ int run(std::span<const Argument> args) {
   // Nothing has been read or written yet: an earlier 800.fil stays as it was.
   if (!enterFolders(parsed->directories)) return kOutputFailed;
   std::span<const FileSource> named(parsed->sources);
+  if (!listsReadOnce(named)) return kUsage;
   const std::size_t before = parsed->againstAt.value_or(named.size());
-  if (!gather(named.first(before), parsed->nullSeparated, parsed->files)) return kOutputFailed;
-  if (!gather(named.subspan(before), parsed->nullSeparated, parsed->against)) {
-    return kOutputFailed;
+  int status = kOk;
+  if (!gather(named.first(before), parsed->nullSeparated, parsed->files, status) ||
+      !gather(named.subspan(before), parsed->nullSeparated, parsed->against, status)) {
+    return status;
   }
   return runCommand(*command, *parsed);
 }

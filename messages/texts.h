@@ -17,6 +17,24 @@ inline constexpr std::string_view kNotRead = "Не прочитан: ";
 inline constexpr std::string_view kSkipped = "Пропущен: ";
 inline constexpr std::string_view kListNotRead = "Не прочитан список файлов: ";
 inline constexpr std::string_view kNotSearched = "Не проверен на повторы: ";
+inline constexpr std::string_view kStandardInput = "стандартный ввод";
+
+// Why a list of files is not taken, after "Не прочитан список файлов: LIST: ".
+inline constexpr std::string_view kListEmpty = "в нём нет ни одного имени";
+inline constexpr std::string_view kListHasNul =
+    "в нём нулевой байт: видимо, его вывел find -print0; добавьте ключ --null";
+inline constexpr std::string_view kListReadAgain =
+    "это тот же канал или стандартный ввод, что и список перед ним, а его можно прочитать "
+    "только один раз";
+inline constexpr std::string_view kListCutUtf16 = "он в UTF-16 и обрывается посреди знака";
+inline constexpr std::string_view kListLoneSurrogate =
+    "он в UTF-16, и в нём непарный суррогат: имени файла с таким знаком здесь быть не может";
+inline constexpr std::string_view kListNotUtf8 =
+    "у него метка UTF-8, но в нём есть байты не в UTF-8; сохраните его в UTF-8 заново";
+// On Windows, then the name «NAME» and kListSaveAsUtf8.
+inline constexpr std::string_view kListInNoCodePage =
+    "он не в UTF-8, а ни в кодировке ANSI, ни в кодировке OEM нет файла ";
+inline constexpr std::string_view kListSaveAsUtf8 = "; сохраните список в UTF-8";
 
 // The three forms of a Russian word that agrees with a number: for 1 (21, 101...), for
 // 2 to 4 (22, 33...), and for the rest (0, 5 to 20, 111...).

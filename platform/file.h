@@ -95,6 +95,9 @@ class File {
 std::optional<FileInfo> fileInfo(const std::filesystem::path& path, std::error_code& ec);
 // What path names itself, a symbolic link not followed.
 std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_code& ec);
+// What standard input is, as fileInfo tells of a path: a list may name it otherwise
+// (/dev/stdin). Nothing where the system gives no identity to it.
+std::optional<FileInfo> standardInputInfo();
 // Succeeds when the process may open the existing file for writing.
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec);
 // The permission bits a new file gets here: 0666 less the umask.

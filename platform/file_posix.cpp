@@ -132,6 +132,8 @@ std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_c
   return posix::infoFrom(st);
 }
 
+std::optional<FileInfo> standardInputInfo() { return posix::infoOf(0); }
+
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
   int fd = posix::open(path, O_WRONLY | O_NONBLOCK);
   if (fd < 0) {

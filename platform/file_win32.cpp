@@ -171,6 +171,13 @@ std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_c
   return infoAt(path, FILE_FLAG_OPEN_REPARSE_POINT, ec);
 }
 
+// A console or a pipe has no identity that a path could share.
+std::optional<FileInfo> standardInputInfo() {
+  HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || ::GetFileType(input) != FILE_TYPE_DISK) return std::nullopt;
+  return win32::infoOf(input);
+}
+
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
   int fd = sysOpen(path, O_WRONLY);
   if (fd < 0) {

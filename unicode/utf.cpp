@@ -57,6 +57,34 @@ char32_t nextUtf16(std::wstring_view text, std::size_t& i) {
   return c;
 }
 
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto decoded = decodeUtf8(text, i);
+    if (!decoded) return false;
+    i += decoded->second;
+  }
+  return true;
+}
+
+std::optional<std::wstring> utf16Units(std::string_view bytes, bool bigEndian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::wstring units;
+  units.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    auto first = static_cast<unsigned char>(bytes[i]);
+    auto second = static_cast<unsigned char>(bytes[i + 1]);
+    units += static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  }
+  return units;
+}
+
+bool isWellFormedUtf16(std::wstring_view units) {
+  for (std::size_t i = 0; i < units.size();) {
+    if (isSurrogate(nextUtf16(units, i))) return false;
+  }
+  return true;
+}
+
 std::string toUtf8(std::wstring_view utf16) {
   std::string out;
   out.reserve(utf16.size());

@@ -28,6 +28,14 @@ std::optional<std::pair<char32_t, std::size_t>> decodeUtf8(std::string_view text
 // lone surrogate as itself. Each wchar_t is taken as one UTF-16 unit.
 char32_t nextUtf16(std::wstring_view text, std::size_t& i);
 
+// Whether every byte of text is part of well-formed UTF-8.
+bool isUtf8(std::string_view text);
+// The UTF-16 units of bytes, two to a unit, little- or big-endian, each in one wchar_t as
+// nextUtf16 takes them; nothing when a byte is left over.
+std::optional<std::wstring> utf16Units(std::string_view bytes, bool bigEndian);
+// Whether units hold no lone surrogate.
+bool isWellFormedUtf16(std::wstring_view units);
+
 // Whole texts, with U+FFFD for what is not well-formed.
 std::string toUtf8(std::wstring_view utf16);
 std::wstring toUtf16(std::string_view utf8);
