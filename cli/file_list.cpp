@@ -93,7 +93,9 @@ std::optional<std::vector<Argument>> namesInCodePage(const std::vector<std::stri
 ListNames codePageNames(const std::vector<std::string_view>& parts, const NameExists& exists) {
   Argument missing;
   for (unsigned codePage : {ansiCodePage(), oemCodePage()}) {
-    if (auto names = namesInCodePage(parts, codePage, exists, missing)) return {*names};
+    if (auto names = namesInCodePage(parts, codePage, exists, missing)) {
+      return {*names, ListProblem::none, {}};
+    }
   }
   return refused(ListProblem::inNoCodePage, missing);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/files.h"
 #include "unicode/utf.h"
@@ -143,6 +145,110 @@ TEST(windows_process, list_in_utf8_with_a_bom) {
   EXPECT_EQ(out, "два.fil\nФайл один.fil\nОбработано блоков: 1\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(test::concat(records(2, 2), records(2)))));
+}
+
+// text in code page, or nothing when a character has no byte there.
+std::optional<std::string> inCodePage(std::wstring_view text, UINT codePage) {
+  BOOL defaulted = FALSE;
+  const int size = static_cast<int>(text.size());
+  int n = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0,
+                                nullptr, &defaulted);
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), size, bytes.data(), n,
+                        nullptr, &defaulted);
+  if (n <= 0 || defaulted) return std::nullopt;
+  return bytes;
+}
+
+// Two names that both 8-bit code pages of this system hold, each in other bytes: in
+// Cyrillic where they are 1251 and 866, else in Latin letters with accents (1252, 437).
+std::optional<std::pair<std::wstring, std::wstring>> namesOfBothCodePages() {
+  const std::pair<std::wstring, std::wstring> candidates[] = {{L"ама.fil", L"Файл два.fil"},
+                                                              {L"été.fil", L"naïve ü.fil"}};
+  for (const auto& names : candidates) {
+    bool fit = true;
+    for (const auto& name : {names.first, names.second}) {
+      auto ansi = inCodePage(name, ::GetACP()), oem = inCodePage(name, ::GetOEMCP());
+      fit = fit && ansi && oem && *ansi != *oem;
+    }
+    if (fit) return names;
+  }
+  return std::nullopt;
+}
+
+// A list as a program without UTF-8 writes it: Notepad's "ANSI", cmd's "dir /b >" in
+// the console's (OEM) code page. The names that exist tell which; a list that neither
+// reads whole is refused before 800.fil is touched.
+struct CodePageRow {
+  const char* name;
+  UINT first;  // the code page of each name; 0 for the ANSI one, 1 for OEM
+  UINT second;
+  bool bom = false;  // a UTF-8 BOM in front, which the bytes then belie
+  DWORD status = 0;
+  const char* problem = "";
+};
+
+void PrintTo(const CodePageRow& r, std::ostream* os) { *os << r.name; }
+
+class windows_code_page : public ::testing::TestWithParam<CodePageRow> {};
+
+TEST_P(windows_code_page, list_read_in_the_code_page_that_names_files) {
+  auto names = namesOfBothCodePages();
+  if (!names) GTEST_SKIP() << "no letters held by both code pages " << ::GetACP() << ", " << ::GetOEMCP();
+  const auto& row = GetParam();
+  auto codePage = [](UINT which) { return which == 0 ? ::GetACP() : ::GetOEMCP(); };
+  test::TempDir dir;
+  test::writeFile(dir / names->first, amaFile(records(2)));
+  test::writeFile(dir / names->second, amaFile(records(3, 10)));
+  const Bytes earlier = expectedOutput(records(1, 99));
+  test::writeFile(dir / "800.fil", earlier);
+  std::string list = (row.bom ? "\xEF\xBB\xBF" : "") + *inCodePage(names->second, codePage(row.second)) +
+                     "\r\n" + *inCodePage(names->first, codePage(row.first)) + "\r\n";
+  test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
+  auto child = start(L"merge --files-from list.txt", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), row.status) << out;
+  if (row.status == 0) {
+    EXPECT_EQ(out, utf::toUtf8(names->second) + "\n" + utf::toUtf8(names->first) +
+                       "\nОбработано блоков: 1\n");
+    EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
+                          expectedOutput(test::concat(records(3, 10), records(2)))));
+  } else {
+    EXPECT_TRUE(out.starts_with("vostrel-cli: Не прочитан список файлов: list.txt: ")) << out;
+    EXPECT_NE(out.find(row.problem), std::string::npos) << out;
+    EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), earlier));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, windows_code_page,
+    ::testing::Values(CodePageRow{"notepad_ansi", 0, 0}, CodePageRow{"cmd_dir_in_oem", 1, 1},
+                      CodePageRow{"mixed", 0, 1, false, 1,
+                                  "ни в кодировке ANSI, ни в кодировке OEM нет файла"},
+                      CodePageRow{"utf8_bom_on_ansi_bytes", 0, 0, true, 1,
+                                  "у него метка UTF-8, но в нём есть байты не в UTF-8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// PowerShell 5.1's ">" writes UTF-16LE with a BOM; a name in it is a Windows name as it
+// stands.
+TEST(windows_process, list_in_utf16_from_powershell) {
+  test::TempDir dir;
+  test::writeFile(dir / L"два.fil", amaFile(records(2, 2)));
+  test::writeFile(dir / L"Файл один.fil", amaFile(records(2)));
+  std::string list = "\xFF\xFE";
+  for (wchar_t unit : std::wstring(L"Файл один.fil\r\nдва.fil\r\n")) {
+    list += static_cast<char>(unit & 0xFF);
+    list += static_cast<char>(unit >> 8);
+  }
+  test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
+  auto child = start(L"merge --files-from list.txt", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 0u) << out;
+  EXPECT_EQ(out, "Файл один.fil\nдва.fil\nОбработано блоков: 1\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
+                        expectedOutput(test::concat(records(2), records(2, 2)))));
 }
 
 // To a console the program writes UTF-16, which reads right whatever the console's code

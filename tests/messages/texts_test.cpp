@@ -9,6 +9,7 @@
 
 #include "conversion/run_error.h"
 #include "messages/window_texts.h"
+#include "unicode/utf.h"
 
 namespace vostrel {
 namespace {
@@ -186,6 +187,25 @@ TEST(texts, sharing_violation) {
             "файл занят другой программой");
 }
 #endif
+
+// Why a list is refused follows "Не прочитан список файлов: LIST: ", so each begins in
+// lower case, and each says its own thing.
+TEST(texts, list_reasons_follow_a_colon) {
+  const std::string_view reasons[] = {text::kListEmpty,         text::kListHasNul,
+                                      text::kListReadAgain,     text::kListCutUtf16,
+                                      text::kListLoneSurrogate, text::kListNotUtf8,
+                                      text::kListInNoCodePage};
+  std::set<std::string_view> seen;
+  for (auto reason : reasons) {
+    auto first = utf::decodeUtf8(reason, 0);
+    ASSERT_TRUE(first) << reason;
+    EXPECT_TRUE(first->first >= 0x0430 && first->first <= 0x044F) << reason;
+    EXPECT_TRUE(seen.insert(reason).second) << reason;
+  }
+  EXPECT_NE(text::kListHasNul.find("--null"), std::string_view::npos);
+  EXPECT_EQ(text::kListEmpty, "в нём нет ни одного имени");
+  EXPECT_TRUE(text::kListSaveAsUtf8.starts_with("; "));
+}
 
 // The window's hint is a sentence of its own; the reason after a colon is not.
 TEST(texts, hint_begins_with_a_capital) {
