@@ -21,6 +21,8 @@ int report(const RunResult& result, bool outputBroken) {
     return kOutputFailed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
+  // A normal run, but an 800.fil of filler alone over a good one is worth a word.
+  if (result.records == 0) printError(std::string(text::kNoRecords) + ".");
   return result.unread.empty() ? kOk : kSomeNotRead;
 }
 
@@ -44,7 +46,7 @@ void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<Unr
   auto s = skipped.begin();
   while (u != unread.end() || s != skipped.end()) {
     if (s == skipped.end() || (u != unread.end() && u->index < s->index)) {
-      printNotRead(u->path, u->reason);
+      printUnread(*u);
       ++u;
     } else {
       printSkipped(s->path, s->reason);

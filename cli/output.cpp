@@ -114,6 +114,11 @@ void printNotRead(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kNotRead) + shown(path) + ": " + text::reason(reason));
 }
 
+void printUnread(const UnreadFile& file) {
+  printError(std::string(text::unreadPrefix(file)) + shown(file.path) + ": " +
+             text::unreadReason(file));
+}
+
 void printNotSearched(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kNotSearched) + shown(path) + ": " + text::reason(reason));
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "conversion/conversion_run.h"
+
 namespace vostrel::cli {
 
 void print(std::FILE* stream, std::string_view text);
@@ -18,6 +20,9 @@ void printLine(std::FILE* stream, std::string_view text);
 void printError(std::string_view message);
 // "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
 void printNotRead(const std::filesystem::path& path, std::error_code reason);
+// The same for a file of a run, or "vostrel-cli: Прочитан не полностью: PATH: REASON;
+// where its records stop. What to do." for one read in part.
+void printUnread(const UnreadFile& file);
 // "vostrel-cli: Не проверен на повторы: PATH: REASON" on standard error.
 void printNotSearched(const std::filesystem::path& path, std::error_code reason);
 // "vostrel-cli: Пропущен: PATH: REASON" on standard error.

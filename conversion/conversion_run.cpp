@@ -31,6 +31,7 @@ class Merge {
       if (!out_.writeRecords(records)) return false;
       const auto count = static_cast<int>(records.size() / kRecordSize);
       nextSlot_ += count;
+      records_ += count;
       tick(count);
     }
   }
@@ -43,6 +44,7 @@ class Merge {
 
   bool tooLarge() const { return tooLarge_; }
   std::int32_t blockCount() const { return blockCount_; }
+  std::int64_t records() const { return records_; }
 
  private:
   bool beginBlock() {
@@ -67,6 +69,7 @@ class Merge {
   const std::int64_t maxBlocks_;
   const Progress& onProgress_;
   int sinceTick_ = 0;
+  std::int64_t records_ = 0;
   BlockHeader header_;
   std::int32_t blockCount_ = 1;
   int nextSlot_ = 1;
@@ -82,7 +85,10 @@ RunResult failed(RunStatus status, std::error_code reason, RunResult&& sources) 
 RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions& options,
                  RunResult&& result) {
   if (merge.tooLarge()) {
-    return failed(RunStatus::outputTooLarge, RunError::outputTooLarge, std::move(result));
+    // One file alone too large: no smaller choice of files would help.
+    bool alone = !result.unread.empty() && result.unread.back().reason == RunError::sourceTooLarge;
+    return failed(RunStatus::outputTooLarge,
+                  alone ? RunError::sourceTooLarge : RunError::outputTooLarge, std::move(result));
   }
   // Not one file read: an earlier 800.fil is worth more than an empty one.
   if (!out.error() && !read) {
@@ -102,6 +108,7 @@ RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions
     return failed(status, out.error(), std::move(result));
   }
   result.blockCount = merge.blockCount();
+  result.records = merge.records();
   return std::move(result);
 }
 
@@ -155,11 +162,16 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
       if (auto id = source.fileId(); id && out.isOutput(*id)) {
         result.skipped.push_back({i, path, RunError::sourceIsOutput});
       } else {
-        auto before = out.bytesWritten();
+        const auto before = merge.records();
         ok = merge.carry(source);
+        const auto gave = merge.records() - before;
         bool broke = source.recordsEnd() == RecordsEnd::readError;
-        if (broke || source.changed()) result.unread.push_back({i, path, source.error()});
-        anyRead = anyRead || !broke || out.bytesWritten() > before;
+        if (merge.tooLarge() && before == 0) {
+          result.unread.push_back({i, path, RunError::sourceTooLarge});
+        } else if (broke || source.changed()) {
+          result.unread.push_back({i, path, source.error(), gave});
+        }
+        anyRead = anyRead || !broke || gave > 0;
       }
       // Files that had to come from the disk: the ones after them will too.
       ahead.noticeWait(i, source.waited());

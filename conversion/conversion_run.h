@@ -40,6 +40,8 @@ struct UnreadFile {
   std::size_t index = 0;  // its place in the run's list
   std::filesystem::path path;
   std::error_code reason;
+  // The records it gave before it failed, which the output holds: a file read in part.
+  std::int64_t records = 0;
 };
 
 struct RunResult {
@@ -47,8 +49,12 @@ struct RunResult {
   std::error_code reason;  // why the output was not created or written
   // The blocks of a completed run, the first block included; empty otherwise.
   std::optional<std::int32_t> blockCount;
+  // The records of a completed run: none when every file read held none.
+  std::int64_t records = 0;
   // Paths that could not be opened or read to their end, in list order. A file that
   // failed part way, or changed while it was read, gave its records up to that point.
+  // A run too large for the output through one file alone names that file here, with
+  // sourceTooLarge and no records.
   std::vector<UnreadFile> unread;
   // Paths that name the output itself, in list order: never read.
   std::vector<UnreadFile> skipped;

@@ -35,6 +35,8 @@ class RunErrorCategory final : public std::error_category {
         return "output changed while the run wrote";
       case RunError::sourceIsDevice:
         return "source is a device, not a file";
+      case RunError::sourceTooLarge:
+        return "one source alone would reach the output's size limit";
     }
     return "unknown error";
   }

@@ -26,9 +26,11 @@ enum class RunError {
   outputChanged,
   // On Windows a serial port, a console or the like: never read, a read might never end.
   sourceIsDevice,
+  // The records of one source alone would take the output to the size limit.
+  sourceTooLarge,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceIsDevice);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceTooLarge);
 
 const std::error_category& runErrorCategory();
 

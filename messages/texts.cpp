@@ -1,5 +1,6 @@
 #include "messages/texts.h"
 
+#include "conversion/format.h"
 #include "conversion/run_error.h"
 #include "unicode/utf.h"
 
@@ -37,7 +38,7 @@ std::string_view failureLine(RunStatus status) {
     case RunStatus::outputNotReplaced:
       return "Не удалось заменить файл 800.fil";
     case RunStatus::outputNotDurable:
-      return "Файл 800.fil заменён, но может не пережить сбой питания";
+      return "Файл 800.fil заменён, но запись не подтверждена";
     case RunStatus::completed:
       break;
   }
@@ -73,7 +74,8 @@ std::span<const Reason> reasons() {
       {std::errc::cross_device_link, "файл на другом диске"},
       {ours(RunError::sourceIsOutput), "это выходной файл"},
       {ours(RunError::outputLinksToSource), "ссылка 800.fil указывает на исходный файл"},
-      {ours(RunError::outputTooLarge), "файл 800.fil превысил бы 2 ГБ"},
+      {ours(RunError::outputTooLarge), "он превысил бы 2 ГБ"},
+      {ours(RunError::sourceTooLarge), "записи одного файла заняли бы больше 2 ГБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
       {ours(RunError::outputLocked),
        "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
@@ -117,8 +119,10 @@ std::string reason(std::error_code ec) {
   return "системная ошибка " + std::to_string(ec.value());
 }
 
-std::string hint(std::error_code ec) {
-  std::string text = reason(ec);
+namespace {
+
+// The text with its first letter a capital.
+std::string capitalized(std::string text) {
   auto first = utf::decodeUtf8(text, 0);
   if (!first) return text;
   char32_t c = first->first;
@@ -128,6 +132,35 @@ std::string hint(std::error_code ec) {
   utf::appendUtf8(capital, c);
   return capital + text.substr(first->second);
 }
+
+}  // namespace
+
+std::string hint(std::error_code ec) { return capitalized(reason(ec)); }
+
+bool readInPart(const UnreadFile& file) { return file.records > 0; }
+
+std::string_view unreadPrefix(const UnreadFile& file) {
+  return readInPart(file) ? kReadInPart : kNotRead;
+}
+
+std::string partRecords(const UnreadFile& file) {
+  const auto end = static_cast<std::int64_t>(kLeadingPartSize) +
+                   file.records * static_cast<std::int64_t>(kRecordSize);
+  return "в 800.fil вошли только его первые записи, до байта " + std::to_string(end) +
+         " (записей: " + std::to_string(file.records) + ")";
+}
+
+std::string unreadReason(const UnreadFile& file) {
+  std::string text = reason(file.reason);
+  if (!readInPart(file)) return text;
+  text += "; " + partRecords(file) + ". ";
+  text += file.reason == RunError::sourceChanged
+              ? "Дождитесь, пока файл будет записан целиком, и обработайте все файлы снова."
+              : "Устраните причину и обработайте все файлы снова.";
+  return text;
+}
+
+std::string unreadHint(const UnreadFile& file) { return capitalized(unreadReason(file)); }
 
 std::string_view advice(RunStatus status, std::error_code reason) {
   const bool noRight = reason == std::errc::permission_denied ||
@@ -143,16 +176,19 @@ std::string_view advice(RunStatus status, std::error_code reason) {
                  ? "Освободите место на диске и запустите снова; прежний 800.fil не тронут"
                  : "Прежний 800.fil не тронут";
     case RunStatus::outputTooLarge:
-      return "Разложите файлы по нескольким папкам и обработайте каждую отдельно; прежний "
-             "800.fil не тронут";
+      return reason == RunError::sourceTooLarge
+                 ? "Меньше файлов указать нельзя, а разделить файл программа не может: "
+                   "проверьте, АМА-файл ли это (vostrel-cli inspect); прежний 800.fil не тронут"
+                 : "Разложите файлы по нескольким папкам и обработайте каждую папку отдельно "
+                   "(merge -C ПАПКА), чтобы у каждой был свой 800.fil; прежний 800.fil не тронут";
     case RunStatus::outputNotReplaced:
       return "Прежний 800.fil не тронут; если его держит другая программа, закройте её и "
              "запустите снова";
     case RunStatus::nothingRead:
       return "Проверьте имена файлов; прежний 800.fil, если он был, не тронут";
     case RunStatus::outputNotDurable:
-      return "Новый 800.fil уже на месте; чтобы он точно был на диске, запустите обработку "
-             "снова";
+      return "Новый 800.fil уже на месте, но может не пережить сбой питания: запустите "
+             "обработку снова, чтобы он точно был на диске";
     case RunStatus::completed:
       break;
   }

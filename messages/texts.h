@@ -14,6 +14,7 @@ namespace vostrel::text {
 
 inline constexpr std::string_view kBlocksDone = "Обработано блоков: ";
 inline constexpr std::string_view kNotRead = "Не прочитан: ";
+inline constexpr std::string_view kReadInPart = "Прочитан не полностью: ";
 inline constexpr std::string_view kSkipped = "Пропущен: ";
 inline constexpr std::string_view kListNotRead = "Не прочитан список файлов: ";
 inline constexpr std::string_view kNotSearched = "Не проверен на повторы: ";
@@ -65,6 +66,21 @@ bool heldByAnotherProgram(std::error_code ec);
 std::string hint(std::error_code ec);
 // What to do after a run that failed so, and whether the earlier 800.fil is untouched.
 std::string_view advice(RunStatus status, std::error_code reason);
+
+// A file that gave records before it failed was read in part: the output holds them.
+bool readInPart(const UnreadFile& file);
+// kNotRead, or kReadInPart for a file read in part.
+std::string_view unreadPrefix(const UnreadFile& file);
+// Where the records that a file read in part gave stop: "в 800.fil вошли только…".
+std::string partRecords(const UnreadFile& file);
+// Its reason; for a file read in part, where its records stop and what to do.
+std::string unreadReason(const UnreadFile& file);
+// The same as a sentence of its own, for the window's hint.
+std::string unreadHint(const UnreadFile& file);
+// Said after a completed run in which no file held a record.
+inline constexpr std::string_view kNoRecords =
+    "Ни в одном файле нет ни одной записи: в 800.fil только блок заполнителя. Проверьте, "
+    "те ли файлы выбраны";
 
 struct Reason {
   std::error_condition cause;

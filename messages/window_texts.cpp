@@ -31,12 +31,56 @@ std::string_view nextStep(const RunResult& result) {
     return "Снимите с файла 800.fil защиту от записи или скопируйте файлы в свою папку "
            "и выберите их там.";
   }
+  if (ec == RunError::sourceTooLarge) {
+    return "Меньше файлов выбрать нельзя, а разделить файл программа не может. Проверьте, "
+           "АМА-файл ли это.";
+  }
+  if (result.status == RunStatus::outputTooLarge) {
+    // Each run replaces the 800.fil of its folder: parts run in one folder would replace
+    // one another.
+    return "Разложите АМА-файлы по нескольким папкам и обработайте каждую папку отдельно: "
+           "в каждой получится свой файл 800.fil.";
+  }
   if (isBusy(ec)) return "Закройте программу, которая держит файл 800.fil, и повторите.";
-  if (result.status == RunStatus::outputTooLarge) return "Выберите меньше файлов за один раз.";
   return "Проверьте папку с файлами и повторите.";
 }
 
+// The files not read whole, the first few by name, and what to do about them.
+std::string unreadNotice(const std::vector<UnreadFile>& unread, const PathText& pathText) {
+  std::string message = "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: " +
+                        std::to_string(unread.size()) + ").\n\n";
+  bool changed = false;
+  for (std::size_t i = 0; i < unread.size(); ++i) {
+    const UnreadFile& file = unread[i];
+    changed = changed || file.reason == RunError::sourceChanged;
+    if (i >= kNoticeFiles) continue;
+    message += std::string(unreadPrefix(file)) + pathText(file.path) + ": " + reason(file.reason);
+    if (readInPart(file)) message += "; " + partRecords(file);
+    message += ".\n";
+  }
+  if (unread.size() > kNoticeFiles) {
+    message += "…и ещё файлов: " + std::to_string(unread.size() - kNoticeFiles) + ".\n";
+  }
+  message += "\nВ 800.fil вошли записи остальных файлов. ";
+  message += changed ? "Дождитесь, пока файлы будут записаны целиком, и обработайте все файлы "
+                       "снова, прежде чем отдавать 800.fil на тарификацию."
+                     : "Устраните причины и обработайте все файлы снова, прежде чем отдавать "
+                       "800.fil на тарификацию.";
+  return message;
+}
+
 }  // namespace
+
+std::string windowNotice(const RunResult& result, const PathText& pathText) {
+  if (result.status != RunStatus::completed) return {};
+  std::string message;
+  if (!result.unread.empty()) message = unreadNotice(result.unread, pathText);
+  if (result.records == 0) {
+    if (!message.empty()) message += "\n\n";
+    message += std::string(kNoRecords) + ".";
+  }
+  return message;
+}
 
 std::string windowFailure(const RunResult& result) {
   if (result.status == RunStatus::completed) return {};

@@ -2,6 +2,8 @@
 // the platform's own dialogs lack in Russian.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "conversion/conversion_run.h"
@@ -11,6 +13,15 @@ namespace vostrel::text {
 // The failure of a run as the window's message box tells it: what failed, why, and what
 // to do next. Empty for a completed run.
 std::string windowFailure(const RunResult& result);
+
+// A path as the window shows it.
+using PathText = std::function<std::string(const std::filesystem::path&)>;
+// What the window's box tells after a completed run: the files not read whole, the first
+// few by name with their reasons, and that 800.fil holds the others' records; and a run
+// whose files held no record. Empty when the run needs no word beyond its count.
+std::string windowNotice(const RunResult& result, const PathText& pathText);
+// The files named by name in that box; the rest are counted.
+inline constexpr std::size_t kNoticeFiles = 5;
 
 // Printed when the window finds no display to open on.
 inline constexpr std::string_view kNoDisplay =

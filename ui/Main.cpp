@@ -57,8 +57,11 @@ void TfrmMain::btnCloseClick(TObject*) { Close(); }
 void TfrmMain::convert(const vostrel::PathList& paths) {
   auto result = vostrel::ConversionRun({.onProgress = [this] { keepPainting(); }})
                     .run(paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
-  markRows(result.unread, vostrel::text::kNotRead);
-  markRows(result.skipped, vostrel::text::kSkipped);
+  namespace text = vostrel::text;
+  for (const auto& file : result.unread) {
+    markRow(file, text::unreadPrefix(file), text::unreadHint(file));
+  }
+  for (const auto& file : result.skipped) markRow(file, text::kSkipped, text::hint(file.reason));
   lbFileNames->repaintNow();
   showResult(result);
 }
@@ -86,19 +89,25 @@ void TfrmMain::keepPainting() {
 }
 
 // The list holds every path of the run, each in the row of its index.
-void TfrmMain::markRows(const std::vector<vostrel::UnreadFile>& files, std::string_view prefix) {
-  for (const auto& file : files) {
-    if (file.index >= lbFileNames->lineCount()) continue;
-    lbFileNames->setLine(file.index, std::string(prefix) + pathText(file.path));
-    lbFileNames->setLineHint(file.index, vostrel::text::hint(file.reason));
-  }
+void TfrmMain::markRow(const vostrel::UnreadFile& file, std::string_view prefix,
+                       const std::string& hint) {
+  if (file.index >= lbFileNames->lineCount()) return;
+  lbFileNames->setLine(file.index, std::string(prefix) + pathText(file.path));
+  lbFileNames->setLineHint(file.index, hint);
 }
 
 // A failure is named on the result line, and told whole, with its reason and what to
-// do, in the message box.
+// do, in the message box. A run that wrote 800.fil but did not read every file whole,
+// or found no record, says so in a box of its own: a hint on a row far down the list
+// would go unseen.
 void TfrmMain::showResult(const vostrel::RunResult& result) {
   if (result.blockCount) {
     lblRezult->setCaption(vostrel::text::resultLine(*result.blockCount));
+    auto notice = vostrel::text::windowNotice(
+        result, [](const std::filesystem::path& path) { return pathText(path); });
+    if (notice.empty()) return;
+    lblRezult->repaintNow();
+    Application->showWarning(notice);
     return;
   }
   lblRezult->setCaption(std::string(vostrel::text::failureLine(result.status)));

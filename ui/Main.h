@@ -44,7 +44,7 @@ class TfrmMain : public TForm {
   void showCredits();
   void onFileStarted(const std::filesystem::path& path);
   void keepPainting();
-  void markRows(const std::vector<vostrel::UnreadFile>& files, std::string_view prefix);
+  void markRow(const vostrel::UnreadFile& file, std::string_view prefix, const std::string& hint);
   void showResult(const vostrel::RunResult& result);
 
   // Well under the 5 s after which Windows calls a window hung, and often enough that

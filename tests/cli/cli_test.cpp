@@ -227,6 +227,19 @@ TEST_F(cli, nothing_read_leaves_800_fil_and_exits_1) {
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), amaFile(records(5, 60))));
 }
 
+// Files read with no record make a normal run, but the 800.fil of filler that replaced
+// the earlier one is worth a word on standard error.
+TEST_F(cli, files_without_records_run_normally_and_say_so) {
+  test::writeFile(dir / "h.fil", amaFile({}));
+  auto r = vostrel({"merge", "h.fil", "h.fil"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "h.fil\nh.fil\nОбработано блоков: 1\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Ни в одном файле нет ни одной записи: в 800.fil только блок "
+            "заполнителя. Проверьте, те ли файлы выбраны.\n");
+  EXPECT_EQ(vostrel({"merge", "h.fil", "a.fil"}).err, "");
+}
+
 // A name may hold a line end: it must not forge a line of the result.
 TEST_F(cli, paths_are_printed_with_control_characters_escaped) {
   const std::string forged = "x\nОбработано блоков: 999\ny.fil";

@@ -280,6 +280,8 @@ TEST(conversion_run, source_cut_short_while_read_keeps_its_records_and_is_named)
   EXPECT_EQ(result.unread[0].path, dir / "a.fil");
   EXPECT_EQ(result.unread[0].reason, RunError::sourceChanged);
   const int readBeforeTheCut = ((1 << 20) - 64) / 62;
+  EXPECT_EQ(result.unread[0].records, readBeforeTheCut) << "read in part: its records count";
+  EXPECT_EQ(result.records, readBeforeTheCut + 3);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(concat(records(readBeforeTheCut), records(3, 7)))));
 }
@@ -341,11 +343,41 @@ TEST_P(conversion_run_limit, output_stays_below_the_limit) {
     EXPECT_EQ(result.blockCount, c.blocks);
     EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(c.records))));
   } else {
+    // The one file alone is too large: no smaller choice of files would do.
     EXPECT_EQ(result.status, RunStatus::outputTooLarge);
-    EXPECT_EQ(result.reason, RunError::outputTooLarge);
+    EXPECT_EQ(result.reason, RunError::sourceTooLarge);
+    ASSERT_EQ(result.unread.size(), 1u);
+    EXPECT_EQ(result.unread[0].reason, RunError::sourceTooLarge);
+    EXPECT_EQ(result.unread[0].records, 0) << "none of its records reach an output";
     EXPECT_EQ(readFile(dir / "800.fil"), Bytes{9});
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
   }
+}
+
+// Two files that only together would reach the limit: fewer files in a run would do, so
+// neither is named as too large alone.
+TEST(conversion_run, files_too_large_together_name_no_file) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(60)));
+  test::writeFile(dir / "b.fil", amaFile(records(60, 1)));
+  auto result = ConversionRun({.output = dir / "800.fil", .outputLimit = 3 * 2048 + 1})
+                    .run({dir / "a.fil", dir / "b.fil"});
+  EXPECT_EQ(result.status, RunStatus::outputTooLarge);
+  EXPECT_EQ(result.reason, RunError::outputTooLarge);
+  EXPECT_TRUE(result.unread.empty());
+}
+
+// Files that hold no record make a normal run, of one block of filler, and say so.
+TEST(conversion_run, files_without_records_count_none) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile({}));
+  test::writeFile(dir / "b.fil", amaFile(records(2)));
+  auto none = ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil", dir / "a.fil"});
+  EXPECT_EQ(none.status, RunStatus::completed);
+  EXPECT_EQ(none.blockCount, 1);
+  EXPECT_EQ(none.records, 0);
+  auto some = ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil", dir / "b.fil"});
+  EXPECT_EQ(some.records, 2);
 }
 
 // Room for three blocks, and a limit exactly three blocks long, where a third block

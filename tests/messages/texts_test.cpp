@@ -22,7 +22,7 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
             "Не прочитан ни один файл: 800.fil не записан");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotDurable),
-            "Файл 800.fil заменён, но может не пережить сбой питания");
+            "Файл 800.fil заменён, но запись не подтверждена");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
 
@@ -134,7 +134,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"exists", generic(std::errc::file_exists), "файл уже существует"},
       {"cross_device", generic(std::errc::cross_device_link), "файл на другом диске"},
       {"source_is_output", RunError::sourceIsOutput, "это выходной файл"},
-      {"output_too_large", RunError::outputTooLarge, "файл 800.fil превысил бы 2 ГБ"},
+      {"output_too_large", RunError::outputTooLarge, "он превысил бы 2 ГБ"},
+      {"source_too_large", RunError::sourceTooLarge, "записи одного файла заняли бы больше 2 ГБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
       {"output_locked", RunError::outputLocked,
        "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
@@ -232,6 +233,46 @@ TEST(texts, failures_advise_what_to_do) {
   }
 }
 
+// A file that gave records before it failed is not "not read": the operator who took it
+// so would add it again and bill its records twice. Where its records stop, and what to do.
+TEST(texts, a_file_read_in_part_says_where_its_records_stop) {
+  const UnreadFile changed{0, "big.fil", RunError::sourceChanged, 107'939};
+  EXPECT_EQ(text::unreadPrefix(changed), "Прочитан не полностью: ");
+  EXPECT_EQ(text::unreadReason(changed),
+            "файл изменился во время чтения; в 800.fil вошли только его первые записи, до "
+            "байта 6692282 (записей: 107939). Дождитесь, пока файл будет записан целиком, и "
+            "обработайте все файлы снова.");
+  EXPECT_EQ(text::unreadHint(changed).rfind("Файл изменился во время чтения; в 800.fil", 0), 0u);
+  const UnreadFile broken{0, "a.fil", std::make_error_code(std::errc::io_error), 1};
+  EXPECT_EQ(text::unreadReason(broken),
+            "ошибка ввода-вывода; в 800.fil вошли только его первые записи, до байта 126 "
+            "(записей: 1). Устраните причину и обработайте все файлы снова.");
+  const UnreadFile missing{0, "a.fil", std::make_error_code(std::errc::no_such_file_or_directory)};
+  EXPECT_EQ(text::unreadPrefix(missing), "Не прочитан: ");
+  EXPECT_EQ(text::unreadReason(missing), "нет такого файла или папки");
+}
+
+// Run in parts in one folder, each run would replace the 800.fil of the one before: the
+// advice is folders of their own. One file alone too large cannot be helped by fewer.
+TEST(texts, too_large_advice_keeps_every_part) {
+  EXPECT_EQ(text::advice(RunStatus::outputTooLarge, RunError::outputTooLarge),
+            "Разложите файлы по нескольким папкам и обработайте каждую папку отдельно "
+            "(merge -C ПАПКА), чтобы у каждой был свой 800.fil; прежний 800.fil не тронут");
+  EXPECT_EQ(text::advice(RunStatus::outputTooLarge, RunError::sourceTooLarge),
+            "Меньше файлов указать нельзя, а разделить файл программа не может: проверьте, "
+            "АМА-файл ли это (vostrel-cli inspect); прежний 800.fil не тронут");
+  RunResult together;
+  together.status = RunStatus::outputTooLarge;
+  together.reason = RunError::outputTooLarge;
+  EXPECT_EQ(text::windowFailure(together),
+            "Слишком много данных для файла 800.fil: он превысил бы 2 ГБ.\n\nРазложите "
+            "АМА-файлы по нескольким папкам и обработайте каждую папку отдельно: в каждой "
+            "получится свой файл 800.fil.\nПрежний файл 800.fil, если он был, не изменён.");
+  RunResult alone = together;
+  alone.reason = RunError::sourceTooLarge;
+  EXPECT_NE(text::windowFailure(alone).find("Меньше файлов выбрать нельзя"), std::string::npos);
+}
+
 // The system's own text would be English ("File descriptor in bad state"): the number
 // is shown instead, in a Russian sentence.
 TEST(texts, other_causes_are_named_by_their_number) {
@@ -260,6 +301,50 @@ TEST(window_texts, failure_box_tells_the_truth_about_the_earlier_file) {
   RunResult locked = failure(RunStatus::outputNotCreated, RunError::outputLocked);
   EXPECT_NE(text::windowFailure(locked).find("Дождитесь"), std::string::npos);
   EXPECT_EQ(text::windowFailure(locked).find("Закройте программу"), std::string::npos);
+}
+
+std::string plainPath(const std::filesystem::path& path) { return path.string(); }
+
+// After a run that wrote 800.fil, the window's box names the files not read whole, the
+// first few by name, says that 800.fil holds the others' records, and what to do.
+TEST(window_texts, notice_names_the_files_not_read_whole) {
+  RunResult result;
+  result.blockCount = 3;
+  result.records = 70;
+  EXPECT_EQ(text::windowNotice(result, plainPath), "") << "a clean run needs no box";
+  result.unread.push_back({1, "big.fil", RunError::sourceChanged, 2});
+  result.unread.push_back({4, "x.fil", std::make_error_code(std::errc::is_a_directory)});
+  EXPECT_EQ(text::windowNotice(result, plainPath),
+            "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: 2).\n\n"
+            "Прочитан не полностью: big.fil: файл изменился во время чтения; в 800.fil вошли "
+            "только его первые записи, до байта 188 (записей: 2).\n"
+            "Не прочитан: x.fil: это папка.\n"
+            "\nВ 800.fil вошли записи остальных файлов. Дождитесь, пока файлы будут записаны "
+            "целиком, и обработайте все файлы снова, прежде чем отдавать 800.fil на "
+            "тарификацию.");
+  for (int i = 0; i < 5; ++i) {
+    result.unread.push_back({std::size_t(10 + i), "m" + std::to_string(i) + ".fil",
+                             std::make_error_code(std::errc::no_such_file_or_directory)});
+  }
+  const std::string many = text::windowNotice(result, plainPath);
+  EXPECT_NE(many.find("(таких файлов: 7)"), std::string::npos) << many;
+  EXPECT_NE(many.find("m2.fil"), std::string::npos) << many;
+  EXPECT_EQ(many.find("m3.fil"), std::string::npos) << many;
+  EXPECT_NE(many.find("\n…и ещё файлов: 2.\n"), std::string::npos) << many;
+  result.status = RunStatus::outputFailed;
+  EXPECT_EQ(text::windowNotice(result, plainPath), "") << "a failure has its own box";
+}
+
+// Files read with no record make a normal run, but its 800.fil of filler is worth a word.
+TEST(window_texts, notice_tells_of_files_without_records) {
+  RunResult result;
+  result.blockCount = 1;
+  EXPECT_EQ(text::windowNotice(result, plainPath),
+            "Ни в одном файле нет ни одной записи: в 800.fil только блок заполнителя. "
+            "Проверьте, те ли файлы выбраны.");
+  result.unread.push_back({0, "a.fil", std::make_error_code(std::errc::is_a_directory)});
+  EXPECT_TRUE(text::windowNotice(result, plainPath).ends_with("\n\n" +
+                                                              std::string(text::kNoRecords) + "."));
 }
 
 }  // namespace

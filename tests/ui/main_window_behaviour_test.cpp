@@ -427,8 +427,16 @@ TEST_F(main_window, unread_and_skipped_rows) {
     names.insert(names.begin() + 1, "locked.fil");
     expected.insert(expected.begin() + 1, std::string(text::kNotRead) + shown(dir_ / "locked.fil"));
   }
-  choose(dir_.path(), names);
+  // A file not read is told in a box too; the output skipped is no failure.
+  MessageBoxSeen box;
+  std::vector<ModalReply> answers = {ChooseFiles{dir_.path(), quoted(names)}};
+  const bool locked = held != nullptr;
+  if (locked) answers.push_back(ReadMessageBox{&box});
+  selectFiles(std::move(answers));
   held.reset();
+  if (locked) {
+    EXPECT_NE(box.text.find(": файл занят другой программой.\n"), std::string::npos) << box.text;
+  }
 
   EXPECT_EQ(rows(), expected);
   EXPECT_EQ(driver().rowHint(form(), "lbFileNames", 0), "Это выходной файл");
@@ -437,6 +445,54 @@ TEST_F(main_window, unread_and_skipped_rows) {
   }
   EXPECT_EQ(driver().rowHint(form(), "lbFileNames", int(expected.size()) - 1), "");
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
+}
+
+// A file that went between the dialog and its turn is named in the list, and the run,
+// which wrote 800.fil, says in a box how many files were not read whole, which, and
+// that 800.fil holds the others' records: a hint on a row far down the list goes
+// unseen. The FIFO holds the run until the file is gone.
+TEST_F(main_window, files_not_read_whole_are_told_in_a_box) {
+  auto fifo = driver().fifo();
+  if (!fifo) GTEST_SKIP() << "the platform cannot make a FIFO here";
+  fs::path folder = fifo->path().parent_path();
+  writeFile(folder / "a.fil", amaFile(records(2)));
+  writeFile(folder / "gone.fil", amaFile(records(2, 20)));
+  std::thread feeder([&] {
+    if (!fifo->open()) return;
+    fs::remove(folder / "gone.fil");
+    fifo->write(amaFile(records(1, 50)));
+    fifo->close();
+  });
+  MessageBoxSeen box;
+  selectFiles({ChooseFiles{folder, quoted({"a.fil", shown(fifo->path().filename()), "gone.fil"})},
+               ReadMessageBox{&box}});
+  feeder.join();
+  EXPECT_EQ(rows(), (std::vector<std::string>{shown(folder / "a.fil"), shown(fifo->path()),
+                                              std::string(text::kNotRead) +
+                                                  shown(folder / "gone.fil")}));
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+  EXPECT_EQ(box.title, Application->Title());
+  EXPECT_TRUE(box.warningIcon);
+  EXPECT_EQ(box.buttons, 1);
+  EXPECT_EQ(box.text, "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: "
+                      "1).\n\nНе прочитан: " +
+                          shown(folder / "gone.fil") +
+                          ": нет такого файла или папки.\n\nВ 800.fil вошли записи остальных "
+                          "файлов. Устраните причины и обработайте все файлы снова, прежде чем "
+                          "отдавать 800.fil на тарификацию.");
+  EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"),
+                        expectedOutput(concat(records(2), records(1, 50)))));
+}
+
+// Files that hold no record make a normal run, whose 800.fil holds filler alone: the box
+// says so, since that 800.fil replaced the earlier one.
+TEST_F(main_window, files_without_records_are_told_in_a_box) {
+  writeFile(dir_ / "h.fil", amaFile({}));
+  MessageBoxSeen box;
+  selectFiles({ChooseFiles{dir_.path(), "h.fil"}, ReadMessageBox{&box}});
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+  EXPECT_TRUE(box.warningIcon);
+  EXPECT_EQ(box.text, std::string(text::kNoRecords) + ".");
 }
 
 TEST_F(main_window, many_paths_get_a_scroll_bar) {

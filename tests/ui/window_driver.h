@@ -25,6 +25,7 @@ struct MessageBoxSeen {
   std::string title;
   std::string text;  // lines end in "\n"
   bool errorIcon = false;
+  bool warningIcon = false;
   int buttons = 0;
 };
 

@@ -69,6 +69,8 @@ class TApplication {
   // The exception box with a text of the caller's: the error icon, the application's
   // title, one OK button.
   void showError(const TText& message) const;
+  // The same with the warning icon: something the user must know of a task that was done.
+  void showWarning(const TText& message) const;
 
   struct Native;
   struct NativeDeleter {

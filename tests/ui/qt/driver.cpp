@@ -68,6 +68,7 @@ void read(QMessageBox& box, MessageBoxSeen& seen) {
   seen.title = toText(box.windowTitle());
   seen.text = toText(box.text());
   seen.errorIcon = box.icon() == QMessageBox::Critical;
+  seen.warningIcon = box.icon() == QMessageBox::Warning;
   seen.buttons = int(box.buttons().size());
 }
 

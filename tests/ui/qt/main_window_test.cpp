@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "conversion/conversion_run.h"
+#include "messages/texts.h"
 #include "qt/driver.h"
 #include "support/files.h"
 #include "ui/Main.h"
@@ -91,6 +92,7 @@ class MainWindowTest : public QObject {
   void placedWhateverCallShowsIt();
   void looks();
   void memoLinesWhole();
+  void resultLinesFit();
   void labelFitsTextWhateverSetsIt_data();
   void labelFitsTextWhateverSetsIt();
 
@@ -265,6 +267,26 @@ void MainWindowTest::memoLinesWhole() {
                             .arg(shown.bottom())
                             .arg(memo->viewport()->height())));
     QCOMPARE(memo->verticalScrollBar()->value(), 0);
+  }
+}
+
+// Every line the result may show, in the label's font, ends inside the form: the label
+// stands on the form's bottom part with nothing to wrap to. ui_tests_scaled runs this at
+// 1.25 and 1.5.
+void MainWindowTest::resultLinesFit() {
+  auto* label = child<QLabel>("lblRezult");
+  const int room = window()->width() - label->x();
+  // The largest count an 800.fil below 2 GB can have.
+  std::vector<std::string> lines = {vostrel::text::resultLine(1'048'575)};
+  for (int value = 1; value < vostrel::kRunStatusCount; ++value) {
+    lines.emplace_back(vostrel::text::failureLine(static_cast<vostrel::RunStatus>(value)));
+  }
+  for (const auto& line : lines) {
+    const int width = label->fontMetrics().horizontalAdvance(QString::fromStdString(line));
+    QVERIFY2(width <= room, qPrintable(QString("%1: %2 px of %3")
+                                           .arg(QString::fromStdString(line))
+                                           .arg(width)
+                                           .arg(room)));
   }
 }
 

@@ -151,12 +151,13 @@ std::string textOf(HWND hwnd) {
 void readBox(HWND box, MessageBoxSeen& seen) {
   seen.title = textOf(box);
   seen.text = textOf(GetDlgItem(box, kMessageBoxText));
-  HICON stop = LoadIconW(nullptr, IDI_HAND);
+  HICON stop = LoadIconW(nullptr, IDI_HAND), warning = LoadIconW(nullptr, IDI_EXCLAMATION);
   for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (className(c) == L"Button" && IsWindowVisible(c)) ++seen.buttons;
-    if (className(c) == L"Static" && SendMessageW(c, STM_GETICON, 0, 0) == LRESULT(stop)) {
-      seen.errorIcon = true;
-    }
+    if (className(c) != L"Static") continue;
+    auto icon = SendMessageW(c, STM_GETICON, 0, 0);
+    seen.errorIcon = seen.errorIcon || icon == LRESULT(stop);
+    seen.warningIcon = seen.warningIcon || icon == LRESULT(warning);
   }
 }
 

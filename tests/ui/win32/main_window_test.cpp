@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "messages/texts.h"
 #include "messages/window_texts.h"
 #include "support/files.h"
 #include "tab_form.h"
@@ -212,6 +213,31 @@ TEST_F(MainWindowTest, MemoLinesWholeAtTheScreensDpi) {
                                      << " at DPI " << win32::screenDpi();
     EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << name;
   }
+}
+
+// Every line the result may show, in the label's font, ends inside the form's client
+// area at the screen's DPI: the label stands on the form's bottom part with nothing to
+// wrap to. wine_check.sh runs this at 120 and 144 DPI too.
+TEST_F(MainWindowTest, ResultLinesFitAtTheScreensDpi) {
+  HWND label = control("lblRezult");
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int room = client.right - placeOf(label).left;
+  // The largest count an 800.fil below 2 GB can have.
+  std::vector<std::string> lines = {vostrel::text::resultLine(1'048'575)};
+  for (int value = 1; value < vostrel::kRunStatusCount; ++value) {
+    lines.emplace_back(vostrel::text::failureLine(static_cast<vostrel::RunStatus>(value)));
+  }
+  HDC dc = GetDC(label);
+  auto old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  for (const auto& line : lines) {
+    std::wstring text = win32::widen(line);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    EXPECT_LE(extent.cx, room) << line << " at DPI " << win32::screenDpi();
+  }
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
 }
 
 // A window manager may offer to maximize the window even without a maximize box; the

@@ -117,9 +117,20 @@ TText TApplication::Title() const {
   return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
-void TApplication::showError(const TText& message) const {
-  QWidget* parent = MainForm() ? widgetOf(*MainForm()) : nullptr;
-  QMessageBox box(QMessageBox::Critical, qtText(Title()), qtText(message), QMessageBox::Ok,
-                  parent);
+namespace {
+
+void showBox(const TApplication& application, QMessageBox::Icon icon, const TText& message) {
+  QWidget* parent = application.MainForm() ? widgetOf(*application.MainForm()) : nullptr;
+  QMessageBox box(icon, qtText(application.Title()), qtText(message), QMessageBox::Ok, parent);
   box.exec();
+}
+
+}  // namespace
+
+void TApplication::showError(const TText& message) const {
+  showBox(*this, QMessageBox::Critical, message);
+}
+
+void TApplication::showWarning(const TText& message) const {
+  showBox(*this, QMessageBox::Warning, message);
 }

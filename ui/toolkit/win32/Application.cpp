@@ -40,11 +40,21 @@ TText TApplication::Title() const {
   return win32::narrow(std::filesystem::path(path).stem().native());
 }
 
-void TApplication::showError(const TText& message) const {
-  TForm* form = MainForm();
+namespace {
+
+void showBox(const TApplication& application, UINT icon, const TText& message) {
+  TForm* form = application.MainForm();
   HWND owner = form && form->visible() ? form->native().hwnd : nullptr;
-  MessageBoxW(owner, win32::widen(message).c_str(), win32::widen(Title()).c_str(),
-              MB_OK | MB_ICONSTOP);
+  MessageBoxW(owner, win32::widen(message).c_str(), win32::widen(application.Title()).c_str(),
+              MB_OK | icon);
+}
+
+}  // namespace
+
+void TApplication::showError(const TText& message) const { showBox(*this, MB_ICONSTOP, message); }
+
+void TApplication::showWarning(const TText& message) const {
+  showBox(*this, MB_ICONWARNING, message);
 }
 
 namespace {
