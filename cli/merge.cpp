@@ -13,7 +13,7 @@ int report(const RunResult& result, bool outputBroken) {
     // A standard output that failed is reported as the program ends.
     if (outputBroken) return kOutputFailed;
     std::string line(text::failureLine(result.status));
-    if (result.reason) line += ": " + text::reason(result.reason);
+    if (result.reason) line += ": " + text::reason(result.reason, result.obstacle);
     if (auto advice = text::advice(result.status, result.reason); !advice.empty()) {
       line += ". " + std::string(advice) + ".";
     }

@@ -25,6 +25,12 @@ std::error_code asRunError(std::error_code ec) {
       return RunError::lockNotReadable;
     case FileError::targetChanged:
       return RunError::outputChanged;
+    case FileError::targetOfOtherOwner:
+      return RunError::outputOfOtherOwner;
+    case FileError::groupNotKept:
+      return RunError::outputGroupNotKept;
+    case FileError::lockHeldByOther:
+      return RunError::lockHeldByOther;
   }
   return ec;
 }

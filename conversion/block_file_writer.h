@@ -55,6 +55,8 @@ class BlockFileWriter {
   void discard();
 
   std::error_code error() const;
+  // Whose file stood in the way, for the errors that name it.
+  const std::optional<Obstacle>& obstacle() const { return file_.obstacle(); }
   bool replaceFailed() const { return file_.replaceFailed(); }
   bool inPlace() const { return file_.inPlace(); }
   // Whether id is the file being written or the output it is to replace.

@@ -133,7 +133,12 @@ std::size_t readAheadWindow(ReadAheadMode mode) {
 RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileStarted) const {
   BlockFileWriter out;
   if (!out.create(options_.output, options_.faults)) {
-    return failed(RunStatus::outputNotCreated, out.error(), {});
+    // Known before anything is read, it is still the replacement that is refused.
+    auto status = out.error() == RunError::outputOfOtherOwner ? RunStatus::outputNotReplaced
+                                                               : RunStatus::outputNotCreated;
+    RunResult result = failed(status, out.error(), {});
+    result.obstacle = out.obstacle();
+    return result;
   }
   if (auto i = out.sourceBehindLink(paths)) {
     RunResult named;

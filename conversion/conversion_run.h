@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/file_error.h"
 #include "conversion/format.h"
 
 namespace vostrel {
@@ -47,6 +48,9 @@ struct UnreadFile {
 struct RunResult {
   RunStatus status = RunStatus::completed;
   std::error_code reason;  // why the output was not created or written
+  // Whose file the reason is about, where it names one: another user's 800.fil, its
+  // group, or what stands at the lock's name.
+  std::optional<Obstacle> obstacle;
   // The blocks of a completed run, the first block included; empty otherwise.
   std::optional<std::int32_t> blockCount;
   // The records of a completed run: none when every file read held none.

@@ -37,6 +37,12 @@ class RunErrorCategory final : public std::error_category {
         return "source is a device, not a file";
       case RunError::sourceTooLarge:
         return "one source alone would reach the output's size limit";
+      case RunError::outputOfOtherOwner:
+        return "only the output's owner may replace it in this sticky folder";
+      case RunError::outputGroupNotKept:
+        return "the output's group cannot be kept";
+      case RunError::lockHeldByOther:
+        return "lock file is locked by another program";
     }
     return "unknown error";
   }

@@ -28,9 +28,15 @@ enum class RunError {
   sourceIsDevice,
   // The records of one source alone would take the output to the size limit.
   sourceTooLarge,
+  // In a sticky folder another user's 800.fil, which only its owner may replace.
+  outputOfOtherOwner,
+  // 800.fil's group, which this user may not give to the new file.
+  outputGroupNotKept,
+  // Another program holds a shared lock on the lock file: it is not a run of ours.
+  lockHeldByOther,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceTooLarge);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::lockHeldByOther);
 
 const std::error_category& runErrorCategory();
 

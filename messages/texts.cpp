@@ -72,6 +72,7 @@ std::span<const Reason> reasons() {
       {std::errc::broken_pipe, "читающая сторона канала закрыта"},
       {std::errc::file_exists, "файл уже существует"},
       {std::errc::cross_device_link, "файл на другом диске"},
+      {std::errc::no_lock_available, "файловая система этой папки не умеет запирать файлы"},
       {ours(RunError::sourceIsOutput), "это выходной файл"},
       {ours(RunError::outputLinksToSource), "ссылка 800.fil указывает на исходный файл"},
       {ours(RunError::outputTooLarge), "он превысил бы 2 ГБ"},
@@ -82,9 +83,16 @@ std::span<const Reason> reasons() {
       {ours(RunError::outputChanged), "файл 800.fil изменила другая программа во время записи"},
       {ours(RunError::outputLinkOfOtherUser), "это символическая ссылка другого пользователя"},
       {ours(RunError::lockNotRegular),
-       "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
+       "вместо файла блокировки .vostrel-800.lock лежит {kind} пользователя {user}"},
       {ours(RunError::lockNotReadable),
-       "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
+       "файл блокировки .vostrel-800.lock оставлен пользователем {user} и закрыт для чтения"},
+      {ours(RunError::lockHeldByOther),
+       "файл блокировки .vostrel-800.lock пользователя {user} заперла другая программа, не эта"},
+      {ours(RunError::outputOfOtherOwner),
+       "файл 800.fil принадлежит пользователю {user}, а в этой папке заменить его может только "
+       "владелец"},
+      {ours(RunError::outputGroupNotKept),
+       "не удастся сохранить группу {group} файла 800.fil: вы не входите в неё"},
       {ours(RunError::sourceNotRereadable),
        "это канал или устройство, а их нельзя прочитать второй раз"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
@@ -103,7 +111,43 @@ bool heldByAnotherProgram(std::error_code ec) {
 #endif
 }
 
-std::string reason(std::error_code ec) {
+namespace {
+
+std::string_view kindWord(Obstacle::Kind kind) {
+  switch (kind) {
+    case Obstacle::Kind::file:
+      return "файл";
+    case Obstacle::Kind::symbolicLink:
+      return "символическая ссылка";
+    case Obstacle::Kind::hardLink:
+      return "жёсткая ссылка на другой файл";
+    case Obstacle::Kind::pipe:
+      return "именованный канал";
+    case Obstacle::Kind::folder:
+      return "папка";
+    case Obstacle::Kind::other:
+      break;
+  }
+  return "не обычный файл";
+}
+
+void fill(std::string& text, std::string_view mark, const std::string& value) {
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+    text.replace(at, mark.size(), value);
+}
+
+std::string named(std::string_view text, const std::optional<Obstacle>& whose) {
+  std::string filled(text);
+  if (!whose) return filled;
+  fill(filled, "{user}", userName(whose->user));
+  fill(filled, "{group}", groupName(whose->group));
+  fill(filled, "{kind}", std::string(kindWord(whose->kind)));
+  return filled;
+}
+
+}  // namespace
+
+std::string reason(std::error_code ec, const std::optional<Obstacle>& whose) {
   // Before the busy device that the violations count as.
   if (heldByAnotherProgram(ec)) return "файл занят другой программой";
 #ifdef _WIN32
@@ -113,7 +157,7 @@ std::string reason(std::error_code ec) {
   }
 #endif
   for (const auto& [cause, text] : reasons()) {
-    if (ec == cause) return std::string(text);
+    if (ec == cause) return named(text, whose);
   }
   // The system's own text may be English: the number says as much to whoever helps.
   return "системная ошибка " + std::to_string(ec.value());
@@ -162,15 +206,41 @@ std::string unreadReason(const UnreadFile& file) {
 
 std::string unreadHint(const UnreadFile& file) { return capitalized(unreadReason(file)); }
 
+namespace {
+
+// What stands at the lock's name can be taken away only by whoever put it there, or the
+// folder's owner: in a sticky folder nobody else may remove it.
+bool lockSquatted(std::error_code reason) {
+  return reason == RunError::lockNotRegular || reason == RunError::lockNotReadable ||
+         reason == RunError::lockHeldByOther;
+}
+
+std::string_view notCreatedAdvice(std::error_code reason) {
+  if (reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted ||
+      reason == std::errc::read_only_file_system) {
+    return "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут";
+  }
+  if (reason == std::errc::no_lock_available) {
+    return "Скопируйте файлы в папку на своём диске и обработайте их там; прежний 800.fil "
+           "не тронут";
+  }
+  if (lockSquatted(reason)) {
+    return "Попросите этого пользователя или владельца папки убрать .vostrel-800.lock; "
+           "прежний 800.fil не тронут";
+  }
+  if (reason == RunError::outputGroupNotKept) {
+    return "Попросите включить вас в эту группу или обработайте файлы в своей папке; прежний "
+           "800.fil не тронут";
+  }
+  return "Прежний 800.fil не тронут";
+}
+
+}  // namespace
+
 std::string_view advice(RunStatus status, std::error_code reason) {
-  const bool noRight = reason == std::errc::permission_denied ||
-                       reason == std::errc::operation_not_permitted ||
-                       reason == std::errc::read_only_file_system;
   switch (status) {
     case RunStatus::outputNotCreated:
-      return noRight ? "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil "
-                       "не тронут"
-                     : "Прежний 800.fil не тронут";
+      return notCreatedAdvice(reason);
     case RunStatus::outputFailed:
       return reason == std::errc::no_space_on_device
                  ? "Освободите место на диске и запустите снова; прежний 800.fil не тронут"
@@ -182,6 +252,10 @@ std::string_view advice(RunStatus status, std::error_code reason) {
                  : "Разложите файлы по нескольким папкам и обработайте каждую папку отдельно "
                    "(merge -C ПАПКА), чтобы у каждой был свой 800.fil; прежний 800.fil не тронут";
     case RunStatus::outputNotReplaced:
+      if (reason == RunError::outputOfOtherOwner) {
+        return "Попросите владельца заменить или удалить 800.fil, или обработайте файлы в своей "
+               "папке; прежний 800.fil не тронут";
+      }
       return "Прежний 800.fil не тронут; если его держит другая программа, закройте её и "
              "запустите снова";
     case RunStatus::nothingRead:

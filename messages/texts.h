@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,8 +59,10 @@ std::string count(std::int64_t n, const Plural& forms);
 std::string resultLine(std::int32_t blockCount);
 // Why a run gave no count, for a status other than completed.
 std::string_view failureLine(RunStatus status);
-// The reason in Russian for the common causes, the system's error number otherwise.
-std::string reason(std::error_code ec);
+// The reason in Russian for the common causes, the system's error number otherwise. A
+// reason that names whose file stands in the way carries {user}, {group} and {kind},
+// filled from whose when given.
+std::string reason(std::error_code ec, const std::optional<Obstacle>& whose = std::nullopt);
 // Windows' sharing or lock violation: another program holds the file open.
 bool heldByAnotherProgram(std::error_code ec);
 // The reason as a sentence of its own, for the window's hint: its first letter a capital.

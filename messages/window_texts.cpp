@@ -23,6 +23,21 @@ std::string_view nextStep(const RunResult& result) {
   if (ec == RunError::outputLocked) {
     return "Дождитесь, пока другая копия программы закончит, и повторите.";
   }
+  if (ec == RunError::outputOfOtherOwner) {
+    return "Попросите владельца заменить или удалить 800.fil, или скопируйте файлы в свою "
+           "папку и выберите их там.";
+  }
+  if (ec == RunError::outputGroupNotKept) {
+    return "Попросите включить вас в эту группу или скопируйте файлы в свою папку и выберите "
+           "их там.";
+  }
+  if (ec == RunError::lockNotRegular || ec == RunError::lockNotReadable ||
+      ec == RunError::lockHeldByOther) {
+    return "Попросите этого пользователя или владельца папки убрать .vostrel-800.lock.";
+  }
+  if (ec == std::errc::no_lock_available) {
+    return "Скопируйте файлы в папку на своём диске и выберите их там.";
+  }
   if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large) {
     return "Освободите место на диске и повторите.";
   }
@@ -85,7 +100,7 @@ std::string windowNotice(const RunResult& result, const PathText& pathText) {
 std::string windowFailure(const RunResult& result) {
   if (result.status == RunStatus::completed) return {};
   std::string message(failureLine(result.status));
-  if (result.reason) message += ": " + reason(result.reason);
+  if (result.reason) message += ": " + reason(result.reason, result.obstacle);
   message += ".\n\n";
   message += nextStep(result);
   // The failure line of a run that read nothing says so already; a run that could not

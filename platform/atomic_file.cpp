@@ -38,6 +38,12 @@ class FileErrorCategory final : public std::error_category {
         return "lock file of another user cannot be read";
       case FileError::targetChanged:
         return "file changed while the new one was written";
+      case FileError::targetOfOtherOwner:
+        return "only the file's owner may replace it in this sticky folder";
+      case FileError::groupNotKept:
+        return "the file's group cannot be kept";
+      case FileError::lockHeldByOther:
+        return "lock file is locked by another program";
     }
     return "unknown error";
   }
@@ -94,9 +100,11 @@ bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
   replaceFailed_ = false;
   inPlace_ = false;
   replaced_.reset();
+  obstacle_.reset();
   noteLink(target);
   target_ = followLinks(target, error_);
-  if (error_ || !lock() || !judgeTarget() || !makeTemporary() || !openSyncHandle()) {
+  if (error_ || !lock() || !judgeTarget() || !makeTemporary() || !keepGroup() ||
+      !openSyncHandle()) {
     cancel();
     return false;
   }
@@ -114,6 +122,7 @@ void AtomicFile::noteLink(const std::filesystem::path& target) {
 bool AtomicFile::lock() {
   if (lock_.acquire(lockNameFor(target_), error_, faults_)) return true;
   if (error_ == std::errc::operation_would_block) error_ = FileError::targetLocked;
+  obstacle_ = lock_.obstacle();
   return false;
 }
 
@@ -148,10 +157,34 @@ bool AtomicFile::judgeTarget() {
     error_ = FileError::targetNotRegular;
   } else if (!replaced_->anyWriteBit()) {
     error_ = std::make_error_code(std::errc::permission_denied);
-  } else {
+  } else if (mayReplaceInFolder()) {
     mayWrite(target_, error_);
   }
   return !error_;
+}
+
+// The rename at the end would be refused after every source was read: the run learns it
+// before, and names whose file it is.
+bool AtomicFile::mayReplaceInFolder() {
+  auto folder = target_.parent_path();
+  auto info = fileInfo(folder.empty() ? "." : folder, error_);
+  if (!info) return false;
+  if (detail::mayReplaceIn(*info, *replaced_)) return true;
+  error_ = FileError::targetOfOtherOwner;
+  obstacle_ = Obstacle{.user = replaced_->owner, .group = replaced_->group};
+  return false;
+}
+
+// The group goes to the new file before anything is written, and where this user may not
+// give it, nothing is: the new group would gain what the old one had. A group that had
+// nothing more than everyone has loses nothing to another.
+bool AtomicFile::keepGroup() {
+  if (!replaced_ || detail::giveGroup(file_, replaced_->group, error_) || error_) return !error_;
+  const auto mode = replaced_->mode;
+  if (((mode >> 3) & ~mode & 07) == 0) return true;
+  error_ = FileError::groupNotKept;
+  obstacle_ = Obstacle{.user = replaced_->owner, .group = replaced_->group};
+  return false;
 }
 
 // The lock keeps other writers of ours out, not other programs: what is about to be
@@ -214,10 +247,10 @@ bool AtomicFile::write(std::span<const std::uint8_t> bytes) {
 
 bool AtomicFile::commit() {
   auto mode = replaced_ ? replaced_->mode : defaultFileMode();
-  // The mode first: with an ACL its group bits are the ACL's mask, and the ACL copied
-  // after it puts back the group's own entry.
-  bool ok = file_.isOpen() && file_.setModeAndOwner(mode, replaced_, error_) &&
-            (!replaced_ || detail::copyAttributes(target_, file_, error_)) && file_.sync(error_) &&
+  // The ACL first, then the mode: its group bits are the ACL's mask, the old one's, and
+  // what the mode takes away from a new owner it takes from the ACL too.
+  bool ok = file_.isOpen() && (!replaced_ || detail::copyAttributes(target_, file_, error_)) &&
+            file_.setModeAndOwner(mode, replaced_, error_) && file_.sync(error_) &&
             file_.close(error_) && replace();
   cancel();
   return ok;

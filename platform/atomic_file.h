@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/file.h"
+#include "platform/file_error.h"
 #include "platform/output_lock.h"
 #include "platform/pending_files.h"
 
@@ -19,10 +20,13 @@ namespace vostrel {
 //
 // A symbolic link at the target's name is followed: the file it leads to is judged and
 // replaced, and the link stays. The target's lock is held from open() to the end, so
-// that a second writer fails at once. The new file gets the permissions and, where the
-// process may, the owner of the one it replaces. A hard-linked target is replaced, not
-// written through: its other names keep the old contents. A target with no write
-// permission bit is kept, for root too.
+// that a second writer fails at once. The new file gets the permissions, the group and,
+// where the process may, the owner of the one it replaces, and is never open to anyone
+// the old one was not open to: a group that cannot be kept fails open(), and the set-ID
+// bits, and another user's write bit for all, are not carried to a new owner. A
+// hard-linked target is replaced, not written through: its other names keep the old
+// contents. A target with no write permission bit is kept, for root too, and so is one
+// that a sticky folder lets only its owner replace.
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -55,11 +59,15 @@ class AtomicFile {
   // Whether the target was reached through a link and path names it otherwise than by
   // that link: the link has made the target out of a file that path means to read.
   bool isTargetBehindLink(const std::filesystem::path& path) const;
+  // Whose file stood in the way, for the errors that name it.
+  const std::optional<Obstacle>& obstacle() const { return obstacle_; }
 
  private:
   void noteLink(const std::filesystem::path& target);
   bool lock();
   bool judgeTarget();
+  bool mayReplaceInFolder();
+  bool keepGroup();
   bool targetAsJudged();
   bool makeTemporary();
   bool createTemporary(const std::filesystem::path& path);
@@ -78,6 +86,7 @@ class AtomicFile {
   std::optional<FileId> tempId_;
   std::optional<FileInfo> replaced_;
   std::optional<FileId> link_;  // the link at the target's name, when there is one
+  std::optional<Obstacle> obstacle_;
   // What commit() syncs after the move, opened before anything is written: the folder,
   // or where it cannot be read (a drop-box folder), the temporary itself, whose file
   // system is then synced whole.
@@ -112,7 +121,14 @@ void startWriteBack(const File& file, std::uint64_t offset, std::uint64_t size);
 // Gives to the extended attributes of from, its access control list among them, as
 // cp --preserve=all does; attributes that the process may not set are left out, but
 // an ACL that cannot be copied fails, since the file would be open to more than before.
+// Where from has no ACL, the one that to inherited from its folder's default is removed.
 bool copyAttributes(const std::filesystem::path& from, const File& to, std::error_code& ec);
+// Whether this process may replace file in folder: in a sticky folder only the file's
+// owner, the folder's owner or root may.
+bool mayReplaceIn(const FileInfo& folder, const FileInfo& file);
+// Gives the open file this group where the process may; false when it may not, and false
+// with ec set when the system failed otherwise.
+bool giveGroup(const File& file, std::uint32_t group, std::error_code& ec);
 // Whether the link at path belongs to this process's user or to root.
 bool mayFollowLink(const std::filesystem::path& link, std::error_code& ec);
 // Moves from onto to, replacing what is there.

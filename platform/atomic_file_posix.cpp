@@ -83,6 +83,16 @@ bool copyOne(const char* path, const char* name, int fd, std::error_code& ec) {
   return false;
 }
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// A new file takes its folder's default ACL, which may name whoever the folder's owner
+// chose, the old file's readers or not: an old file without an ACL gives none.
+bool dropInheritedAcl(int fd, std::error_code& ec) {
+  if (::fremovexattr(fd, kAccessAcl) == 0 || errno == ENODATA || unsupported(errno)) return true;
+  ec = sys::lastError();
+  return false;
+}
+
 }  // namespace
 
 bool detail::copyAttributes(const std::filesystem::path& from, const File& to,
@@ -96,11 +106,27 @@ bool detail::copyAttributes(const std::filesystem::path& from, const File& to,
     ec.clear();  // a file system without them
     return true;
   }
+  bool hasAcl = false;
   for (const char* name = names.data(); name < names.data() + names.size();
        name += std::strlen(name) + 1) {
     if (!copyOne(from.c_str(), name, to.descriptor(), ec)) return false;
+    hasAcl = hasAcl || std::string_view(name) == kAccessAcl;
   }
-  return true;
+  return hasAcl || dropInheritedAcl(to.descriptor(), ec);
+}
+
+bool detail::mayReplaceIn(const FileInfo& folder, const FileInfo& file) {
+  const auto user = static_cast<std::uint32_t>(::geteuid());
+  return (folder.mode & S_ISVTX) == 0 || user == 0 || user == file.owner || user == folder.owner;
+}
+
+bool detail::giveGroup(const File& file, std::uint32_t group, std::error_code& ec) {
+  auto info = file.info(ec);
+  if (!info) return false;
+  if (info->group == group || ::fchown(file.descriptor(), static_cast<uid_t>(-1), group) == 0)
+    return true;
+  if (errno != EPERM) ec = sys::lastError();
+  return false;
 }
 
 bool detail::mayFollowLink(const std::filesystem::path& link, std::error_code& ec) {

@@ -24,6 +24,14 @@ bool detail::syncAfterMove(File&, bool, std::error_code& ec) {
   return true;
 }
 
+// The folder's security descriptor, not a sticky bit, decides who may replace a file.
+bool detail::mayReplaceIn(const FileInfo&, const FileInfo&) { return true; }
+// Files have no group to keep; ReplaceFileW keeps the old security descriptor.
+bool detail::giveGroup(const File&, std::uint32_t, std::error_code& ec) {
+  ec.clear();
+  return true;
+}
+
 // Creating a symbolic link needs a privilege there; a link is taken as its maker's word.
 bool detail::mayFollowLink(const std::filesystem::path&, std::error_code& ec) {
   ec.clear();

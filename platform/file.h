@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 
 namespace vostrel {
@@ -72,7 +73,10 @@ class File {
   bool writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec);
   // Waits until the data is on the disk; a writeback error shows here.
   bool sync(std::error_code& ec);
-  // Gives the file these permission bits and, when the process may, this owner.
+  // Gives the file these permission bits and, when the process may, the owner and group
+  // of the file it replaces. A file that ends with another owner or group than that one
+  // gets no set-user-ID or set-group-ID bit, and one of another owner no write bit for
+  // all, as cp -p does: the new owner never gave them.
   bool setModeAndOwner(std::uint32_t mode, std::optional<FileInfo> owner, std::error_code& ec);
   // Moves to offset from the start, for reading back; fails on a pipe.
   bool seek(std::uint64_t offset, std::error_code& ec);
@@ -98,8 +102,13 @@ std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_c
 // What standard input is, as fileInfo tells of a path: a list may name it otherwise
 // (/dev/stdin). Nothing where the system gives no identity to it.
 std::optional<FileInfo> standardInputInfo();
-// Succeeds when the process may open the existing file for writing.
+// Succeeds when the process may open the existing file for writing; asks without opening
+// it, so that whoever watches the file for a finished write is not told of one.
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec);
+// The name of user number uid, or of group number gid, as the system knows it; the
+// number itself when it has no name.
+std::string userName(std::uint32_t uid);
+std::string groupName(std::uint32_t gid);
 // The permission bits a new file gets here: 0666 less the umask.
 std::uint32_t defaultFileMode();
 // Reopens descriptors 0, 1 and 2 onto the null device when they are closed, so that no

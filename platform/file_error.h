@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <system_error>
 
 namespace vostrel {
@@ -14,6 +15,21 @@ enum class FileError {
   lockNotRegular,   // a link, a pipe or a hard link stands where the lock file goes
   lockNotReadable,  // another user's lock file that this user may neither read nor remove
   targetChanged,    // the target was put in place, removed, or made read-only meanwhile
+  // In a sticky folder only the target's owner, the folder's owner or root may replace it.
+  targetOfOtherOwner,
+  // The target's group cannot be given to the new file, which would open it to another.
+  groupNotKept,
+  // Another program holds a lock on the lock file that no writer of ours takes.
+  lockHeldByOther,
+};
+
+// Whose file stands in the way, for the reasons that name it: the target's owner or
+// group, or what stands at the lock's name and who put it there.
+struct Obstacle {
+  enum class Kind { file, symbolicLink, hardLink, pipe, folder, other };
+  Kind kind = Kind::file;
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
 };
 
 const std::error_category& fileErrorCategory();

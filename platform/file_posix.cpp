@@ -1,10 +1,13 @@
 #include "platform/file_posix.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/file_sys.h"
@@ -94,13 +97,29 @@ bool File::sync(std::error_code& ec) {
   return !ec;
 }
 
+namespace {
+
+// What of the old file's mode a file owned as `now` may carry.
+std::uint32_t modeFor(const FileInfo& now, const FileInfo& old, std::uint32_t mode) {
+  if (now.owner != old.owner || now.group != old.group) mode &= ~std::uint32_t{S_ISUID | S_ISGID};
+  if (now.owner != old.owner) mode &= ~std::uint32_t{S_IWOTH};
+  return mode;
+}
+
+}  // namespace
+
 bool File::setModeAndOwner(std::uint32_t mode, std::optional<FileInfo> owner, std::error_code& ec) {
   ec.clear();
-  // Owner first: changing it clears the set-user-ID bits that the mode may carry. Only a
-  // privileged process may give a file away; for the others the file stays theirs.
+  // Owner first: changing it clears the set-ID bits, which the mode then decides on. Only
+  // a privileged process may give a file away; for the others the file stays theirs.
   if (owner && ::fchown(fd_, owner->owner, owner->group) != 0 && errno != EPERM) {
     ec = sys::lastError();
     return false;
+  }
+  if (owner) {
+    auto now = info(ec);
+    if (!now) return false;
+    mode = modeFor(*now, *owner, mode);
   }
   if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) ec = sys::lastError();
   return !ec;
@@ -134,15 +153,39 @@ std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_c
 
 std::optional<FileInfo> standardInputInfo() { return posix::infoOf(0); }
 
+// The kernel's own judgement, with the effective IDs, ACLs, a read-only mount and an
+// immutable file counted, as an open for writing would be judged.
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
-  int fd = posix::open(path, O_WRONLY | O_NONBLOCK);
-  if (fd < 0) {
-    ec = sys::lastError();
-    return false;
-  }
-  ::close(fd);
   ec.clear();
-  return true;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) ec = sys::lastError();
+  return !ec;
+}
+
+namespace {
+
+// A name from getpwuid_r or getgrgid_r, whose buffer may need to grow.
+template <typename Entry, typename Lookup>
+std::string nameOf(std::uint32_t id, Lookup lookup, char* Entry::*name) {
+  std::vector<char> buffer(1024);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    Entry entry;
+    Entry* found = nullptr;
+    int error = lookup(id, &entry, buffer.data(), buffer.size(), &found);
+    if (error == 0 && found) return found->*name;
+    if (error != ERANGE) break;
+    buffer.resize(buffer.size() * 4);
+  }
+  return std::to_string(id);
+}
+
+}  // namespace
+
+std::string userName(std::uint32_t uid) {
+  return nameOf<passwd>(uid, ::getpwuid_r, &passwd::pw_name);
+}
+
+std::string groupName(std::uint32_t gid) {
+  return nameOf<group>(gid, ::getgrgid_r, &group::gr_name);
 }
 
 std::uint32_t defaultFileMode() {

@@ -189,6 +189,10 @@ bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
   return true;
 }
 
+// Owners are not named on Windows: no reason of the file layer's there names one.
+std::string userName(std::uint32_t uid) { return std::to_string(uid); }
+std::string groupName(std::uint32_t gid) { return std::to_string(gid); }
+
 std::uint32_t defaultFileMode() { return 0666; }
 
 void openStandardDescriptors() {}

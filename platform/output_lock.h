@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/file.h"
+#include "platform/file_error.h"
 #include "platform/pending_files.h"
 
 namespace vostrel {
@@ -23,9 +25,12 @@ class OutputLock {
   // Removes the lock file, where this process may, and lets go.
   void release() noexcept;
   bool held() const { return file_.isOpen(); }
+  // What stood at the lock's name and whose it was, when acquire() was refused for it.
+  const std::optional<Obstacle>& obstacle() const { return obstacle_; }
 
  private:
   File file_;
+  std::optional<Obstacle> obstacle_;
   std::filesystem::path path_;
   PendingFile pending_;
 };

@@ -43,11 +43,21 @@ bool isPlainFile(const File& file) {
   return ::fstat(file.descriptor(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
-bool lockNow(int fd, std::error_code& ec) {
+// Our writers only ever take the lock whole; a lock shared with others is some other
+// program's, which no waiting ends.
+bool heldSharedByOther(int fd) {
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return false;
+  ::flock(fd, LOCK_UN);
+  return true;
+}
+
+bool lockNow(int fd, std::error_code& ec, IoFaults* faults) {
+  if (faults && (ec = faults->inject(IoOp::lock))) return false;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    ec = errno == EWOULDBLOCK ? std::make_error_code(std::errc::operation_would_block)
-                              : sys::lastError();
+    ec = errno != EWOULDBLOCK      ? sys::lastError()
+         : heldSharedByOther(fd) ? make_error_code(FileError::lockHeldByOther)
+                                 : std::make_error_code(std::errc::operation_would_block);
     return false;
   }
   return true;
@@ -67,27 +77,46 @@ bool removeUnreadable(const std::filesystem::path& path, const std::error_code& 
   return ec == FileError::lockNotReadable && ::unlink(path.c_str()) == 0;
 }
 
+Obstacle::Kind kindOf(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return Obstacle::Kind::symbolicLink;
+  if (S_ISFIFO(st.st_mode)) return Obstacle::Kind::pipe;
+  if (S_ISDIR(st.st_mode)) return Obstacle::Kind::folder;
+  if (!S_ISREG(st.st_mode)) return Obstacle::Kind::other;
+  return st.st_nlink > 1 ? Obstacle::Kind::hardLink : Obstacle::Kind::file;
+}
+
+// What stands at the lock's name and whose it is, for the reasons that stop every run
+// until its owner takes it away.
+std::optional<Obstacle> obstacleAt(const std::filesystem::path& path, const std::error_code& ec) {
+  struct stat st;
+  bool named = ec == FileError::lockNotRegular || ec == FileError::lockNotReadable ||
+               ec == FileError::lockHeldByOther;
+  if (!named || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return Obstacle{.kind = kindOf(st),
+                  .user = static_cast<std::uint32_t>(st.st_uid),
+                  .group = static_cast<std::uint32_t>(st.st_gid)};
+}
+
 }  // namespace
 
 bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
   release();
+  obstacle_.reset();
   for (int attempt = 0; attempt < 100; ++attempt) {
     ec.clear();
     bool created = false;
     File file = openLockFile(path, created, ec);
-    if (!file.isOpen()) {
-      if (removeUnreadable(path, ec)) continue;
+    if (!file.isOpen() && removeUnreadable(path, ec)) continue;
+    if (file.isOpen() && !isPlainFile(file)) ec = FileError::lockNotRegular;
+    if (!ec && !lockNow(file.descriptor(), ec, faults)) {
+      // A file system that cannot lock (ENOLCK): the file made for the lock goes too.
+      // One that another run holds is that run's to remove.
+      if (created && ec != std::errc::operation_would_block) ::unlink(path.c_str());
+    }
+    if (ec) {
+      obstacle_ = obstacleAt(path, ec);
       return false;
     }
-    if (!isPlainFile(file)) {
-      ec = FileError::lockNotRegular;
-      return false;
-    }
-    if (faults && (ec = faults->inject(IoOp::lock))) {
-      if (created) ::unlink(path.c_str());
-      return false;
-    }
-    if (!lockNow(file.descriptor(), ec)) return false;
     if (stillAtPath(file, path)) {
       file_ = std::move(file);
       path_ = path;

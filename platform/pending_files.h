@@ -29,7 +29,7 @@ class PendingFile {
 void removePendingFiles() noexcept;
 
 // A broken pipe or a file size limit comes back as a failed write, which takes the
-// normal failure path. An interruption (SIGINT, SIGTERM, SIGHUP; Ctrl+C, Ctrl+Break and
+// normal failure path. An interruption (SIGINT, SIGTERM, SIGHUP, SIGQUIT; Ctrl+C, Ctrl+Break and
 // closing the console on Windows) removes the pending files, then ends the process as
 // the signal would have. A signal that the caller ignored (nohup) stays ignored.
 void installSignalHandlers();

@@ -11,9 +11,12 @@
 #include "support/files.h"
 
 #ifndef _WIN32
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <map>
 #endif
 
 namespace vostrel {
@@ -197,22 +200,230 @@ TEST_F(output_safety, new_output_keeps_the_acl_and_extended_attributes) {
   EXPECT_EQ(st.st_mode & 0777, 0660u) << "the group bits are the mask";
 }
 
-// In a sticky folder another user's 800.fil may be written but not renamed over.
-TEST_F(output_safety, refused_rename_is_a_failure_to_replace) {
+// In a sticky folder another user's 800.fil may be written but not renamed over: the run
+// knows so before it reads anything, and fails as not replaced, naming whose file it is.
+TEST_F(output_safety, another_users_output_in_a_sticky_folder_is_refused_before_reading) {
   if (!isRoot()) GTEST_SKIP() << "needs a file of another user: run as root";
   test::writeFile(dir / "800.fil", kOld);
   std::filesystem::permissions(
       dir / "800.fil", perms::all & ~perms::owner_exec & ~perms::group_exec & ~perms::others_exec);
   std::filesystem::permissions(dir.path(), perms::all | perms::sticky_bit);
   EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
-    auto result = merge({dir / "a.fil"});
+    bool read = false;
+    auto result = merge({dir / "a.fil"}, [&](const std::filesystem::path&) { read = true; });
     if (result.status != RunStatus::outputNotReplaced)
       return "status " + std::to_string(int(result.status));
-    if (result.reason != std::errc::operation_not_permitted) return result.reason.message();
-    return {};
+    if (result.reason != RunError::outputOfOtherOwner) return result.reason.message();
+    if (!result.obstacle || result.obstacle->user != 0) return "the owner is not named";
+    return read ? "a source was read" : "";
   }));
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+// The folder's or the file's owner may replace it there.
+TEST_F(output_safety, owner_of_the_output_replaces_it_in_a_sticky_folder) {
+  if (!isRoot()) GTEST_SKIP() << "needs a file of another user: run as root";
+  test::writeFile(dir / "800.fil", kOld);
+  ::chown((dir / "800.fil").c_str(), test::kUser, test::kUser);
+  ::chmod(dir.path().c_str(), 01777);
+  EXPECT_TRUE(test::asUser(test::kUser, [&]() -> std::string {
+    auto result = merge({dir / "a.fil"});
+    return result.blockCount ? "" : result.reason.message();
+  }));
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
+}
+
+struct ModeCase {
+  const char* name;
+  unsigned owner;  // of the old 800.fil
+  unsigned group;
+  mode_t mode;
+  unsigned runAs;  // 0 for root
+  unsigned newOwner;
+  unsigned newGroup;
+  mode_t newMode;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class output_mode : public output_safety, public ::testing::WithParamInterface<ModeCase> {};
+
+// The new 800.fil never carries more privilege than its new owner gives it: the set-ID
+// bits go when the owner or the group changes, and another user's write bit for all
+// goes with a new owner, who never chose it. What root replaces stays as it was.
+TEST_P(output_mode, of_another_users_file) {
+  if (!isRoot()) GTEST_SKIP() << "needs files of other users: run as root";
+  const auto& c = GetParam();
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  ASSERT_EQ(::chown(output.c_str(), c.owner, c.group), 0);
+  ASSERT_EQ(::chmod(output.c_str(), c.mode), 0);
+  ::chmod(dir.path().c_str(), 0777);
+  auto run = [&]() -> std::string {
+    auto result = merge({dir / "a.fil"});
+    return result.blockCount ? "" : result.reason.message();
+  };
+  EXPECT_TRUE(c.runAs ? test::asUser(c.runAs, run) : test::verdictOf(run()));
+  struct stat st;
+  ASSERT_EQ(::stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, c.newOwner);
+  EXPECT_EQ(st.st_gid, c.newGroup);
+  EXPECT_EQ(st.st_mode & 07777, c.newMode) << std::oct << (st.st_mode & 07777);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, output_mode,
+    ::testing::Values(
+        ModeCase{"setuid_world_writable_of_another_user", test::kOtherUser, test::kOtherUser,
+                 06777, test::kUser, test::kUser, test::kUser, 0775},
+        ModeCase{"own_setgid_in_a_group_not_kept", test::kUser, test::kOtherUser, 02777,
+                 test::kUser, test::kUser, test::kUser, 0777},
+        ModeCase{"root_keeps_owner_group_and_bits", test::kOtherUser, test::kOtherUser, 06777, 0,
+                 test::kOtherUser, test::kOtherUser, 06777}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct GroupCase {
+  const char* name;
+  unsigned owner;  // of the old 800.fil, in the group kBilling with mode 0660
+  std::vector<unsigned> runnerIn;  // the groups of the user who runs, kUser
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+
+class output_group : public output_safety, public ::testing::WithParamInterface<GroupCase> {};
+
+// A folder without the set-group-ID bit gives a new file the group of whoever makes it:
+// the billing file's group is given back on its own, by any member of it.
+TEST_P(output_group, is_kept_in_a_folder_without_setgid) {
+  if (!isRoot()) GTEST_SKIP() << "needs files of other users: run as root";
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  ASSERT_EQ(::chown(output.c_str(), GetParam().owner, test::kBilling), 0);
+  ASSERT_EQ(::chmod(output.c_str(), 0660), 0);
+  ::chmod(dir.path().c_str(), 0777);
+  EXPECT_TRUE(test::asUser(
+      test::kUser,
+      [&]() -> std::string {
+        auto result = merge({dir / "a.fil"});
+        return result.blockCount ? "" : result.reason.message();
+      },
+      GetParam().runnerIn));
+  struct stat st;
+  ASSERT_EQ(::stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, test::kUser);
+  EXPECT_EQ(st.st_gid, test::kBilling);
+  EXPECT_EQ(st.st_mode & 07777, 0660u) << std::oct << (st.st_mode & 07777);
+  EXPECT_TRUE(sameBytes(readFile(output), expectedOutput(records(3))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, output_group,
+    ::testing::Values(GroupCase{"by_another_member", test::kOtherUser, {test::kBilling}},
+                      GroupCase{"by_its_owner", test::kUser, {test::kBilling}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The owner who left the group may write the file but not give the new one that group:
+// its members would lose what they had and the user's own group gain it. Refused before
+// anything is read.
+TEST_F(output_safety, group_that_cannot_be_kept_fails_before_reading) {
+  if (!isRoot()) GTEST_SKIP() << "needs files of other users: run as root";
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  ASSERT_EQ(::chown(output.c_str(), test::kUser, test::kBilling), 0);
+  ASSERT_EQ(::chmod(output.c_str(), 0660), 0);
+  ::chmod(dir.path().c_str(), 0777);
+  EXPECT_TRUE(test::asUser(test::kUser, [&]() -> std::string {
+    bool read = false;
+    auto result = merge({dir / "a.fil"}, [&](const std::filesystem::path&) { read = true; });
+    if (result.status != RunStatus::outputNotCreated)
+      return "status " + std::to_string(int(result.status));
+    if (result.reason != RunError::outputGroupNotKept) return result.reason.message();
+    if (!result.obstacle || result.obstacle->group != test::kBilling) return "no group named";
+    return read ? "a source was read" : "";
+  }));
+  EXPECT_EQ(readFile(output), kOld);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+// An ACL with the entries for the owner, the group, the mask and the others, and a named
+// user's in between.
+Bytes aclNaming(std::uint32_t user, std::uint32_t perm) {
+  constexpr std::uint32_t kAny = 0xffffffff;
+  return aclOf({{0x01, 7, kAny}, {0x02, perm, user}, {0x04, 5, kAny}, {0x10, 7, kAny},
+                {0x20, 5, kAny}});
+}
+
+// The folder's default ACL names a user who may not read the old 800.fil: the new one,
+// made in that folder, must not let that user in either, whoever replaces it.
+TEST_F(output_safety, folder_default_acl_does_not_open_the_new_output) {
+  if (!isRoot()) GTEST_SKIP() << "needs files of other users: run as root";
+  const auto output = dir / "800.fil";
+  const Bytes inherited = aclNaming(test::kOtherUser, 7);
+  if (::setxattr(dir.path().c_str(), "system.posix_acl_default", inherited.data(),
+                 inherited.size(), 0) != 0) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  ::chmod(dir.path().c_str(), 0777);
+  test::writeFile(output, kOld);
+  ::removexattr(output.c_str(), "system.posix_acl_access");  // what creation gave it
+  ::chmod(output.c_str(), 0640);
+  auto unreadableByThem = [&] {
+    return test::asUser(test::kOtherUser, [&]() -> std::string {
+      return std::fopen(output.c_str(), "rb") ? "the named user reads 800.fil" : "";
+    });
+  };
+  ASSERT_TRUE(unreadableByThem());
+  for (unsigned runner : {0u, test::kUser}) {
+    SCOPED_TRACE(runner ? "by the file's owner" : "by root");
+    ::chown(output.c_str(), test::kUser, test::kUser);
+    auto run = [&]() -> std::string {
+      auto result = merge({dir / "a.fil"});
+      return result.blockCount ? "" : result.reason.message();
+    };
+    ASSERT_TRUE(runner ? test::asUser(runner, run) : test::verdictOf(run()));
+    EXPECT_TRUE(attribute(output, "system.posix_acl_access").empty()) << "an ACL was inherited";
+    struct stat st;
+    ASSERT_EQ(::stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << std::oct << (st.st_mode & 07777);
+    EXPECT_TRUE(unreadableByThem());
+  }
+}
+
+// An old 800.fil with an ACL of its own gets exactly that one, not the folder's.
+TEST_F(output_safety, own_acl_wins_over_the_folder_default) {
+  const Bytes inherited = aclNaming(test::kOtherUser, 7);
+  if (::setxattr(dir.path().c_str(), "system.posix_acl_default", inherited.data(),
+                 inherited.size(), 0) != 0) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  const Bytes own = aclNaming(test::kUser, 4);
+  ASSERT_EQ(::setxattr(output.c_str(), "system.posix_acl_access", own.data(), own.size(), 0), 0);
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  EXPECT_EQ(attribute(output, "system.posix_acl_access"), own);
+}
+
+// What a watcher of the billing folder sees: the old 800.fil is never opened, so no
+// finished write is announced for it; the only event on that name is the move.
+TEST_F(output_safety, only_the_move_is_seen_on_the_output) {
+  test::writeFile(dir / "800.fil", kOld);
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_ALL_EVENTS), 0);
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  std::vector<std::uint32_t> seen;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len && std::string(event->name) == "800.fil") seen.push_back(event->mask);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(seen, std::vector<std::uint32_t>{IN_MOVED_TO}) << "IN_CLOSE_WRITE is 0x8, IN_OPEN 0x20";
 }
 #endif
 

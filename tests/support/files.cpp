@@ -61,19 +61,15 @@ std::vector<std::string> TempDir::namesIn(const std::filesystem::path& folder) {
   return result;
 }
 
-namespace {
-
-::testing::AssertionResult verdict(const std::string& problem) {
+::testing::AssertionResult verdictOf(const std::string& problem) {
   return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
 }
 
-}  // namespace
-
 ::testing::AssertionResult asUnprivileged(const std::function<std::string()>& check) {
 #ifdef _WIN32
-  return verdict(check());
+  return verdictOf(check());
 #else
-  if (::geteuid() != 0) return verdict(check());
+  if (::geteuid() != 0) return verdictOf(check());
   return asUser(kUser, check);
 #endif
 }
@@ -87,18 +83,21 @@ bool mayActAsOthers() {
 }
 
 #ifndef _WIN32
-bool becomeUser(unsigned uid) {
-  gid_t group = uid;
-  return ::setgroups(1, &group) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
+bool becomeUser(unsigned uid, const std::vector<unsigned>& alsoIn) {
+  std::vector<gid_t> groups = {uid};
+  groups.insert(groups.end(), alsoIn.begin(), alsoIn.end());
+  return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(uid) == 0 &&
+         ::setuid(uid) == 0;
 }
 
-::testing::AssertionResult asUser(unsigned uid, const std::function<std::string()>& check) {
+::testing::AssertionResult asUser(unsigned uid, const std::function<std::string()>& check,
+                                  const std::vector<unsigned>& alsoIn) {
   int channel[2];
   if (::pipe(channel) != 0) return ::testing::AssertionFailure() << "pipe failed";
   pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
-    std::string problem = becomeUser(uid) ? check() : "setuid failed";
+    std::string problem = becomeUser(uid, alsoIn) ? check() : "setuid failed";
     if (::write(channel[1], problem.data(), problem.size()) < 0) ::_exit(2);
     ::_exit(0);
   }
@@ -112,11 +111,12 @@ bool becomeUser(unsigned uid) {
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return ::testing::AssertionFailure() << "child failed";
-  return verdict(problem);
+  return verdictOf(problem);
 }
 #else
-bool becomeUser(unsigned) { return false; }
-::testing::AssertionResult asUser(unsigned, const std::function<std::string()>&) {
+bool becomeUser(unsigned, const std::vector<unsigned>&) { return false; }
+::testing::AssertionResult asUser(unsigned, const std::function<std::string()>&,
+                                  const std::vector<unsigned>&) {
   return ::testing::AssertionFailure() << "no other users on Windows";
 }
 #endif

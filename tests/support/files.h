@@ -37,6 +37,9 @@ std::size_t openDescriptors();
 // Equal, or the first offset where they differ and both lengths.
 ::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected);
 
+// Success for an empty text, else a failure that says it.
+::testing::AssertionResult verdictOf(const std::string& problem);
+
 // Runs check as a user who is not root (in a child process when we are root), so that
 // file permissions hold; check returns an empty text when all is well.
 ::testing::AssertionResult asUnprivileged(const std::function<std::string()>& check);
@@ -48,9 +51,14 @@ inline constexpr unsigned kOtherUser = 65533;
 // Whether this process may act as those users; the tests that need two users skip
 // without it.
 bool mayActAsOthers();
-// Becomes user uid, its group of the same number and no other; for a child process.
-bool becomeUser(unsigned uid);
-// Runs check in a child process as user uid; needs mayActAsOthers().
-::testing::AssertionResult asUser(unsigned uid, const std::function<std::string()>& check);
+// Becomes user uid, its group of the same number and no other but those of alsoIn; for
+// a child process.
+bool becomeUser(unsigned uid, const std::vector<unsigned>& alsoIn = {});
+// Runs check in a child process as user uid, a member of alsoIn too; needs
+// mayActAsOthers().
+::testing::AssertionResult asUser(unsigned uid, const std::function<std::string()>& check,
+                                  const std::vector<unsigned>& alsoIn = {});
+// A group that neither of the users is in unless told so.
+inline constexpr unsigned kBilling = 4242;
 
 }  // namespace vostrel::test
