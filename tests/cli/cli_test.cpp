@@ -114,6 +114,28 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
       "vostrel-cli: Не удалось создать файл 800.fil: это папка. Прежний 800.fil не тронут.\n");
 }
 
+// On a file system whose locks fail (an NFS mount without its lock service) every flock
+// says ENOLCK: the run names that in Russian, says what to do, and takes its lock file away.
+TEST_F(cli, merge_where_the_file_system_cannot_lock) {
+  const Bytes old = {'o', 'l', 'd'};
+  test::writeFile(dir / "800.fil", old);
+  auto r = test::runProgram(kCli, {"merge", "a.fil"}, dir.path(), [] {
+    ::setenv("LD_PRELOAD", VOSTREL_NO_LOCKS_PATH, 1);
+    // The sanitizers' runtime wants to come first; the library needs nothing of it.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string(given ? given : "") + ":verify_asan_link_order=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не удалось создать файл 800.fil: файловая система этой папки не умеет "
+            "запирать файлы. Скопируйте файлы в папку на своём диске и обработайте их там; "
+            "прежний 800.fil не тронут.\n");
+  EXPECT_EQ(readFile(dir / "800.fil"), old);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
 // 800.fil a link to a.fil: replacing a.fil with b.fil's records would lose a.fil's own.
 TEST_F(cli, merge_fails_with_1_when_800_fil_links_to_a_source) {
   std::filesystem::create_symlink("a.fil", dir / "800.fil");

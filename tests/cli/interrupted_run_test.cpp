@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,7 +84,11 @@ TEST_P(interrupted_by, signal_removes_the_temporary_and_kills) {
   test::writeFile(dir / "800.fil", old);
   ASSERT_EQ(::mkfifo((dir / "slow.fil").c_str(), 0600), 0);
   for (int round = 0; round < 2; ++round) {
-    auto child = test::startProgram(kCli, {"merge", "slow.fil"}, dir.path());
+    // SIGQUIT would leave a core file beside the others.
+    auto child = test::startProgram(kCli, {"merge", "slow.fil"}, dir.path(), [] {
+      struct rlimit none {};
+      ::setrlimit(RLIMIT_CORE, &none);
+    });
     ASSERT_GT(child.pid, 0);
     test::readLines(child, 1);  // it now waits on the source, with its temporary made
     auto names = dir.names();
@@ -95,12 +100,10 @@ TEST_P(interrupted_by, signal_removes_the_temporary_and_kills) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, interrupted_by, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGINT    ? "SIGINT"
-                                              : info.param == SIGTERM ? "SIGTERM"
-                                                                      : "SIGHUP");
-                         });
+// SIGQUIT is Ctrl+\ at a terminal.
+INSTANTIATE_TEST_SUITE_P(table, interrupted_by,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
 
 // nohup, or a caller that ignores SIGHUP for its own reasons: the signal stays ignored,
 // and the run goes on to the end.

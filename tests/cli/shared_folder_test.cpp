@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli_folder.h"
+#include "platform/file.h"
 #include "support/files.h"
 #include "support/process.h"
 
@@ -149,6 +151,7 @@ TEST_F(shared_folder, own_800_link_is_followed) {
 struct PlantedLock {
   const char* name;
   std::function<void(const std::filesystem::path& lock, const std::filesystem::path& victim)> plant;
+  const char* what;  // as the message names it
 };
 
 void PrintTo(const PlantedLock& c, std::ostream* os) { *os << c.name; }
@@ -157,7 +160,8 @@ class shared_folder_lock : public shared_folder,
                            public ::testing::WithParamInterface<PlantedLock> {};
 
 // What another user plants under the lock's name is never followed, never blocks the
-// run on open, and never becomes the lock: the run fails as not created.
+// run on open, and never becomes the lock: the run fails as not created. In a sticky
+// folder only its owner may take it away, so the message names what it is and whose.
 TEST_P(shared_folder_lock, planted_lock_is_refused) {
   test::writeFile(shared() / "800.fil", kOld);
   ::chmod((shared() / "800.fil").c_str(), 0666);
@@ -166,12 +170,13 @@ TEST_P(shared_folder_lock, planted_lock_is_refused) {
   as(test::kUser, [&] { GetParam().plant(lock, victim); });
   auto before = test::TempDir::namesIn(shared());
 
-  auto r = merge({"a.fil"});
+  auto r = merge({"a.fil"}, test::kOtherUser);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Не удалось создать файл 800.fil: вместо файла блокировки "
-                       ".vostrel-800.lock лежит ссылка или не обычный файл"),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: вместо файла блокировки "
+                   ".vostrel-800.lock лежит " +
+                       std::string(GetParam().what) + " пользователя " + userName(test::kUser) +
+                       ". Попросите этого пользователя или владельца папки убрать "
+                       ".vostrel-800.lock; прежний 800.fil не тронут.\n");
   EXPECT_FALSE(std::filesystem::exists(victim)) << "the link was followed";
   EXPECT_EQ(readFile(shared() / "800.fil"), kOld);
   EXPECT_EQ(test::TempDir::namesIn(shared()), before) << "something was made or removed";
@@ -182,17 +187,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlantedLock{"symbolic_link",
                                   [](const auto& lock, const auto& victim) {
                                     std::filesystem::create_symlink(victim, lock);
-                                  }},
-                      PlantedLock{"pipe", [](const auto& lock,
-                                             const auto&) { ::mkfifo(lock.c_str(), 0666); }},
+                                  },
+                                  "символическая ссылка"},
+                      PlantedLock{"pipe",
+                                  [](const auto& lock, const auto&) {
+                                    ::mkfifo(lock.c_str(), 0666);
+                                  },
+                                  "именованный канал"},
+                      PlantedLock{"folder",
+                                  [](const auto& lock, const auto&) {
+                                    std::filesystem::create_directory(lock);
+                                  },
+                                  "папка"},
                       PlantedLock{"hard_link",
                                   [](const auto& lock, const auto&) {
                                     test::writeFile(lock.parent_path() / "theirs", {});
                                     ::chmod((lock.parent_path() / "theirs").c_str(), 0644);
                                     std::filesystem::create_hard_link(lock.parent_path() / "theirs",
                                                                       lock);
-                                  }}),
+                                  },
+                                  "жёсткая ссылка на другой файл"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A co-user who holds a shared lock on a lock file of their own (flock -s) would stop
+// every run for good: no run of ours takes a shared lock, so it is named as another
+// program's, with whose file it is, not as a run to wait for.
+TEST_F(shared_folder, lock_held_shared_by_another_program_is_named) {
+  const auto lock = shared() / ".vostrel-800.lock";
+  as(test::kUser, [&] {
+    test::writeFile(lock, {});
+    ::chmod(lock.c_str(), 0644);
+  });
+  int held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  auto r = merge({"a.fil"}, test::kOtherUser);
+  ::close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: файл блокировки "
+                   ".vostrel-800.lock пользователя " +
+                       userName(test::kUser) +
+                       " заперла другая программа, не эта. Попросите этого пользователя или "
+                       "владельца папки убрать .vostrel-800.lock; прежний 800.fil не тронут.\n");
+  EXPECT_TRUE(std::filesystem::exists(lock));
+}
 
 // A source that keeps a run waiting, holding its lock and its temporary, until fed.
 class slow_source {
@@ -257,10 +296,31 @@ TEST_F(shared_folder, unreadable_lock_of_another_user_is_named) {
   });
   auto r = merge({"a.fil"}, test::kOtherUser);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("файл блокировки .vostrel-800.lock оставлен другим пользователем"),
+  EXPECT_NE(r.err.find("файл блокировки .vostrel-800.lock оставлен пользователем " +
+                       userName(test::kUser) + " и закрыт для чтения"),
             std::string::npos)
       << r.err;
   EXPECT_TRUE(std::filesystem::exists(shared() / ".vostrel-800.lock"));
+}
+
+// In a sticky folder only the file's owner, the folder's owner or root may replace
+// 800.fil: another user's run learns so before it reads a file, and says whose it is.
+TEST_F(shared_folder, others_800_fil_in_a_sticky_folder_is_refused_before_reading) {
+  as(test::kOtherUser, [&] {
+    test::writeFile(shared() / "800.fil", kOld);
+    ::chmod((shared() / "800.fil").c_str(), 0666);
+  });
+  auto r = merge({"a.fil"}, test::kUser);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "") << "a file was read";
+  EXPECT_EQ(r.err, "vostrel-cli: Не удалось заменить файл 800.fil: файл 800.fil принадлежит "
+                   "пользователю " +
+                       userName(test::kOtherUser) +
+                       ", а в этой папке заменить его может только владелец. Попросите "
+                       "владельца заменить или удалить 800.fil, или обработайте файлы в своей "
+                       "папке; прежний 800.fil не тронут.\n");
+  EXPECT_EQ(readFile(shared() / "800.fil"), kOld);
+  EXPECT_EQ(test::TempDir::namesIn(shared()), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
 
 struct DropBox {

@@ -133,6 +133,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"broken_pipe", generic(std::errc::broken_pipe), "читающая сторона канала закрыта"},
       {"exists", generic(std::errc::file_exists), "файл уже существует"},
       {"cross_device", generic(std::errc::cross_device_link), "файл на другом диске"},
+      {"no_locks", generic(std::errc::no_lock_available),
+       "файловая система этой папки не умеет запирать файлы"},
       {"source_is_output", RunError::sourceIsOutput, "это выходной файл"},
       {"output_too_large", RunError::outputTooLarge, "он превысил бы 2 ГБ"},
       {"source_too_large", RunError::sourceTooLarge, "записи одного файла заняли бы больше 2 ГБ"},
@@ -149,10 +151,17 @@ const std::vector<ReasonCase>& reasonCases() {
       {"output_links_to_source", RunError::outputLinksToSource,
        "ссылка 800.fil указывает на исходный файл"},
       {"lock_not_regular", RunError::lockNotRegular,
-       "вместо файла блокировки .vostrel-800.lock лежит ссылка или не обычный файл"},
+       "вместо файла блокировки .vostrel-800.lock лежит {kind} пользователя {user}"},
       {"lock_not_readable", RunError::lockNotReadable,
-       "файл блокировки .vostrel-800.lock оставлен другим пользователем и закрыт для чтения"},
+       "файл блокировки .vostrel-800.lock оставлен пользователем {user} и закрыт для чтения"},
+      {"lock_held_by_other", RunError::lockHeldByOther,
+       "файл блокировки .vostrel-800.lock пользователя {user} заперла другая программа, не эта"},
       {"source_is_device", RunError::sourceIsDevice, "это не файл, а устройство"},
+      {"output_of_other_owner", RunError::outputOfOtherOwner,
+       "файл 800.fil принадлежит пользователю {user}, а в этой папке заменить его может только "
+       "владелец"},
+      {"output_group_not_kept", RunError::outputGroupNotKept,
+       "не удастся сохранить группу {group} файла 800.fil: вы не входите в неё"},
   };
   return kCases;
 }
@@ -206,6 +215,18 @@ TEST(texts, list_reasons_follow_a_colon) {
   EXPECT_NE(text::kListHasNul.find("--null"), std::string_view::npos);
   EXPECT_EQ(text::kListEmpty, "в нём нет ни одного имени");
   EXPECT_TRUE(text::kListSaveAsUtf8.starts_with("; "));
+}
+
+// A reason about whose file stands in the way names the user, the group and the kind of
+// file; names the system does not know are numbers.
+TEST(texts, reasons_name_whose_file_it_is) {
+  const Obstacle pipe{.kind = Obstacle::Kind::pipe, .user = 0, .group = 4242};
+  EXPECT_EQ(text::reason(RunError::lockNotRegular, pipe),
+            "вместо файла блокировки .vostrel-800.lock лежит именованный канал пользователя " +
+                userName(0));
+  EXPECT_EQ(text::reason(RunError::outputGroupNotKept, pipe),
+            "не удастся сохранить группу " + groupName(4242) + " файла 800.fil: вы не входите в неё");
+  EXPECT_EQ(userName(4'000'000'000u), "4000000000");
 }
 
 // The window's hint is a sentence of its own; the reason after a colon is not.
@@ -345,6 +366,22 @@ TEST(window_texts, notice_tells_of_files_without_records) {
   result.unread.push_back({0, "a.fil", std::make_error_code(std::errc::is_a_directory)});
   EXPECT_TRUE(text::windowNotice(result, plainPath).ends_with("\n\n" +
                                                               std::string(text::kNoRecords) + "."));
+}
+
+// Another user's 800.fil in a sticky folder is writable: the box names the owner and the
+// folder's rule, never the write protection or another program that holds the file.
+TEST(window_texts, failure_box_names_the_owner_of_a_file_it_may_not_replace) {
+  RunResult result;
+  result.status = RunStatus::outputNotReplaced;
+  result.reason = RunError::outputOfOtherOwner;
+  result.obstacle = Obstacle{.user = 0};
+  const std::string box = text::windowFailure(result);
+  EXPECT_EQ(box, "Не удалось заменить файл 800.fil: файл 800.fil принадлежит пользователю " +
+                     userName(0) +
+                     ", а в этой папке заменить его может только владелец.\n\nПопросите "
+                     "владельца заменить или удалить 800.fil, или скопируйте файлы в свою папку и "
+                     "выберите их там.\nПрежний файл 800.fil, если он был, не изменён.");
+  EXPECT_EQ(text::advice(result.status, result.reason).find("другая программа"), std::string::npos);
 }
 
 }  // namespace
