@@ -135,7 +135,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   if (!out.create(options_.output, options_.faults)) {
     // Known before anything is read, it is still the replacement that is refused.
     auto status = out.error() == RunError::outputOfOtherOwner ? RunStatus::outputNotReplaced
-                                                               : RunStatus::outputNotCreated;
+                                                              : RunStatus::outputNotCreated;
     RunResult result = failed(status, out.error(), {});
     result.obstacle = out.obstacle();
     return result;

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "conversion/format.h"
 #include "platform/file.h"
 #include "platform/file_error.h"
-#include "conversion/format.h"
 
 namespace vostrel {
 

@@ -55,7 +55,7 @@ bool lockNow(int fd, std::error_code& ec, IoFaults* faults) {
   if (faults && (ec = faults->inject(IoOp::lock))) return false;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    ec = errno != EWOULDBLOCK      ? sys::lastError()
+    ec = errno != EWOULDBLOCK    ? sys::lastError()
          : heldSharedByOther(fd) ? make_error_code(FileError::lockHeldByOther)
                                  : std::make_error_code(std::errc::operation_would_block);
     return false;

@@ -101,9 +101,10 @@ TEST_P(interrupted_by, signal_removes_the_temporary_and_kills) {
 }
 
 // SIGQUIT is Ctrl+\ at a terminal.
-INSTANTIATE_TEST_SUITE_P(table, interrupted_by,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const auto& info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(table, interrupted_by, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) {
+                           return "SIG" + std::string(sigabbrev_np(info.param));
+                         });
 
 // nohup, or a caller that ignores SIGHUP for its own reasons: the signal stays ignored,
 // and the run goes on to the end.

@@ -172,11 +172,12 @@ TEST_P(shared_folder_lock, planted_lock_is_refused) {
 
   auto r = merge({"a.fil"}, test::kOtherUser);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: вместо файла блокировки "
-                   ".vostrel-800.lock лежит " +
-                       std::string(GetParam().what) + " пользователя " + userName(test::kUser) +
-                       ". Попросите этого пользователя или владельца папки убрать "
-                       ".vostrel-800.lock; прежний 800.fil не тронут.\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не удалось создать файл 800.fil: вместо файла блокировки "
+            ".vostrel-800.lock лежит " +
+                std::string(GetParam().what) + " пользователя " + userName(test::kUser) +
+                ". Попросите этого пользователя или владельца папки убрать "
+                ".vostrel-800.lock; прежний 800.fil не тронут.\n");
   EXPECT_FALSE(std::filesystem::exists(victim)) << "the link was followed";
   EXPECT_EQ(readFile(shared() / "800.fil"), kOld);
   EXPECT_EQ(test::TempDir::namesIn(shared()), before) << "something was made or removed";
@@ -184,29 +185,24 @@ TEST_P(shared_folder_lock, planted_lock_is_refused) {
 
 INSTANTIATE_TEST_SUITE_P(
     table, shared_folder_lock,
-    ::testing::Values(PlantedLock{"symbolic_link",
-                                  [](const auto& lock, const auto& victim) {
-                                    std::filesystem::create_symlink(victim, lock);
-                                  },
-                                  "символическая ссылка"},
-                      PlantedLock{"pipe",
-                                  [](const auto& lock, const auto&) {
-                                    ::mkfifo(lock.c_str(), 0666);
-                                  },
-                                  "именованный канал"},
-                      PlantedLock{"folder",
-                                  [](const auto& lock, const auto&) {
-                                    std::filesystem::create_directory(lock);
-                                  },
-                                  "папка"},
-                      PlantedLock{"hard_link",
-                                  [](const auto& lock, const auto&) {
-                                    test::writeFile(lock.parent_path() / "theirs", {});
-                                    ::chmod((lock.parent_path() / "theirs").c_str(), 0644);
-                                    std::filesystem::create_hard_link(lock.parent_path() / "theirs",
-                                                                      lock);
-                                  },
-                                  "жёсткая ссылка на другой файл"}),
+    ::testing::Values(
+        PlantedLock{"symbolic_link",
+                    [](const auto& lock, const auto& victim) {
+                      std::filesystem::create_symlink(victim, lock);
+                    },
+                    "символическая ссылка"},
+        PlantedLock{"pipe", [](const auto& lock, const auto&) { ::mkfifo(lock.c_str(), 0666); },
+                    "именованный канал"},
+        PlantedLock{"folder",
+                    [](const auto& lock, const auto&) { std::filesystem::create_directory(lock); },
+                    "папка"},
+        PlantedLock{"hard_link",
+                    [](const auto& lock, const auto&) {
+                      test::writeFile(lock.parent_path() / "theirs", {});
+                      ::chmod((lock.parent_path() / "theirs").c_str(), 0644);
+                      std::filesystem::create_hard_link(lock.parent_path() / "theirs", lock);
+                    },
+                    "жёсткая ссылка на другой файл"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A co-user who holds a shared lock on a lock file of their own (flock -s) would stop
@@ -225,11 +221,12 @@ TEST_F(shared_folder, lock_held_shared_by_another_program_is_named) {
   ::close(held);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "vostrel-cli: Не удалось создать файл 800.fil: файл блокировки "
-                   ".vostrel-800.lock пользователя " +
-                       userName(test::kUser) +
-                       " заперла другая программа, не эта. Попросите этого пользователя или "
-                       "владельца папки убрать .vostrel-800.lock; прежний 800.fil не тронут.\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не удалось создать файл 800.fil: файл блокировки "
+            ".vostrel-800.lock пользователя " +
+                userName(test::kUser) +
+                " заперла другая программа, не эта. Попросите этого пользователя или "
+                "владельца папки убрать .vostrel-800.lock; прежний 800.fil не тронут.\n");
   EXPECT_TRUE(std::filesystem::exists(lock));
 }
 
@@ -313,12 +310,13 @@ TEST_F(shared_folder, others_800_fil_in_a_sticky_folder_is_refused_before_readin
   auto r = merge({"a.fil"}, test::kUser);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "") << "a file was read";
-  EXPECT_EQ(r.err, "vostrel-cli: Не удалось заменить файл 800.fil: файл 800.fil принадлежит "
-                   "пользователю " +
-                       userName(test::kOtherUser) +
-                       ", а в этой папке заменить его может только владелец. Попросите "
-                       "владельца заменить или удалить 800.fil, или обработайте файлы в своей "
-                       "папке; прежний 800.fil не тронут.\n");
+  EXPECT_EQ(r.err,
+            "vostrel-cli: Не удалось заменить файл 800.fil: файл 800.fil принадлежит "
+            "пользователю " +
+                userName(test::kOtherUser) +
+                ", а в этой папке заменить его может только владелец. Попросите "
+                "владельца заменить или удалить 800.fil, или обработайте файлы в своей "
+                "папке; прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(shared() / "800.fil"), kOld);
   EXPECT_EQ(test::TempDir::namesIn(shared()), (std::vector<std::string>{"800.fil", "a.fil"}));
 }

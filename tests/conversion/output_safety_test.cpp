@@ -272,20 +272,21 @@ TEST_P(output_mode, of_another_users_file) {
   EXPECT_EQ(st.st_mode & 07777, c.newMode) << std::oct << (st.st_mode & 07777);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    table, output_mode,
-    ::testing::Values(
-        ModeCase{"setuid_world_writable_of_another_user", test::kOtherUser, test::kOtherUser,
-                 06777, test::kUser, test::kUser, test::kUser, 0775},
-        ModeCase{"own_setgid_in_a_group_not_kept", test::kUser, test::kOtherUser, 02777,
-                 test::kUser, test::kUser, test::kUser, 0777},
-        ModeCase{"root_keeps_owner_group_and_bits", test::kOtherUser, test::kOtherUser, 06777, 0,
-                 test::kOtherUser, test::kOtherUser, 06777}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(table, output_mode,
+                         ::testing::Values(ModeCase{"setuid_world_writable_of_another_user",
+                                                    test::kOtherUser, test::kOtherUser, 06777,
+                                                    test::kUser, test::kUser, test::kUser, 0775},
+                                           ModeCase{"own_setgid_in_a_group_not_kept", test::kUser,
+                                                    test::kOtherUser, 02777, test::kUser,
+                                                    test::kUser, test::kUser, 0777},
+                                           ModeCase{"root_keeps_owner_group_and_bits",
+                                                    test::kOtherUser, test::kOtherUser, 06777, 0,
+                                                    test::kOtherUser, test::kOtherUser, 06777}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct GroupCase {
   const char* name;
-  unsigned owner;  // of the old 800.fil, in the group kBilling with mode 0660
+  unsigned owner;                  // of the old 800.fil, in the group kBilling with mode 0660
   std::vector<unsigned> runnerIn;  // the groups of the user who runs, kUser
 };
 
@@ -350,8 +351,8 @@ TEST_F(output_safety, group_that_cannot_be_kept_fails_before_reading) {
 // user's in between.
 Bytes aclNaming(std::uint32_t user, std::uint32_t perm) {
   constexpr std::uint32_t kAny = 0xffffffff;
-  return aclOf({{0x01, 7, kAny}, {0x02, perm, user}, {0x04, 5, kAny}, {0x10, 7, kAny},
-                {0x20, 5, kAny}});
+  return aclOf(
+      {{0x01, 7, kAny}, {0x02, perm, user}, {0x04, 5, kAny}, {0x10, 7, kAny}, {0x20, 5, kAny}});
 }
 
 // The folder's default ACL names a user who may not read the old 800.fil: the new one,
@@ -360,8 +361,8 @@ TEST_F(output_safety, folder_default_acl_does_not_open_the_new_output) {
   if (!isRoot()) GTEST_SKIP() << "needs files of other users: run as root";
   const auto output = dir / "800.fil";
   const Bytes inherited = aclNaming(test::kOtherUser, 7);
-  if (::setxattr(dir.path().c_str(), "system.posix_acl_default", inherited.data(),
-                 inherited.size(), 0) != 0) {
+  if (::setxattr(dir.path().c_str(), "system.posix_acl_default", inherited.data(), inherited.size(),
+                 0) != 0) {
     GTEST_SKIP() << "no ACLs on this file system";
   }
   ::chmod(dir.path().c_str(), 0777);
@@ -393,8 +394,8 @@ TEST_F(output_safety, folder_default_acl_does_not_open_the_new_output) {
 // An old 800.fil with an ACL of its own gets exactly that one, not the folder's.
 TEST_F(output_safety, own_acl_wins_over_the_folder_default) {
   const Bytes inherited = aclNaming(test::kOtherUser, 7);
-  if (::setxattr(dir.path().c_str(), "system.posix_acl_default", inherited.data(),
-                 inherited.size(), 0) != 0) {
+  if (::setxattr(dir.path().c_str(), "system.posix_acl_default", inherited.data(), inherited.size(),
+                 0) != 0) {
     GTEST_SKIP() << "no ACLs on this file system";
   }
   const auto output = dir / "800.fil";

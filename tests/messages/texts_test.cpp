@@ -224,8 +224,9 @@ TEST(texts, reasons_name_whose_file_it_is) {
   EXPECT_EQ(text::reason(RunError::lockNotRegular, pipe),
             "вместо файла блокировки .vostrel-800.lock лежит именованный канал пользователя " +
                 userName(0));
-  EXPECT_EQ(text::reason(RunError::outputGroupNotKept, pipe),
-            "не удастся сохранить группу " + groupName(4242) + " файла 800.fil: вы не входите в неё");
+  EXPECT_EQ(
+      text::reason(RunError::outputGroupNotKept, pipe),
+      "не удастся сохранить группу " + groupName(4242) + " файла 800.fil: вы не входите в неё");
   EXPECT_EQ(userName(4'000'000'000u), "4000000000");
 }
 

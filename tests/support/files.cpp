@@ -86,8 +86,7 @@ bool mayActAsOthers() {
 bool becomeUser(unsigned uid, const std::vector<unsigned>& alsoIn) {
   std::vector<gid_t> groups = {uid};
   groups.insert(groups.end(), alsoIn.begin(), alsoIn.end());
-  return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(uid) == 0 &&
-         ::setuid(uid) == 0;
+  return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
 }
 
 ::testing::AssertionResult asUser(unsigned uid, const std::function<std::string()>& check,
