@@ -83,12 +83,18 @@ void BlockFileWriter::discard() {
   fill_ = buffer_.size();
 }
 
-std::optional<std::size_t> BlockFileWriter::sourceBehindLink(
+std::optional<std::size_t> BlockFileWriter::sourceNamingOutputOtherwise(
     std::span<const std::filesystem::path> sources) const {
+  if (!file_.mayHaveOtherNames()) return std::nullopt;
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (file_.isTargetBehindLink(sources[i])) return i;
+    if (file_.namesTargetOtherwise(sources[i])) return i;
   }
   return std::nullopt;
+}
+
+std::error_code BlockFileWriter::namedOtherwiseReason() const {
+  return file_.reachedThroughLink() ? RunError::outputLinksToSource
+                                    : RunError::outputNamedOtherwise;
 }
 
 std::error_code BlockFileWriter::error() const { return asRunError(file_.error()); }

@@ -61,10 +61,19 @@ class BlockFileWriter {
   bool inPlace() const { return file_.inPlace(); }
   // Whether id is the file being written or the output it is to replace.
   bool isOutput(const FileId& id) const { return file_.isTarget(id); }
-  // The first of the sources that the output, a link, leads to under another name: the
-  // run would replace it with the others' records. It is read as the output only under
-  // the output's own name.
-  std::optional<std::size_t> sourceBehindLink(std::span<const std::filesystem::path> sources) const;
+  // Whether id is the lock that the writer holds, never to be read as a source.
+  bool isLock(const FileId& id) const { return file_.isLock(id); }
+  // Whether path names the output's file under another name than the output's own: a
+  // hard link, a link to it, or the file that the output, a link, leads to. The run
+  // would replace it with the others' records. Only the output's own name is the output.
+  bool namesOutputOtherwise(const std::filesystem::path& path) const {
+    return file_.namesTargetOtherwise(path);
+  }
+  // The first such source, looked for where the output has other names at all.
+  std::optional<std::size_t> sourceNamingOutputOtherwise(
+      std::span<const std::filesystem::path> sources) const;
+  // Why a source named so fails the run.
+  std::error_code namedOtherwiseReason() const;
 
  private:
   bool append(const std::uint8_t* bytes, std::size_t size) {

@@ -123,6 +123,16 @@ bool openSource(AmaFileReader& source, ReadAhead& ahead, const PathList& paths, 
   return source.open(paths[i], faults);
 }
 
+// Path number i is the output under another name: the run stops before anything is
+// replaced, naming it after what was reported so far.
+RunResult namedOtherwise(BlockFileWriter& out, const PathList& paths, std::size_t i,
+                         RunResult&& result) {
+  out.discard();
+  const auto reason = out.namedOtherwiseReason();
+  result.unread.push_back({i, paths[i], reason});
+  return failed(RunStatus::outputNotCreated, reason, std::move(result));
+}
+
 // How many files may be opened ahead, by the mode asked for.
 std::size_t readAheadWindow(ReadAheadMode mode) {
   return mode == ReadAheadMode::never ? 0 : SourceFile::aheadLimit();
@@ -140,15 +150,12 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     result.obstacle = out.obstacle();
     return result;
   }
-  if (auto i = out.sourceBehindLink(paths)) {
-    RunResult named;
-    named.unread.push_back({*i, paths[*i], RunError::outputLinksToSource});
-    return failed(RunStatus::outputNotCreated, RunError::outputLinksToSource, std::move(named));
-  }
+  if (auto i = out.sourceNamingOutputOtherwise(paths)) return namedOtherwise(out, paths, *i, {});
   Merge merge(out, options_.outputLimit, options_.onProgress);
   RunResult result;
   bool ok = merge.begin();
   bool anyRead = paths.empty();
+  std::optional<std::size_t> otherName;
   {
     // Closed before the output is: the files held ahead give their descriptors back.
     ReadAhead ahead(paths, readAheadWindow(options_.readAhead));
@@ -164,8 +171,13 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
       }
       ahead.fill(i);
       // Reading the output into itself would merge the old 800.fil into the new one.
-      if (auto id = source.fileId(); id && out.isOutput(*id)) {
-        result.skipped.push_back({i, path, RunError::sourceIsOutput});
+      const auto id = source.fileId();
+      if (id && out.isOutput(*id) && out.namesOutputOtherwise(path)) {
+        otherName = i;
+        break;
+      } else if (id && (out.isOutput(*id) || out.isLock(*id))) {
+        result.skipped.push_back(
+            {i, path, out.isLock(*id) ? RunError::sourceIsLock : RunError::sourceIsOutput});
       } else {
         const auto before = merge.records();
         ok = merge.carry(source);
@@ -183,6 +195,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
       source.close();
     }
   }
+  if (otherName) return namedOtherwise(out, paths, *otherName, std::move(result));
   return finish(out, merge, ok && anyRead, options_, std::move(result));
 }
 

@@ -43,6 +43,10 @@ class RunErrorCategory final : public std::error_category {
         return "the output's group cannot be kept";
       case RunError::lockHeldByOther:
         return "lock file is locked by another program";
+      case RunError::outputNamedOtherwise:
+        return "output is a source under another name";
+      case RunError::sourceIsLock:
+        return "source is the run's own lock file";
     }
     return "unknown error";
   }

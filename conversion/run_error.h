@@ -34,9 +34,14 @@ enum class RunError {
   outputGroupNotKept,
   // Another program holds a shared lock on the lock file: it is not a run of ours.
   lockHeldByOther,
+  // A file of the list is 800.fil under another name (a hard link, a link to it):
+  // replacing 800.fil would lose its records.
+  outputNamedOtherwise,
+  // The path names the lock file that the run holds: never read.
+  sourceIsLock,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::lockHeldByOther);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceIsLock);
 
 const std::error_category& runErrorCategory();
 

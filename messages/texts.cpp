@@ -75,6 +75,8 @@ std::span<const Reason> reasons() {
       {std::errc::no_lock_available, "файловая система этой папки не умеет запирать файлы"},
       {ours(RunError::sourceIsOutput), "это выходной файл"},
       {ours(RunError::outputLinksToSource), "ссылка 800.fil указывает на исходный файл"},
+      {ours(RunError::outputNamedOtherwise), "800.fil — тот же файл под другим именем"},
+      {ours(RunError::sourceIsLock), "это файл блокировки самой обработки"},
       {ours(RunError::outputTooLarge), "он превысил бы 2 ГБ"},
       {ours(RunError::sourceTooLarge), "записи одного файла заняли бы больше 2 ГБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},

@@ -102,6 +102,7 @@ bool AtomicFile::open(const std::filesystem::path& target, IoFaults* faults) {
   replaced_.reset();
   obstacle_.reset();
   noteLink(target);
+  given_ = target;
   target_ = followLinks(target, error_);
   if (error_ || !lock() || !judgeTarget() || !makeTemporary() || !keepGroup() ||
       !openSyncHandle()) {
@@ -133,13 +134,24 @@ bool AtomicFile::openSyncHandle() {
   return !error_;
 }
 
-bool AtomicFile::isTargetBehindLink(const std::filesystem::path& path) const {
-  if (!link_ || !replaced_) return false;
+bool AtomicFile::namesTargetOtherwise(const std::filesystem::path& path) const {
+  if (!replaced_) return false;
   std::error_code ec;
   auto info = fileInfo(path, ec);
-  if (!info || info->id != replaced_->id) return false;
-  auto named = linkInfo(path, ec);
-  return named && named->id != *link_;
+  return info && info->id == replaced_->id && !isGivenName(path);
+}
+
+// The same name in the same folder, however the folder is spelled: the name given, a
+// link there included, is the output itself.
+bool AtomicFile::isGivenName(const std::filesystem::path& path) const {
+  if (!detail::sameName(path.filename(), given_.filename())) return false;
+  auto folderOf = [](const std::filesystem::path& p) {
+    return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+  };
+  std::error_code ec;
+  auto folder = fileInfo(folderOf(path), ec);
+  auto own = fileInfo(folderOf(given_), ec);
+  return folder && own && folder->id == own->id;
 }
 
 // A read-only target is the user's "keep this", for root too, though renaming over it

@@ -56,14 +56,23 @@ class AtomicFile {
   bool isTarget(const FileId& id) const {
     return id == tempId_ || (replaced_ && id == replaced_->id);
   }
-  // Whether the target was reached through a link and path names it otherwise than by
-  // that link: the link has made the target out of a file that path means to read.
-  bool isTargetBehindLink(const std::filesystem::path& path) const;
   // Whose file stood in the way, for the errors that name it.
   const std::optional<Obstacle>& obstacle() const { return obstacle_; }
+  // Whether id is the lock file that this writer holds.
+  bool isLock(const FileId& id) const { return lock_.id() && id == *lock_.id(); }
+  // Whether the target may have names other than the one given: it was reached through
+  // a link, or it is hard-linked. Each name is then worth a look (namesTargetOtherwise).
+  bool mayHaveOtherNames() const { return replaced_ && (link_ || replaced_->links > 1); }
+  // Whether path leads to the target by another name than the one given: the link's
+  // destination, another hard link, a link to it. Such a path means to read a file that
+  // the new one would replace, and its records would be in neither.
+  bool namesTargetOtherwise(const std::filesystem::path& path) const;
+  // The target was reached through a link at the name given.
+  bool reachedThroughLink() const { return link_.has_value(); }
 
  private:
   void noteLink(const std::filesystem::path& target);
+  bool isGivenName(const std::filesystem::path& path) const;
   bool lock();
   bool judgeTarget();
   bool mayReplaceInFolder();
@@ -81,6 +90,7 @@ class AtomicFile {
   bool replaceFailed_ = false;
   bool inPlace_ = false;
   bool folderHandle_ = false;
+  std::filesystem::path given_;   // the target as named
   std::filesystem::path target_;  // its links followed
   std::filesystem::path tempPath_;
   std::optional<FileId> tempId_;
@@ -131,6 +141,8 @@ bool mayReplaceIn(const FileInfo& folder, const FileInfo& file);
 bool giveGroup(const File& file, std::uint32_t group, std::error_code& ec);
 // Whether the link at path belongs to this process's user or to root.
 bool mayFollowLink(const std::filesystem::path& link, std::error_code& ec);
+// Whether two names of one folder are the same name, as the system compares them.
+bool sameName(const std::filesystem::path& a, const std::filesystem::path& b);
 // Moves from onto to, replacing what is there.
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                  std::error_code& ec);

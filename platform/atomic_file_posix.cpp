@@ -139,6 +139,10 @@ bool detail::mayFollowLink(const std::filesystem::path& link, std::error_code& e
   return !ec;
 }
 
+bool detail::sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return a.native() == b.native();
+}
+
 bool detail::replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                          std::error_code& ec) {
   ec.clear();

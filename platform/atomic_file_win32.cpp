@@ -51,6 +51,13 @@ bool heldOpen(DWORD error) {
 
 // ReplaceFileW keeps the replaced file's security descriptor, attributes and streams,
 // which a move over it would lose; with nothing to replace, the move serves.
+// Letters compared without case, as the file system compares them.
+bool detail::sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto &x = a.native(), &y = b.native();
+  return ::CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
+                                static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool detail::replaceFile(const std::filesystem::path& from, const std::filesystem::path& to,
                          std::error_code& ec) {
   // Full paths: Wine's ReplaceFileW fails on a bare name in the current folder.

@@ -43,6 +43,7 @@ struct FileInfo {
   // When the file or its metadata last changed, in the system's own units: a file put
   // in place of a removed one may get its number again, never this too.
   std::int64_t changed = 0;
+  std::uint64_t links = 1;  // its names: more than one for a hard-linked file
   bool anyWriteBit() const { return (mode & 0222) != 0; }
 };
 

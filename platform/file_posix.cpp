@@ -42,6 +42,7 @@ FileInfo posix::infoFrom(const struct stat& st) {
   info.owner = static_cast<std::uint32_t>(st.st_uid);
   info.group = static_cast<std::uint32_t>(st.st_gid);
   info.changed = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
   return info;
 }
 

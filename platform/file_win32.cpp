@@ -63,6 +63,7 @@ std::optional<FileInfo> win32::infoOf(HANDLE handle) {
   result.changed =
       static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                                 info.ftLastWriteTime.dwLowDateTime);
+  result.links = info.nNumberOfLinks;
   return result;
 }
 

@@ -27,6 +27,8 @@ class OutputLock {
   bool held() const { return file_.isOpen(); }
   // What stood at the lock's name and whose it was, when acquire() was refused for it.
   const std::optional<Obstacle>& obstacle() const { return obstacle_; }
+  // The lock file while it is held, where the system gives it an identity.
+  std::optional<FileId> id() const { return held() ? file_.id() : std::nullopt; }
 
  private:
   File file_;

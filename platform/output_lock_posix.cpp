@@ -118,6 +118,7 @@ bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec,
       return false;
     }
     if (stillAtPath(file, path)) {
+      if (auto info = posix::infoOf(file.descriptor())) file.setId(info->id);
       file_ = std::move(file);
       path_ = path;
       pending_ = PendingFile(path);

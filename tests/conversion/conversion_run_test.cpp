@@ -163,11 +163,6 @@ TEST(conversion_run, never_reads_the_output_itself) {
   PathList spellings = {dir / "800.fil", dir / "sub/../800.fil"};
 #ifdef _WIN32  // names differing in case only are the same file
   spellings.push_back(dir / "800.FIL");
-#else
-  std::filesystem::create_hard_link(dir / "800.fil", dir / "hard.fil");
-  std::filesystem::create_symlink(dir / "800.fil", dir / "link.fil");
-  spellings.push_back(dir / "hard.fil");
-  spellings.push_back(dir / "link.fil");
 #endif
   spellings.push_back(dir / "a.fil");
   auto result = ConversionRun({.output = dir / "800.fil"}).run(spellings);
@@ -180,6 +175,31 @@ TEST(conversion_run, never_reads_the_output_itself) {
     EXPECT_EQ(result.skipped[i].reason, RunError::sourceIsOutput) << result.skipped[i].path;
   }
 }
+
+#ifndef _WIN32
+// 800.fil under another name, a hard link or a link to it, is a source that the run
+// would replace with the others' records: its own would be in neither file. The run
+// fails and replaces nothing, wherever the name stands.
+TEST(conversion_run, the_output_under_another_name_fails_the_run) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  const Bytes earlier = amaFile(records(40, 500));
+  test::writeFile(dir / "800.fil", earlier);
+  std::filesystem::create_hard_link(dir / "800.fil", dir / "hard.fil");
+  std::filesystem::create_symlink(dir / "800.fil", dir / "link.fil");
+  for (const char* other : {"hard.fil", "link.fil"}) {
+    SCOPED_TRACE(other);
+    auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil", dir / other});
+    EXPECT_FALSE(result.blockCount);
+    EXPECT_EQ(result.status, RunStatus::outputNotCreated);
+    EXPECT_EQ(result.reason, RunError::outputNamedOtherwise);
+    ASSERT_EQ(result.unread.size(), 1u);
+    EXPECT_EQ(result.unread[0].index, 1u);
+    EXPECT_EQ(result.unread[0].reason, RunError::outputNamedOtherwise);
+    EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), earlier));
+  }
+}
+#endif
 
 TEST(conversion_run, replaces_earlier_output_with_a_file_read_that_holds_no_record) {
   test::TempDir dir;

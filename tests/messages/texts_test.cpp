@@ -162,6 +162,9 @@ const std::vector<ReasonCase>& reasonCases() {
        "владелец"},
       {"output_group_not_kept", RunError::outputGroupNotKept,
        "не удастся сохранить группу {group} файла 800.fil: вы не входите в неё"},
+      {"output_named_otherwise", RunError::outputNamedOtherwise,
+       "800.fil — тот же файл под другим именем"},
+      {"source_is_lock", RunError::sourceIsLock, "это файл блокировки самой обработки"},
   };
   return kCases;
 }
