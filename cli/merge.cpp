@@ -33,10 +33,13 @@ void reportRepeats(const PathList& paths, const RunResult& result) {
     for (const UnreadFile& file : *files) taken[file.index] = false;
   }
   PathList read;
+  std::vector<std::size_t> places;  // the place of each in the list as given
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (taken[i]) read.push_back(paths[i]);
+    if (!taken[i]) continue;
+    read.push_back(paths[i]);
+    places.push_back(i);
   }
-  showAmaRepeats(read, printNotSearched);
+  showAmaRepeats(read, printNotSearched, places);
 }
 
 }  // namespace

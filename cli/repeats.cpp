@@ -69,7 +69,8 @@ std::vector<bool> namedTwice(const PathList& paths) {
   return twice;
 }
 
-RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread) {
+RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread,
+                            std::span<const std::size_t> places) {
   auto offsets = [](std::int64_t first, std::int64_t last) {
     return numbers(amaRecordOffset(first), amaRecordOffset(last));
   };
@@ -78,7 +79,8 @@ RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread) {
   auto in = [&](const RecordPlace& place) {
     std::string name = " файла " + shown(paths[place.file]);
     if (!twice[place.file]) return name;
-    return name + " (" + std::to_string(place.file + 1) + "-й в списке)";
+    const std::size_t at = places.empty() ? place.file : places[place.file];
+    return name + " (" + std::to_string(at + 1) + "-й в списке)";
   };
   auto print = [&](const RepeatRun& run) {
     printLine(stdout, runLine(run, in(run.first), in(run.original)));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "cli/output.h"
@@ -22,8 +23,11 @@ std::vector<bool> namedTwice(const PathList& paths);
 // The runs of repeats among the AMA files, in list order, then the total line. Files
 // that could not be read are named on standard error.
 // merge names them as not searched instead: it has read them once already.
-RepeatsShown showAmaRepeats(const PathList& paths, void (*unread)(const std::filesystem::path&,
-                                                                  std::error_code) = printNotRead);
+// places, when given, holds each path's place in the list as the user gave it, from 0.
+RepeatsShown showAmaRepeats(const PathList& paths,
+                            void (*unread)(const std::filesystem::path&,
+                                           std::error_code) = printNotRead,
+                            std::span<const std::size_t> places = {});
 // The same within the first `records` slots of an 800 file, under its check line.
 RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records);
 

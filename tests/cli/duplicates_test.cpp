@@ -172,6 +172,18 @@ TEST_F(duplicates, a_file_named_twice_is_told_by_its_place) {
       << r.out;
 }
 
+// The place counts the list as given, a file merge could not take among it too, as
+// duplicates counts it on the same list.
+TEST_F(duplicates, merge_counts_places_in_the_list_as_given) {
+  const std::string line =
+      "записи 0–9 файла c.fil (4-й в списке) повторяют записи 0–9 файла c.fil (1-й в списке)\n";
+  auto alone = vostrel({"duplicates", "c.fil", "nope.fil", "a.fil", "c.fil"});
+  EXPECT_TRUE(alone.out.starts_with(line)) << alone.out;
+  auto r = vostrel({"merge", "--report-duplicates", "c.fil", "nope.fil", "a.fil", "c.fil"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.out.find("Обработано блоков: 2\n" + line), std::string::npos) << r.out;
+}
+
 TEST_F(duplicates, check_finds_repeats_inside_800_file_by_block_and_slot) {
   ASSERT_EQ(vostrel({"merge", "a.fil", "c.fil", "a.fil"}).status, 0);
   auto r = vostrel({"check", "--duplicates", "800.fil"});
