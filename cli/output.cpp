@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,11 +31,26 @@ void escape(std::string& into, unsigned value, const char* format) {
   into += text;
 }
 
-// Marks that reorder or hide what a terminal shows around them: the bidirectional
-// embeddings, overrides, isolates and marks.
-bool isDirectionMark(char32_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
-         c == 0x200F || c == 0x061C;
+// Unicode's format characters (Cf) and the line and paragraph separators (Zl, Zp), as of
+// Unicode 15.1: they break a line (U+2028), reorder what a terminal shows around them
+// (U+202E), or hide in a name unseen (U+200B, U+FEFF, the soft hyphen U+00AD).
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr CodeRange kFormatOrSeparator[] = {
+    {0x00AD, 0x00AD}, {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F}, {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F}, {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool isFormatOrSeparator(char32_t c) {
+  auto after = std::upper_bound(std::begin(kFormatOrSeparator), std::end(kFormatOrSeparator), c,
+                                [](char32_t v, const CodeRange& r) { return v < r.first; });
+  return after != std::begin(kFormatOrSeparator) && c <= std::prev(after)->last;
 }
 
 void appendShown(std::string& into, char32_t c) {
@@ -46,8 +62,8 @@ void appendShown(std::string& into, char32_t c) {
     into += "\\r";
   } else if (c < 0x20 || c == 0x7F) {
     escape(into, static_cast<unsigned>(c), "\\x%02X");
-  } else if ((c >= 0x80 && c < 0xA0) || utf::isSurrogate(c) || isDirectionMark(c)) {
-    escape(into, static_cast<unsigned>(c), "\\u%04X");
+  } else if ((c >= 0x80 && c < 0xA0) || utf::isSurrogate(c) || isFormatOrSeparator(c)) {
+    escape(into, static_cast<unsigned>(c), c > 0xFFFF ? "\\U%08X" : "\\u%04X");
   } else {
     utf::appendUtf8(into, c);
   }

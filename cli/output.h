@@ -30,10 +30,11 @@ void printSkipped(const std::filesystem::path& path, std::error_code reason);
 // The bytes as upper-case hex pairs, separated by spaces.
 std::string hex(std::span<const std::uint8_t> bytes);
 
-// A path as UTF-8 that cannot break, forge or reorder a line: control characters are
-// written as \n, \t, \r or \xHH (\u0085 for those above 0x7F), the marks that change the
-// direction of text as \u202E, bytes that are not UTF-8 as \xHH, and on Windows a lone
-// surrogate as \uD800; an empty path as «». Never throws on any name.
+// A path as UTF-8 that cannot break, forge, hide in or reorder a line: control characters
+// are written as \n, \t, \r or \xHH (\u0085 for those above 0x7F), format characters and
+// the line and paragraph separators (the marks that change the direction of text, U+200B,
+// U+FEFF, U+00AD, U+2028...) as \u202E or \U000E0001, bytes that are not UTF-8 as \xHH,
+// and on Windows a lone surrogate as \uD800; an empty path as «». Never throws on any name.
 std::string shown(const std::filesystem::path& path);
 // The same for text that should be UTF-8.
 std::string shownText(std::string_view text);

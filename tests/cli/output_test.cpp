@@ -44,8 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a\\u2066\\u2067\\u2068\\u2069z"},
                       ShownCase{"direction_marks", "\u200E\u200F\u061C",
                                 "\\u200E\\u200F\\u061C"},
-                      ShownCase{"neighbours_kept", "\u2029\u2065\u206A\u200D\u0645",
-                                "\u2029\u2065\u206A\u200D\u0645"}),
+                      ShownCase{"line_and_paragraph_separators", "a\u2028b\u2029c",
+                                "a\\u2028b\\u2029c"},
+                      ShownCase{"invisible_format_characters", "a\u200B\uFEFF\u00AD\u200D\u2060z",
+                                "a\\u200B\\uFEFF\\u00AD\\u200D\\u2060z"},
+                      ShownCase{"format_characters_of_scripts", "\u0600\u06DD\u070F\u180E\u206A",
+                                "\\u0600\\u06DD\\u070F\\u180E\\u206A"},
+                      ShownCase{"format_characters_above_the_bmp", "\U000110BD\U0001D173\U000E0001\U000E007F",
+                                "\\U000110BD\\U0001D173\\U000E0001\\U000E007F"},
+                      // Letters, spaces and unassigned code points beside them stay as they are.
+                      ShownCase{"neighbours_kept", "\u2065\u0645\u00A0\u00AE\u200A\uFFFC\U000E0080",
+                                "\u2065\u0645\u00A0\u00AE\u200A\uFFFC\U000E0080"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(cli_shown, empty_path_is_quoted) { EXPECT_EQ(shown(std::filesystem::path()), "«»"); }
