@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <cwctype>
+#include <string_view>
+
 #include "platform/atomic_file.h"
+#include "platform/file_win32.h"
 
 namespace vostrel {
 
@@ -10,10 +14,42 @@ File detail::duplicate(const File&, std::error_code& ec) {
   ec.clear();
   return {};
 }
-// ReplaceFileW keeps the replaced file's security descriptor and attributes.
-bool detail::copyAttributes(const std::filesystem::path&, const File&, std::error_code& ec) {
+namespace {
+
+// What the replacement takes of the replaced file's attributes: read-only never reaches
+// here, and archive is the system's to set on a file that changed.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+}  // namespace
+
+// ReplaceFileW keeps the replaced file's security descriptor and, on Windows, its
+// attributes; Wine's drops hidden and system and keeps the replacement's. So the
+// replacement takes them first, and either way they stay.
+bool detail::copyAttributes(const std::filesystem::path& from, const File& to,
+                            std::error_code& ec) {
   ec.clear();
-  return true;
+  const DWORD old = ::GetFileAttributesW(from.c_str());
+  if (old == INVALID_FILE_ATTRIBUTES) {
+    ec = win32::lastError();
+    return false;
+  }
+  if ((old & kKeptAttributes) == 0) return true;
+  HANDLE handle = win32::handleOf(to.descriptor());
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) {
+    ec = win32::lastError();
+    return false;
+  }
+  // Times of 0 are left as they are; "normal" stands only alone.
+  const DWORD attributes =
+      (info.FileAttributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) | (old & kKeptAttributes);
+  info = {};
+  info.FileAttributes = attributes;
+  if (!::SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) {
+    ec = win32::lastError();
+  }
+  return !ec;
 }
 
 // Windows writes back on its own schedule; FlushFileBuffers before the move waits for it.
@@ -47,6 +83,44 @@ bool heldOpen(DWORD error) {
          error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// Wine's ReplaceFileW moves the replaced file out of the way through an empty file it
+// makes beside it, "rf" and up to four hex digits ".tmp", and leaves that file when the
+// move is refused. Only such an empty file made since the call started is taken for it.
+bool isLeftByReplace(const WIN32_FIND_DATAW& found, const FILETIME& since) {
+  std::wstring_view name = found.cFileName;
+  if (name.size() < 8 || name.size() > 10 || !name.starts_with(L"rf") || !name.ends_with(L".tmp"))
+    return false;
+  for (wchar_t c : name.substr(2, name.size() - 6)) {
+    if (!std::iswxdigit(c)) return false;
+  }
+  const bool empty = found.nFileSizeHigh == 0 && found.nFileSizeLow == 0;
+  return empty && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         ::CompareFileTime(&found.ftLastWriteTime, &since) >= 0;
+}
+
+// Looked for only after a refusal, which is rare: a folder of a million files is not
+// listed on every run.
+void removeLeftByReplace(const std::filesystem::path& folder, const FILETIME& since) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((folder / L"rf*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (isLeftByReplace(found, since)) ::DeleteFileW((folder / found.cFileName).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+// Now, less two seconds: a file system's clock may run coarser than the system's.
+FILETIME startOfReplace() {
+  ULARGE_INTEGER now;
+  FILETIME time;
+  ::GetSystemTimeAsFileTime(&time);
+  now.LowPart = time.dwLowDateTime;
+  now.HighPart = time.dwHighDateTime;
+  now.QuadPart -= 2 * 10'000'000ULL;
+  return {now.LowPart, now.HighPart};
+}
+
 }  // namespace
 
 // ReplaceFileW keeps the replaced file's security descriptor, attributes and streams,
@@ -64,11 +138,13 @@ bool detail::replaceFile(const std::filesystem::path& from, const std::filesyste
   const auto replaced = std::filesystem::absolute(to, ec);
   const auto replacement = std::filesystem::absolute(from, ec);
   if (ec) return false;
+  const FILETIME since = startOfReplace();
   if (::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return true;
   }
   DWORD error = ::GetLastError();
+  removeLeftByReplace(replaced.parent_path(), since);
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <map>
+#else
+#include <windows.h>
 #endif
 
 namespace vostrel {
@@ -425,6 +427,74 @@ TEST_F(output_safety, only_the_move_is_seen_on_the_output) {
   }
   ::close(watch);
   EXPECT_EQ(seen, std::vector<std::uint32_t>{IN_MOVED_TO}) << "IN_CLOSE_WRITE is 0x8, IN_OPEN 0x20";
+}
+#endif
+
+#ifdef _WIN32
+struct AttributeCase {
+  const char* name;
+  DWORD attributes;
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
+
+class output_attributes : public output_safety,
+                          public ::testing::WithParamInterface<AttributeCase> {};
+
+// Wine's ReplaceFileW drops the replaced file's hidden and system attributes, which
+// Windows' keeps: the new 800.fil has them either way.
+TEST_P(output_attributes, are_kept_by_the_new_output) {
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  ASSERT_TRUE(::SetFileAttributesW(output.c_str(), GetParam().attributes));
+  if ((::GetFileAttributesW(output.c_str()) & GetParam().attributes) != GetParam().attributes)
+    GTEST_SKIP() << "the file system keeps no such attribute";
+  ASSERT_EQ(merge({dir / "a.fil"}).blockCount, 1);
+  EXPECT_TRUE(sameBytes(readFile(output), expectedOutput(records(3))));
+  const DWORD now = ::GetFileAttributesW(output.c_str());
+  EXPECT_EQ(now & GetParam().attributes, GetParam().attributes) << std::hex << now;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, output_attributes,
+                         ::testing::Values(AttributeCase{"hidden", FILE_ATTRIBUTE_HIDDEN},
+                                           AttributeCase{"system", FILE_ATTRIBUTE_SYSTEM},
+                                           AttributeCase{
+                                               "hidden_and_system",
+                                               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another program holds 800.fil open without letting it be removed: the replacement is
+// refused, and no file of the run's, nor of the system's on its behalf, stays beside it.
+TEST_F(output_safety, refused_replace_leaves_nothing_beside_the_output) {
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  HANDLE held = ::CreateFileW(output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto result = merge({dir / "a.fil"});
+  ::CloseHandle(held);
+  EXPECT_EQ(result.status, RunStatus::outputNotReplaced);
+  EXPECT_EQ(readFile(output), kOld);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+// A file of the user's own of that kind of name, older than the run, stays.
+TEST_F(output_safety, refused_replace_leaves_older_files_alone) {
+  const auto output = dir / "800.fil";
+  test::writeFile(output, kOld);
+  test::writeFile(dir / "rf1a2b.tmp", {});
+  FILETIME old = {0, 0x01D00000};  // 2015
+  HANDLE theirs = ::CreateFileW((dir / "rf1a2b.tmp").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(theirs, INVALID_HANDLE_VALUE);
+  ::SetFileTime(theirs, &old, &old, &old);
+  ::CloseHandle(theirs);
+  HANDLE held = ::CreateFileW(output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(merge({dir / "a.fil"}).status, RunStatus::outputNotReplaced);
+  ::CloseHandle(held);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "rf1a2b.tmp"}));
 }
 #endif
 
