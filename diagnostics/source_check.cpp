@@ -15,6 +15,23 @@ using Slot = std::span<const std::uint8_t, kCarriedSize>;
 
 bool isFiller(std::uint8_t b) { return b == kFiller; }
 
+// The 60 carried bytes compared a word at a time, with no call for each record: the check
+// compares every record of the run, and a call to memcmp each took a sixth of its time.
+bool sameCarried(const std::uint8_t* a, const std::uint8_t* b) {
+  static_assert(kCarriedSize == 7 * 8 + 4);
+  std::uint64_t differ = 0;
+  for (std::size_t i = 0; i < 56; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    differ |= x ^ y;
+  }
+  std::uint32_t x, y;
+  std::memcpy(&x, a + 56, 4);
+  std::memcpy(&y, b + 56, 4);
+  return (differ | (x ^ y)) == 0;
+}
+
 SourceDefect defectAt(SourceDefectKind kind, std::int64_t block, int slot, std::int64_t offset) {
   SourceDefect d;
   d.kind = kind;
@@ -50,6 +67,18 @@ class ExpectedRecords {
   void advance() {
     ++at_;
     ++record_;
+  }
+  // Passes the records at hand that equal the slots in a row, up to room of them: how many.
+  int skipEqual(const std::uint8_t* slots, int room) {
+    const std::size_t most = std::min(static_cast<std::size_t>(room), count_ - at_);
+    const std::uint8_t* record = batch_.data() + at_ * kRecordSize;
+    std::size_t k = 0;
+    while (k < most && sameCarried(slots + k * kCarriedSize, record + k * kRecordSize)) {
+      ++k;
+    }
+    at_ += k;
+    record_ += static_cast<std::int64_t>(k);
+    return static_cast<int>(k);
   }
   // The record before the current one, when there was one.
   std::optional<Slot> previous() const {
@@ -152,21 +181,31 @@ class Comparison {
       std::copy_n(bytes.begin(), kHeaderSize, d.foundHeader.begin());
       add(d);
     }
-    for (int s = 0; s < kRecordsPerBlock; ++s) {
-      const std::size_t from = kHeaderSize + static_cast<std::size_t>(s) * kCarriedSize;
-      Slot slot = bytes.subspan(from).first<kCarriedSize>();
-      SourceDefect where =
-          defectAt(SourceDefectKind::wrongRecord, n, s, at + static_cast<std::int64_t>(from));
-      if (expected_.more()) {
-        compare(slot, where);
-        expected_.advance();
-      } else {
-        checkFiller(slot, where);
-      }
+    // Runs of equal records are passed in one loop; a slot that differs is looked at alone.
+    int s = 0;
+    auto slot = [&](int k) { return bytes.subspan(slotOffset(k)).first<kCarriedSize>(); };
+    while (s < kRecordsPerBlock && expected_.more()) {
+      resolvePending();
+      const int same = expected_.skipEqual(slot(s).data(), kRecordsPerBlock - s);
+      s += same;
+      if (same > 0) continue;
+      compare(slot(s), where(n, s));
+      expected_.advance();
+      ++s;
     }
+    for (; s < kRecordsPerBlock; ++s) checkFiller(slot(s), where(n, s));
   }
 
   // partial: the bytes after the last whole block.
+  static std::size_t slotOffset(int slot) {
+    return kHeaderSize + static_cast<std::size_t>(slot) * kCarriedSize;
+  }
+  static SourceDefect where(std::int64_t block, int slot) {
+    return defectAt(SourceDefectKind::wrongRecord, block, slot,
+                    block * static_cast<std::int64_t>(kBlockSize) +
+                        static_cast<std::int64_t>(slotOffset(slot)));
+  }
+
   void end(std::size_t partial) {
     const std::int64_t at = blocks_ * static_cast<std::int64_t>(kBlockSize);
     if (expected_.more()) resolvePending();
