@@ -2,7 +2,8 @@
 // plain read() of each file in 1 MiB pieces, by this program in a process of its own),
 // interleaved round by round, warm and cold (each file's pages dropped with
 // POSIX_FADV_DONTNEED before each run); and the check's peak memory, which must not grow
-// with the input. Run by hand:
+// with the input. Then merge --verify against merge alone on 1 GiB, cold, interleaved:
+// the cost of reading 800.fil back from the disk. Run by hand:
 //   check_bench PATH-TO-vostrel-cli [WORK-DIR]
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +28,8 @@ constexpr double kAllowedRatio = 1.10;
 // Fixed buffers (the reader's and the 800 file's, 1 MiB each) and the program itself:
 // the same for 64 MiB as for 1 GiB.
 constexpr long kAllowedPeakKiB = 16 * 1024;
+// Reading 1 GiB back costs a read of what merge reads and writes once each.
+constexpr double kAllowedVerifyRatio = 1.25;
 
 void writeAmaFile(const fs::path& path, std::uint64_t first, std::uint64_t count) {
   std::ofstream out(path, std::ios::binary);
@@ -125,6 +128,38 @@ void measure(bench::Launcher& launcher, const fs::path& cli, const fs::path& sel
   std::fflush(stdout);
 }
 
+// merge with and without --verify, each on sources dropped from the cache.
+void measureVerify(bench::Launcher& launcher, const fs::path& cli, const Input& in) {
+  const std::vector<std::string> merge = {cli.string(),   "merge",
+                                          "-C",           in.file.parent_path().string(),
+                                          "--files-from", in.list.string()};
+  std::vector<std::string> verify = merge;
+  verify.insert(verify.begin() + 2, "--verify");
+  std::vector<double> ratios;
+  bool ok = true;
+  auto run = [&](const std::vector<std::string>& args) {
+    dropPages(in.sources);
+    auto r = launcher.run(args);
+    ok = ok && r.status == 0;
+    return r.seconds;
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    double plain = 0, verified = 0;
+    if (round % 2 == 0) plain = run(merge);
+    verified = run(verify);
+    if (round % 2 == 1) plain = run(merge);
+    ratios.push_back(verified / plain);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double median = ratios[ratios.size() / 2];
+  ok = ok && median <= kAllowedVerifyRatio;
+  allWithin = allWithin && ok;
+  std::printf(
+      "| merge --verify / merge, 1 GiB in 16 files, cold | %.3f × (%.3f–%.3f), ≤ %.2f × | %s |\n",
+      median, ratios.front(), ratios.back(), kAllowedVerifyRatio, ok ? "within" : "OVER");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +190,11 @@ int main(int argc, char** argv) {
     measure(launcher, cli, program, in, c.what, true);
     fs::remove_all(work);
   }
+  std::printf("\n| case | median (range of %d rounds), bound | verdict |\n|---|---|---|\n",
+              kRounds);
+  const Input in = makeInput(launcher, cli, work, 16, (std::uint64_t{1} << 30) / 62 / 16);
+  measureVerify(launcher, cli, in);
+  fs::remove_all(work);
   std::puts(allWithin ? "verdict: PASS" : "verdict: FAIL");
   return allWithin ? 0 : 1;
 }

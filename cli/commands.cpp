@@ -10,7 +10,7 @@ namespace vostrel::cli {
 namespace {
 
 constexpr std::string_view kMergeUsage =
-    "  vostrel-cli merge [-C ПАПКА]... [--report-duplicates] ФАЙЛ...\n"
+    "  vostrel-cli merge [-C ПАПКА]... [--verify] [--report-duplicates] ФАЙЛ...\n"
     "      Обрабатывает АМА-файлы: собирает их записи в один файл 800.fil\n"
     "      в текущей папке. Файлы обрабатываются в указанном порядке; файл,\n"
     "      указанный дважды, обрабатывается дважды. С ключом -C файл 800.fil\n"
@@ -19,6 +19,9 @@ constexpr std::string_view kMergeUsage =
     "      Перед каждым файлом выводится его путь, в конце — число блоков.\n"
     "      Прежний 800.fil заменяется новым, только когда тот записан\n"
     "      целиком; если не прочитан ни один файл, прежний остаётся как был.\n"
+    "      С ключом --verify новый 800.fil затем читается с диска, минуя кэш\n"
+    "      системы, и каждый блок сравнивается с записанным; если он читается\n"
+    "      не таким, каким был записан, это ошибка (код 1).\n"
     "      С ключом --report-duplicates затем выводится отчёт о повторах,\n"
     "      как у duplicates.\n"
     "      Все файлы одного снятия данных указывайте в одном запуске:\n"
@@ -75,7 +78,9 @@ constexpr std::string_view kMergeStatuses =
     "     файл или список файлов, или не удалось вывести результат; прежний\n"
     "     800.fil остался как был.\n"
     "     Или 800.fil заменён, но запись не подтверждена: новый файл уже на\n"
-    "     месте, но может не пережить сбой питания; запустите обработку снова\n"
+    "     месте, но может не пережить сбой питания; запустите обработку снова.\n"
+    "     С --verify — и когда новый 800.fil записан, но с диска читается\n"
+    "     не таким, каким был записан\n"
     "  2  ошибка в командной строке или в списке файлов, ничего не записано\n"
     "  3  800.fil записан, но некоторые файлы не прочитаны или прочитаны\n"
     "     не полностью\n"
@@ -202,6 +207,8 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
       parsed.duplicates = true;
     } else if (options && command == Command::check && !parsed.againstAt && walk.is("--against")) {
       parsed.againstAt = parsed.sources.size();
+    } else if (options && command == Command::merge && walk.is("--verify")) {
+      parsed.verify = true;
     } else if (options && command == Command::merge && walk.is("--report-duplicates")) {
       parsed.reportDuplicates = true;
     } else if (options && walk.takes(kFilesFrom, value)) {

@@ -20,6 +20,7 @@ struct Arguments {
   bool records = false;               // --records
   bool duplicates = false;            // --duplicates
   bool reportDuplicates = false;      // --report-duplicates
+  bool verify = false;                // merge --verify
   bool help = false;                  // --help: the command's usage, nothing else
   bool nullSeparated = false;         // --null: the lists' names end in NUL, not a line end
   std::vector<FileSource> sources;    // names and --files-from lists, in the order given

@@ -63,6 +63,7 @@ int merge(const Arguments& args) {
   // earlier 800.fil stays.
   bool outputBroken = false;
   RunOptions options;
+  options.verify = args.verify;
   options.mayReplace = [&] {
     auto ec = flushStandardOutput();
     outputBroken = bool(ec);

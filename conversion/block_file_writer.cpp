@@ -63,6 +63,7 @@ bool BlockFileWriter::writeFiller(std::size_t count) {
 }
 
 bool BlockFileWriter::flush() {
+  if (digests_ && file_.isOpen()) digests_->add(buffer_.span().first(fill_));
   if (!file_.write(buffer_.span().first(fill_))) {
     discard();
     return false;

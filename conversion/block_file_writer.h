@@ -10,6 +10,7 @@
 #include "conversion/block_header.h"
 #include "conversion/buffer.h"
 #include "conversion/format.h"
+#include "conversion/read_back.h"
 #include "platform/atomic_file.h"
 
 namespace vostrel {
@@ -45,6 +46,8 @@ class BlockFileWriter {
     return true;
   }
   bool writeFiller(std::size_t count);
+  // Takes a digest of each block as it goes to the file, for reading it back.
+  void keepDigests(BlockDigests* digests) { digests_ = digests; }
   std::int64_t bytesWritten() const { return written_; }
 
   // Writes out what is held back and replaces the output with it. False with error()
@@ -89,6 +92,7 @@ class BlockFileWriter {
   std::size_t fill_ = 0;
   std::int64_t written_ = 0;
   AtomicFile file_;
+  BlockDigests* digests_ = nullptr;
 };
 
 }  // namespace vostrel

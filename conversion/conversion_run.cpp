@@ -83,7 +83,7 @@ RunResult failed(RunStatus status, std::error_code reason, RunResult&& sources) 
 }
 
 RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions& options,
-                 RunResult&& result) {
+                 const BlockDigests& digests, RunResult&& result) {
   if (merge.tooLarge()) {
     // One file alone too large: no smaller choice of files would help.
     bool alone = !result.unread.empty() && result.unread.back().reason == RunError::sourceTooLarge;
@@ -106,6 +106,11 @@ RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions
                   : out.inPlace()     ? RunStatus::outputNotDurable
                                       : RunStatus::outputFailed;
     return failed(status, out.error(), std::move(result));
+  }
+  if (options.verify) {
+    if (auto differs = readBack(options.output, digests, options.faults)) {
+      return failed(RunStatus::outputReadsBackWrong, differs, std::move(result));
+    }
   }
   result.blockCount = merge.blockCount();
   result.records = merge.records();
@@ -142,6 +147,8 @@ std::size_t readAheadWindow(ReadAheadMode mode) {
 
 RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileStarted) const {
   BlockFileWriter out;
+  BlockDigests digests;
+  if (options_.verify) out.keepDigests(&digests);
   if (!out.create(options_.output, options_.faults)) {
     // Known before anything is read, it is still the replacement that is refused.
     auto status = out.error() == RunError::outputOfOtherOwner ? RunStatus::outputNotReplaced
@@ -196,7 +203,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     }
   }
   if (otherName) return namedOtherwise(out, paths, *otherName, std::move(result));
-  return finish(out, merge, ok && anyRead, options_, std::move(result));
+  return finish(out, merge, ok && anyRead, options_, digests, std::move(result));
 }
 
 }  // namespace vostrel

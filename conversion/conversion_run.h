@@ -32,9 +32,12 @@ enum class RunStatus {
   // The new output is in place, but a sync after the move failed: it may not survive a
   // power failure. No block count: the run does not count as done.
   outputNotDurable,
+  // The new output is in place, but read back from the disk (RunOptions::verify) it
+  // differs from what was written, or cannot be read: reason says which. No block count.
+  outputReadsBackWrong,
 };
 // The statuses run from 0 to one below this, for code that goes through them all.
-inline constexpr int kRunStatusCount = static_cast<int>(RunStatus::outputNotDurable) + 1;
+inline constexpr int kRunStatusCount = static_cast<int>(RunStatus::outputReadsBackWrong) + 1;
 
 // A path of the list that gave no records, or not all of them.
 struct UnreadFile {
@@ -82,6 +85,9 @@ struct RunOptions {
   // that a window can keep painting during a long file.
   Progress onProgress = {};
   ReadAheadMode readAhead = ReadAheadMode::whenCold;
+  // Once the output is in place, read it back from the disk and compare each block with
+  // a digest taken as it was written.
+  bool verify = false;
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.

@@ -47,6 +47,8 @@ class RunErrorCategory final : public std::error_category {
         return "output is a source under another name";
       case RunError::sourceIsLock:
         return "source is the run's own lock file";
+      case RunError::readBackDiffers:
+        return "output read back from the disk differs from what was written";
     }
     return "unknown error";
   }

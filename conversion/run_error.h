@@ -39,9 +39,11 @@ enum class RunError {
   outputNamedOtherwise,
   // The path names the lock file that the run holds: never read.
   sourceIsLock,
+  // 800.fil, read back from the disk after the run, differs from what was written.
+  readBackDiffers,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::sourceIsLock);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::readBackDiffers);
 
 const std::error_category& runErrorCategory();
 

@@ -39,6 +39,8 @@ std::string_view failureLine(RunStatus status) {
       return "Не удалось заменить файл 800.fil";
     case RunStatus::outputNotDurable:
       return "Файл 800.fil заменён, но запись не подтверждена";
+    case RunStatus::outputReadsBackWrong:
+      return "Файл 800.fil записан, но читается с диска неверно";
     case RunStatus::completed:
       break;
   }
@@ -99,6 +101,7 @@ std::span<const Reason> reasons() {
        "это канал или устройство, а их нельзя прочитать второй раз"},
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
       {ours(RunError::sourceIsDevice), "это не файл, а устройство"},
+      {ours(RunError::readBackDiffers), "прочитанные блоки отличаются от записанных"},
   };
   return kReasons;
 }
@@ -265,6 +268,9 @@ std::string_view advice(RunStatus status, std::error_code reason) {
     case RunStatus::outputNotDurable:
       return "Новый 800.fil уже на месте, но может не пережить сбой питания: запустите "
              "обработку снова, чтобы он точно был на диске";
+    case RunStatus::outputReadsBackWrong:
+      return "Не передавайте этот 800.fil на тарификацию: проверьте диск и обработайте "
+             "файлы снова";
     case RunStatus::completed:
       break;
   }

@@ -16,6 +16,10 @@ std::string_view nextStep(const RunResult& result) {
   if (result.status == RunStatus::nothingRead) {
     return "Проверьте имена файлов: причина указана в подсказке к каждой строке списка.";
   }
+  if (result.status == RunStatus::outputReadsBackWrong) {
+    return "Не передавайте этот файл 800.fil на тарификацию: проверьте диск и обработайте "
+           "файлы снова.";
+  }
   if (result.status == RunStatus::outputNotDurable) {
     return "Новый файл 800.fil уже на месте. Чтобы он точно был на диске, выберите файлы "
            "и обработайте их снова.";
@@ -105,7 +109,8 @@ std::string windowFailure(const RunResult& result) {
   message += nextStep(result);
   // The failure line of a run that read nothing says so already; a run that could not
   // confirm its sync has replaced the earlier file.
-  if (result.status != RunStatus::nothingRead && result.status != RunStatus::outputNotDurable) {
+  if (result.status != RunStatus::nothingRead && result.status != RunStatus::outputNotDurable &&
+      result.status != RunStatus::outputReadsBackWrong) {
     message += "\nПрежний файл 800.fil, если он был, не изменён.";
   }
   return message;

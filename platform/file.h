@@ -22,6 +22,9 @@ class IoFaults {
   // Asked before each write that inject lets through: how many of its bytes the write
   // takes, fewer making it come back short as on a nearly full disk.
   virtual std::size_t writable(std::size_t size) { return size; }
+  // Sees each piece of the output as it is read back from the disk after the run, and
+  // may change it, as a disk that gives back other bytes than it was given would.
+  virtual void readBack(std::span<std::uint8_t> bytes) { (void)bytes; }
 };
 
 // What makes two paths the same file, however they are spelled.
@@ -62,6 +65,14 @@ class File {
   // An existing file or pipe; a folder is refused.
   static File openForReading(const std::filesystem::path& path, std::error_code& ec,
                              IoFaults* faults = nullptr);
+  // An existing file, to be read from the disk rather than from the system's cache of
+  // it. POSIX: its cached pages are dropped as it is opened, which takes those that a
+  // sync has written (a page still dirty, or mapped by another program, stays, and a
+  // file system kept only in memory, as tmpfs, has no disk to read from). Windows: read
+  // unbuffered, which needs reads whose size, offset and buffer are multiples of the
+  // sector size.
+  static File openUncached(const std::filesystem::path& path, std::error_code& ec,
+                           IoFaults* faults = nullptr);
   // A new file that only its owner may read or write; fails when the name exists already.
   static File createNew(const std::filesystem::path& path, std::error_code& ec,
                         IoFaults* faults = nullptr);

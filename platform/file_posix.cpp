@@ -59,6 +59,14 @@ std::optional<FileInfo> File::info(std::error_code& ec) const {
   return info;
 }
 
+File File::openUncached(const std::filesystem::path& path, std::error_code& ec,
+                        IoFaults* faults) {
+  File file = openForReading(path, ec, faults);
+  // Advice only: where the system keeps the pages, they are read from memory.
+  if (file.isOpen()) ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_DONTNEED);
+  return file;
+}
+
 File File::openForReading(const std::filesystem::path& path, std::error_code& ec,
                           IoFaults* faults) {
   ec = faults ? faults->inject(IoOp::open) : std::error_code{};

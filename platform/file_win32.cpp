@@ -110,6 +110,27 @@ File File::openForReading(const std::filesystem::path& path, std::error_code& ec
   return file;
 }
 
+File File::openUncached(const std::filesystem::path& path, std::error_code& ec,
+                        IoFaults* faults) {
+  ec = faults ? faults->inject(IoOp::open) : std::error_code{};
+  if (ec) return {};
+  File file(win32::descriptorFor(
+                ::CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN,
+                              nullptr),
+                ec),
+            faults);
+  if (!file.isOpen()) return {};
+  auto info = infoOfDescriptor(file.fd_);
+  if (!info) {
+    ec = sys::lastError();
+    return {};
+  }
+  file.id_ = info->id;
+  return file;
+}
+
 File File::createNew(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
   ec = faults ? faults->inject(IoOp::open) : std::error_code{};
   if (ec) return {};

@@ -45,6 +45,15 @@ TEST_F(cli, merge_prints_each_path_then_the_block_count) {
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 
+// On a disk that gives back what it was given, --verify changes nothing that is seen.
+TEST_F(cli, merge_verify_reads_back_what_it_wrote) {
+  auto r = vostrel({"merge", "--verify", "b.fil", "a.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "b.fil\na.fil\nОбработано блоков: 2\n");
+  EXPECT_TRUE(
+      sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(20, 100), records(20)))));
+}
+
 TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   std::filesystem::create_directory(dir / "folder.fil");
   test::writeFile(dir / "800.fil", amaFile(records(5, 60)));
@@ -350,6 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"against_checks_one_file",
                   {"check", "800.fil", "a.fil", "--against", "b.fil"},
                   "С ключом --against проверяется один файл, он указывается перед ключом"},
+        UsageCase{
+            "verify_only_for_merge", {"check", "--verify", "a.fil"}, "Неизвестный ключ: --verify"},
         UsageCase{"against_only_for_check",
                   {"merge", "--against", "a.fil"},
                   "Неизвестный ключ: --against"},
@@ -362,8 +373,9 @@ TEST_F(cli, help_and_version_exit_0) {
   auto help = vostrel({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Использование:\n")) << help.out;
-  EXPECT_NE(help.out.find("vostrel-cli merge [-C ПАПКА]... [--report-duplicates] ФАЙЛ..."),
-            std::string::npos);
+  EXPECT_NE(
+      help.out.find("vostrel-cli merge [-C ПАПКА]... [--verify] [--report-duplicates] ФАЙЛ..."),
+      std::string::npos);
   auto version = vostrel({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vostrel-cli 1.01\n");

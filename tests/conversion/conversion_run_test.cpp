@@ -338,6 +338,49 @@ TEST(conversion_run, output_folder_not_writable) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
 }
 
+struct ReadBackCase {
+  const char* name;
+  int records;
+  std::uint64_t changed;  // the byte changed as the output is read back; past its end, none
+};
+
+void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+class conversion_run_verify : public ::testing::TestWithParam<ReadBackCase> {};
+
+// A byte that the disk gives back changed fails the run on its own status, with the new
+// 800.fil in place as written; one that comes back as written passes.
+TEST_P(conversion_run_verify, reads_the_output_back_and_compares_each_block) {
+  const ReadBackCase& c = GetParam();
+  test::TempDir dir;
+  test::writeFile(dir / "800.fil", amaFile(records(1)));
+  test::writeFile(dir / "a.fil", amaFile(records(c.records)));
+  test::ChangeReadBack faults(c.changed);
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults, .verify = true})
+                    .run({dir / "a.fil"});
+  const auto size = std::filesystem::file_size(dir / "800.fil");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(c.records))));
+  if (c.changed >= size) {
+    EXPECT_EQ(faults.seen(), size) << "not read back whole";
+    EXPECT_EQ(result.status, RunStatus::completed);
+    EXPECT_TRUE(result.blockCount);
+    return;
+  }
+  EXPECT_EQ(result.status, RunStatus::outputReadsBackWrong);
+  EXPECT_EQ(result.reason, RunError::readBackDiffers);
+  EXPECT_FALSE(result.blockCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, conversion_run_verify,
+    ::testing::Values(ReadBackCase{"as_written", 40, UINT64_MAX}, ReadBackCase{"first_byte", 40, 0},
+                      ReadBackCase{"filler_of_the_last_block", 40, 2 * 2048 - 1},
+                      ReadBackCase{"record_in_a_middle_block", 40 * 34, 17 * 2048 + 900},
+                      // The output is read back in pieces of 1 MiB.
+                      ReadBackCase{"first_byte_of_the_second_piece", 1000 * 34, 1 << 20},
+                      ReadBackCase{"last_byte_of_the_first_piece", 1000 * 34, (1 << 20) - 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct LimitCase {
   std::int64_t limit;
   int records;

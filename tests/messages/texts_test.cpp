@@ -23,6 +23,8 @@ TEST(texts, failure_lines_say_why_there_is_no_count) {
   EXPECT_EQ(text::failureLine(RunStatus::outputNotReplaced), "Не удалось заменить файл 800.fil");
   EXPECT_EQ(text::failureLine(RunStatus::outputNotDurable),
             "Файл 800.fil заменён, но запись не подтверждена");
+  EXPECT_EQ(text::failureLine(RunStatus::outputReadsBackWrong),
+            "Файл 800.fil записан, но читается с диска неверно");
   EXPECT_EQ(text::resultLine(1234), "Обработано блоков: 1234");
 }
 
@@ -165,6 +167,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"output_named_otherwise", RunError::outputNamedOtherwise,
        "800.fil — тот же файл под другим именем"},
       {"source_is_lock", RunError::sourceIsLock, "это файл блокировки самой обработки"},
+      {"read_back_differs", RunError::readBackDiffers,
+       "прочитанные блоки отличаются от записанных"},
   };
   return kCases;
 }
@@ -322,6 +326,11 @@ TEST(window_texts, failure_box_tells_the_truth_about_the_earlier_file) {
   EXPECT_EQ(text::windowFailure(notDurable).find(kept), std::string::npos);
   EXPECT_NE(text::windowFailure(notDurable).find("Новый файл 800.fil уже на месте"),
             std::string::npos);
+
+  // The new file is in place: nothing says the earlier one is kept.
+  RunResult readsBackWrong = failure(RunStatus::outputReadsBackWrong, RunError::readBackDiffers);
+  EXPECT_EQ(text::windowFailure(readsBackWrong).find(kept), std::string::npos);
+  EXPECT_NE(text::windowFailure(readsBackWrong).find("Не передавайте"), std::string::npos);
 
   RunResult locked = failure(RunStatus::outputNotCreated, RunError::outputLocked);
   EXPECT_NE(text::windowFailure(locked).find("Дождитесь"), std::string::npos);

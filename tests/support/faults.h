@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "platform/file.h"
 
@@ -39,6 +41,24 @@ class ShortWrite final : public IoFaults {
   std::size_t keep_;
   IoFaults* then_;
   int seen_ = 0;
+};
+
+// Changes the byte at `offset` of the output as it is read back, as a disk that gives
+// back other bytes than it was given would.
+class ChangeReadBack final : public IoFaults {
+ public:
+  explicit ChangeReadBack(std::uint64_t offset) : offset_(offset) {}
+  std::error_code inject(IoOp) override { return {}; }
+  void readBack(std::span<std::uint8_t> bytes) override {
+    if (offset_ >= seen_ && offset_ < seen_ + bytes.size()) bytes[offset_ - seen_] ^= 0x01;
+    seen_ += bytes.size();
+  }
+  // The bytes read back.
+  std::uint64_t seen() const { return seen_; }
+
+ private:
+  std::uint64_t offset_;
+  std::uint64_t seen_ = 0;
 };
 
 }  // namespace vostrel::test
