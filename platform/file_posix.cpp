@@ -59,8 +59,7 @@ std::optional<FileInfo> File::info(std::error_code& ec) const {
   return info;
 }
 
-File File::openUncached(const std::filesystem::path& path, std::error_code& ec,
-                        IoFaults* faults) {
+File File::openUncached(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
   File file = openForReading(path, ec, faults);
   // Advice only: where the system keeps the pages, they are read from memory.
   if (file.isOpen()) ::posix_fadvise(file.fd_, 0, 0, POSIX_FADV_DONTNEED);
@@ -162,11 +161,16 @@ std::optional<FileInfo> linkInfo(const std::filesystem::path& path, std::error_c
 
 std::optional<FileInfo> standardInputInfo() { return posix::infoOf(0); }
 
-// The kernel's own judgement, with the effective IDs, ACLs, a read-only mount and an
-// immutable file counted, as an open for writing would be judged.
+// The kernel's own judgement, with ACLs, a read-only mount and an immutable file counted,
+// as an open for writing would be judged. access() asks for the real IDs, which are the
+// effective ones unless the program was made set-ID, and needs no faccessat2, which
+// older container filters refuse with EPERM.
 bool mayWrite(const std::filesystem::path& path, std::error_code& ec) {
   ec.clear();
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) ec = sys::lastError();
+  const bool setId = ::geteuid() != ::getuid() || ::getegid() != ::getgid();
+  const int denied =
+      setId ? ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) : ::access(path.c_str(), W_OK);
+  if (denied != 0) ec = sys::lastError();
   return !ec;
 }
 
