@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 

@@ -3,39 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "conversion/run_error.h"
-#include "platform/file_error.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
-namespace {
-
-// The file layer's reasons, as the run reports them.
-std::error_code asRunError(std::error_code ec) {
-  if (ec.category() != fileErrorCategory()) return ec;
-  switch (static_cast<FileError>(ec.value())) {
-    case FileError::targetLocked:
-      return RunError::outputLocked;
-    case FileError::targetNotRegular:
-      return RunError::outputNotRegular;
-    case FileError::linkOfOtherUser:
-      return RunError::outputLinkOfOtherUser;
-    case FileError::lockNotRegular:
-      return RunError::lockNotRegular;
-    case FileError::lockNotReadable:
-      return RunError::lockNotReadable;
-    case FileError::targetChanged:
-      return RunError::outputChanged;
-    case FileError::targetOfOtherOwner:
-      return RunError::outputOfOtherOwner;
-    case FileError::groupNotKept:
-      return RunError::outputGroupNotKept;
-    case FileError::lockHeldByOther:
-      return RunError::lockHeldByOther;
-  }
-  return ec;
-}
-
-}  // namespace
 
 BlockFileWriter::BlockFileWriter(std::size_t bufferSize)
     : buffer_(std::max(bufferSize, kBlockSize)), fill_(buffer_.size()) {}
@@ -98,6 +68,6 @@ std::error_code BlockFileWriter::namedOtherwiseReason() const {
                                     : RunError::outputNamedOtherwise;
 }
 
-std::error_code BlockFileWriter::error() const { return asRunError(file_.error()); }
+std::error_code BlockFileWriter::error() const { return file_.error(); }
 
 }  // namespace vostrel

@@ -3,8 +3,8 @@
 #include "conversion/ama_file_reader.h"
 #include "conversion/block_file_writer.h"
 #include "conversion/block_header.h"
-#include "conversion/run_error.h"
 #include "platform/read_ahead.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "conversion/format.h"
 #include "platform/file.h"
-#include "platform/file_error.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 

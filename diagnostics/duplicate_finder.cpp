@@ -21,9 +21,8 @@
 
 #include "conversion/ama_file_reader.h"
 #include "platform/file.h"
+#include "platform/run_error.h"
 #include "platform/source_file.h"
-#include "conversion/run_error.h"
-
 
 namespace vostrel {
 namespace {

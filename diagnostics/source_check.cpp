@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "conversion/run_error.h"
 #include "platform/file.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "conversion/conversion_run.h"
-#include "conversion/run_error.h"
 #include "fuzz/fuzz_files.h"
+#include "platform/run_error.h"
 
 using namespace vostrel;
 

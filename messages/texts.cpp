@@ -1,7 +1,7 @@
 #include "messages/texts.h"
 
 #include "conversion/format.h"
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 #include "unicode/utf.h"
 
 namespace vostrel::text {
@@ -102,18 +102,10 @@ std::span<const Reason> reasons() {
       {ours(RunError::sourceChanged), "файл изменился во время чтения"},
       {ours(RunError::sourceIsDevice), "это не файл, а устройство"},
       {ours(RunError::readBackDiffers), "прочитанные блоки отличаются от записанных"},
+      {ours(RunError::heldByAnotherProgram), "файл занят другой программой"},
+      {ours(RunError::invalidName), "недопустимое имя файла"},
   };
   return kReasons;
-}
-
-bool heldByAnotherProgram(std::error_code ec) {
-#ifdef _WIN32
-  // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION.
-  return ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33);
-#else
-  (void)ec;
-  return false;
-#endif
 }
 
 namespace {
@@ -153,14 +145,8 @@ std::string named(std::string_view text, const std::optional<Obstacle>& whose) {
 }  // namespace
 
 std::string reason(std::error_code ec, const std::optional<Obstacle>& whose) {
-  // Before the busy device that the violations count as.
-  if (heldByAnotherProgram(ec)) return "файл занят другой программой";
-#ifdef _WIN32
-  // ERROR_INVALID_NAME, which would count as EINVAL: a name with * or ?, say.
-  if (ec.category() == std::system_category() && ec.value() == 123) {
-    return "недопустимое имя файла";
-  }
-#endif
+  // The system's own number for one of our reasons (std::filesystem gives them).
+  ec = ourReason(ec);
   for (const auto& [cause, text] : reasons()) {
     if (ec == cause) return named(text, whose);
   }

@@ -63,8 +63,6 @@ std::string_view failureLine(RunStatus status);
 // reason that names whose file stands in the way carries {user}, {group} and {kind},
 // filled from whose when given.
 std::string reason(std::error_code ec, const std::optional<Obstacle>& whose = std::nullopt);
-// Windows' sharing or lock violation: another program holds the file open.
-bool heldByAnotherProgram(std::error_code ec);
 // The reason as a sentence of its own, for the window's hint: its first letter a capital.
 std::string hint(std::error_code ec);
 // What to do after a run that failed so, and whether the earlier 800.fil is untouched.

@@ -1,13 +1,13 @@
 #include "messages/window_texts.h"
 
-#include "conversion/run_error.h"
 #include "messages/texts.h"
+#include "platform/run_error.h"
 
 namespace vostrel::text {
 namespace {
 
 bool isBusy(std::error_code ec) {
-  return heldByAnotherProgram(ec) || ec == std::errc::device_or_resource_busy;
+  return ec == RunError::heldByAnotherProgram || ec == std::errc::device_or_resource_busy;
 }
 
 // What the user can do about the failure; the earlier 800.fil is left as it was.

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "platform/file_error.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 namespace {
@@ -21,40 +21,9 @@ std::filesystem::path ownPrefix(const std::filesystem::path& target) {
   return prefix;
 }
 
-class FileErrorCategory final : public std::error_category {
- public:
-  const char* name() const noexcept override { return "vostrel.file"; }
-  std::string message(int value) const override {
-    switch (static_cast<FileError>(value)) {
-      case FileError::targetLocked:
-        return "another process is writing the file";
-      case FileError::targetNotRegular:
-        return "file exists and is not a regular file";
-      case FileError::linkOfOtherUser:
-        return "file is a symbolic link of another user";
-      case FileError::lockNotRegular:
-        return "lock file is not a regular file";
-      case FileError::lockNotReadable:
-        return "lock file of another user cannot be read";
-      case FileError::targetChanged:
-        return "file changed while the new one was written";
-      case FileError::targetOfOtherOwner:
-        return "only the file's owner may replace it in this sticky folder";
-      case FileError::groupNotKept:
-        return "the file's group cannot be kept";
-      case FileError::lockHeldByOther:
-        return "lock file is locked by another program";
-    }
-    return "unknown error";
-  }
-};
 
 }  // namespace
 
-const std::error_category& fileErrorCategory() {
-  static const FileErrorCategory category;
-  return category;
-}
 
 std::filesystem::path temporaryNameFor(const std::filesystem::path& target) {
   auto name = ownPrefix(target);
@@ -122,7 +91,7 @@ void AtomicFile::noteLink(const std::filesystem::path& target) {
 
 bool AtomicFile::lock() {
   if (lock_.acquire(lockNameFor(target_), error_, faults_)) return true;
-  if (error_ == std::errc::operation_would_block) error_ = FileError::targetLocked;
+  if (error_ == std::errc::operation_would_block) error_ = RunError::outputLocked;
   obstacle_ = lock_.obstacle();
   return false;
 }
@@ -166,7 +135,7 @@ bool AtomicFile::judgeTarget() {
   if (replaced_->kind == FileKind::directory) {
     error_ = std::make_error_code(std::errc::is_a_directory);
   } else if (replaced_->kind != FileKind::regular) {
-    error_ = FileError::targetNotRegular;
+    error_ = RunError::outputNotRegular;
   } else if (!replaced_->anyWriteBit()) {
     error_ = std::make_error_code(std::errc::permission_denied);
   } else if (mayReplaceInFolder()) {
@@ -182,7 +151,7 @@ bool AtomicFile::mayReplaceInFolder() {
   auto info = fileInfo(folder.empty() ? "." : folder, error_);
   if (!info) return false;
   if (detail::mayReplaceIn(*info, *replaced_)) return true;
-  error_ = FileError::targetOfOtherOwner;
+  error_ = RunError::outputOfOtherOwner;
   obstacle_ = Obstacle{.user = replaced_->owner, .group = replaced_->group};
   return false;
 }
@@ -194,7 +163,7 @@ bool AtomicFile::keepGroup() {
   if (!replaced_ || detail::giveGroup(file_, replaced_->group, error_) || error_) return !error_;
   const auto mode = replaced_->mode;
   if (((mode >> 3) & ~mode & 07) == 0) return true;
-  error_ = FileError::groupNotKept;
+  error_ = RunError::outputGroupNotKept;
   obstacle_ = Obstacle{.user = replaced_->owner, .group = replaced_->group};
   return false;
 }
@@ -213,7 +182,7 @@ bool AtomicFile::targetAsJudged() {
                               (now->mode & 0222) == (replaced_->mode & 0222) &&
                               now->changed == replaced_->changed
                         : !now;
-  if (!same) error_ = FileError::targetChanged;
+  if (!same) error_ = RunError::outputChanged;
   return same;
 }
 

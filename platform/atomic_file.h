@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "platform/file.h"
-#include "platform/file_error.h"
+#include "platform/run_error.h"
 #include "platform/output_lock.h"
 #include "platform/pending_files.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/file_error.h"
 #include "platform/file_posix.h"
 #include "platform/file_sys.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 
@@ -135,7 +135,7 @@ bool detail::mayFollowLink(const std::filesystem::path& link, std::error_code& e
     ec = sys::lastError();
     return false;
   }
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) ec = FileError::linkOfOtherUser;
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) ec = RunError::outputLinkOfOtherUser;
   return !ec;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_win32.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 
@@ -150,8 +151,7 @@ bool detail::replaceFile(const std::filesystem::path& from, const std::filesyste
       return true;
     error = ::GetLastError();
   }
-  ec = {static_cast<int>(heldOpen(error) ? ERROR_SHARING_VIOLATION : error),
-        std::system_category()};
+  ec = heldOpen(error) ? RunError::heldByAnotherProgram : win32::errorOf(error);
   return false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/file_sys.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 
@@ -219,5 +220,8 @@ void openStandardDescriptors() {
     if (opened != fd) ::close(opened);
   }
 }
+
+// The system's numbers on POSIX are the reasons' own conditions already.
+std::error_code ourReason(std::error_code ec) { return ec; }
 
 }  // namespace vostrel

@@ -10,14 +10,18 @@
 
 #include "platform/file.h"
 #include "platform/file_sys.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 namespace {
 
-// The C runtime says EACCES for a file that another program holds open; tell it apart.
+// The C runtime says EACCES for a file that another program holds open, and EINVAL for a
+// name it refuses; tell them apart.
 std::error_code openError() {
-  if (_doserrno == ERROR_SHARING_VIOLATION || _doserrno == ERROR_LOCK_VIOLATION) {
-    return {static_cast<int>(_doserrno), std::system_category()};
+  const auto code = static_cast<DWORD>(_doserrno);
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+      code == ERROR_INVALID_NAME) {
+    return win32::errorOf(code);
   }
   return sys::lastError();
 }
@@ -42,8 +46,23 @@ long long sys::write(int fd, const void* from, std::size_t size) {
 }
 int sys::close(int fd) { return ::_close(fd); }
 
-std::error_code win32::lastError() {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
+std::error_code win32::errorOf(DWORD code) {
+  switch (code) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return RunError::heldByAnotherProgram;
+    case ERROR_INVALID_NAME:
+      return RunError::invalidName;
+    default:
+      return {static_cast<int>(code), std::system_category()};
+  }
+}
+
+std::error_code win32::lastError() { return errorOf(::GetLastError()); }
+
+std::error_code ourReason(std::error_code ec) {
+  if (ec.category() != std::system_category()) return ec;
+  return win32::errorOf(static_cast<DWORD>(ec.value()));
 }
 
 HANDLE win32::handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }

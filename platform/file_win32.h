@@ -11,6 +11,9 @@
 
 namespace vostrel::win32 {
 
+// A Windows error number as the reason it means: a sharing or lock violation, a name the
+// system refuses, as the run's own reasons; any other as the system's number.
+std::error_code errorOf(DWORD code);
 std::error_code lastError();
 HANDLE handleOf(int fd);
 std::optional<FileInfo> infoOf(HANDLE handle);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/file_error.h"
+#include "platform/run_error.h"
 #include "platform/file_posix.h"
 #include "platform/file_sys.h"
 #include "platform/output_lock.h"
@@ -30,8 +30,8 @@ File openLockFile(const std::filesystem::path& path, bool& created, std::error_c
   // Not blocking on a planted pipe; refused below for not being a file.
   file = File(posix::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
   if (file.isOpen()) return file;
-  ec = errno == ELOOP    ? make_error_code(FileError::lockNotRegular)
-       : errno == EACCES ? make_error_code(FileError::lockNotReadable)
+  ec = errno == ELOOP    ? make_error_code(RunError::lockNotRegular)
+       : errno == EACCES ? make_error_code(RunError::lockNotReadable)
                          : sys::lastError();
   return file;
 }
@@ -56,7 +56,7 @@ bool lockNow(int fd, std::error_code& ec, IoFaults* faults) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     ec = errno != EWOULDBLOCK    ? sys::lastError()
-         : heldSharedByOther(fd) ? make_error_code(FileError::lockHeldByOther)
+         : heldSharedByOther(fd) ? make_error_code(RunError::lockHeldByOther)
                                  : std::make_error_code(std::errc::operation_would_block);
     return false;
   }
@@ -74,7 +74,7 @@ bool stillAtPath(const File& file, const std::filesystem::path& path) {
 // A lock file that we may not read was left by another user's run of an older kind; it
 // goes where we may remove it, and otherwise it is named as what stops us.
 bool removeUnreadable(const std::filesystem::path& path, const std::error_code& ec) {
-  return ec == FileError::lockNotReadable && ::unlink(path.c_str()) == 0;
+  return ec == RunError::lockNotReadable && ::unlink(path.c_str()) == 0;
 }
 
 Obstacle::Kind kindOf(const struct stat& st) {
@@ -89,8 +89,8 @@ Obstacle::Kind kindOf(const struct stat& st) {
 // until its owner takes it away.
 std::optional<Obstacle> obstacleAt(const std::filesystem::path& path, const std::error_code& ec) {
   struct stat st;
-  bool named = ec == FileError::lockNotRegular || ec == FileError::lockNotReadable ||
-               ec == FileError::lockHeldByOther;
+  bool named = ec == RunError::lockNotRegular || ec == RunError::lockNotReadable ||
+               ec == RunError::lockHeldByOther;
   if (!named || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
   return Obstacle{.kind = kindOf(st),
                   .user = static_cast<std::uint32_t>(st.st_uid),
@@ -107,7 +107,7 @@ bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec,
     bool created = false;
     File file = openLockFile(path, created, ec);
     if (!file.isOpen() && removeUnreadable(path, ec)) continue;
-    if (file.isOpen() && !isPlainFile(file)) ec = FileError::lockNotRegular;
+    if (file.isOpen() && !isPlainFile(file)) ec = RunError::lockNotRegular;
     if (!ec && !lockNow(file.descriptor(), ec, faults)) {
       // A file system that cannot lock (ENOLCK): the file made for the lock goes too.
       // One that another run holds is that run's to remove.

@@ -1,5 +1,6 @@
 #include "platform/file_win32.h"
 #include "platform/output_lock.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 
@@ -12,8 +13,9 @@ bool OutputLock::acquire(const std::filesystem::path& path, std::error_code& ec,
       ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr),
       ec);
-  if (ec.value() == ERROR_SHARING_VIOLATION)
+  if (ec == RunError::heldByAnotherProgram) {
     ec = std::make_error_code(std::errc::operation_would_block);
+  }
   if (fd < 0) return false;
   file_ = File(fd);
   path_ = path;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_win32.h"
 #include "platform/source_file.h"
 
 namespace vostrel {
@@ -26,10 +27,8 @@ std::error_code lastError() {
       return std::make_error_code(std::errc::too_many_files_open);
     case ERROR_FILENAME_EXCED_RANGE:
       return std::make_error_code(std::errc::filename_too_long);
-    case ERROR_INVALID_NAME:
-      return std::make_error_code(std::errc::invalid_argument);
     default:
-      return {static_cast<int>(error), std::system_category()};
+      return win32::errorOf(error);
   }
 }
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 #include "support/files.h"
 
 namespace vostrel {

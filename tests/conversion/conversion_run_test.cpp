@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "conversion/run_error.h"
 #include "diagnostics/source_check.h"
+#include "platform/run_error.h"
 #include "support/faults.h"
 #include "support/files.h"
 

@@ -6,8 +6,8 @@
 
 #include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
-#include "conversion/run_error.h"
 #include "platform/pending_files.h"
+#include "platform/run_error.h"
 #include "support/files.h"
 
 #ifndef _WIN32

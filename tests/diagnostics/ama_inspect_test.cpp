@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 #include "support/files.h"
 
 namespace vostrel {

@@ -7,7 +7,7 @@
 #include <random>
 #include <tuple>
 
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 #include "support/files.h"
 
 #ifndef _WIN32

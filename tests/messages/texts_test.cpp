@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/run_error.h"
 #include "messages/window_texts.h"
+#include "platform/run_error.h"
 #include "unicode/utf.h"
 
 namespace vostrel {
@@ -169,6 +169,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_is_lock", RunError::sourceIsLock, "это файл блокировки самой обработки"},
       {"read_back_differs", RunError::readBackDiffers,
        "прочитанные блоки отличаются от записанных"},
+      {"held_by_another_program", RunError::heldByAnotherProgram, "файл занят другой программой"},
+      {"invalid_name", RunError::invalidName, "недопустимое имя файла"},
   };
   return kCases;
 }
@@ -198,12 +200,6 @@ TEST(texts, every_reason_has_a_row) {
   }
 }
 
-#ifdef _WIN32
-TEST(texts, sharing_violation) {
-  EXPECT_EQ(text::reason(std::error_code(32, std::system_category())),  // ERROR_SHARING_VIOLATION
-            "файл занят другой программой");
-}
-#endif
 
 // Why a list is refused follows "Не прочитан список файлов: LIST: ", so each begins in
 // lower case, and each says its own thing.

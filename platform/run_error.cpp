@@ -1,4 +1,4 @@
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 
 #include <string>
 
@@ -49,6 +49,10 @@ class RunErrorCategory final : public std::error_category {
         return "source is the run's own lock file";
       case RunError::readBackDiffers:
         return "output read back from the disk differs from what was written";
+      case RunError::heldByAnotherProgram:
+        return "another program holds the file open";
+      case RunError::invalidName:
+        return "the system refuses the file's name";
     }
     return "unknown error";
   }

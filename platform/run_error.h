@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <system_error>
 
 namespace vostrel {
 
-// Reasons of our own, beside the system's, for a file not read or an output not written.
+// Reasons of our own, beside the system's, for a file not read or an output not written:
+// the one list, from the file layer up to the texts, each a row of their table. The file
+// layer names what a system says in its own numbers (Windows' sharing violation, say)
+// as one of these where it meets it.
 enum class RunError {
   sourceIsOutput = 1,  // the path names the 800.fil that the run replaces
   outputTooLarge,      // the records would take the output to the size limit
@@ -41,11 +45,29 @@ enum class RunError {
   sourceIsLock,
   // 800.fil, read back from the disk after the run, differs from what was written.
   readBackDiffers,
+  // Another program holds the file open and lets no one else in (Windows' sharing and
+  // lock violations).
+  heldByAnotherProgram,
+  // The system refuses the name itself (Windows: a name with <, > or |, say).
+  invalidName,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::readBackDiffers);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::invalidName);
+
+// Whose file stands in the way, for the reasons that name it: the output's owner or
+// group, or what stands at the lock's name and who put it there.
+struct Obstacle {
+  enum class Kind { file, symbolicLink, hardLink, pipe, folder, other };
+  Kind kind = Kind::file;
+  std::uint32_t user = 0;
+  std::uint32_t group = 0;
+};
 
 const std::error_category& runErrorCategory();
+
+// The error as the list above names it, where the system's own number means one of its
+// reasons (std::filesystem gives those numbers too); otherwise the error as it was.
+std::error_code ourReason(std::error_code ec);
 
 inline std::error_code make_error_code(RunError e) {
   return {static_cast<int>(e), runErrorCategory()};
