@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "platform/file.h"
-#include "platform/run_error.h"
 #include "platform/output_lock.h"
 #include "platform/pending_files.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "platform/file.h"
-#include "platform/run_error.h"
 #include "platform/pending_files.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 

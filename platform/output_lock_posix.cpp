@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "platform/run_error.h"
 #include "platform/file_posix.h"
 #include "platform/file_sys.h"
 #include "platform/output_lock.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 namespace {
