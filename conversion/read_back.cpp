@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 
 namespace vostrel {
 namespace {
