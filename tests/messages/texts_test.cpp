@@ -204,10 +204,9 @@ TEST(texts, every_reason_has_a_row) {
 // Why a list is refused follows "Не прочитан список файлов: LIST: ", so each begins in
 // lower case, and each says its own thing.
 TEST(texts, list_reasons_follow_a_colon) {
-  const std::string_view reasons[] = {text::kListEmpty,         text::kListHasNul,
-                                      text::kListReadAgain,     text::kListCutUtf16,
-                                      text::kListLoneSurrogate, text::kListNotUtf8,
-                                      text::kListInNoCodePage};
+  const std::string_view reasons[] = {
+      text::kListEmpty,         text::kListHasNul,  text::kListReadAgain,   text::kListCutUtf16,
+      text::kListLoneSurrogate, text::kListNotUtf8, text::kListInNoCodePage};
   std::set<std::string_view> seen;
   for (auto reason : reasons) {
     auto first = utf::decodeUtf8(reason, 0);
@@ -373,8 +372,25 @@ TEST(window_texts, notice_tells_of_files_without_records) {
             "Ни в одном файле нет ни одной записи: в 800.fil только блок заполнителя. "
             "Проверьте, те ли файлы выбраны.");
   result.unread.push_back({0, "a.fil", std::make_error_code(std::errc::is_a_directory)});
-  EXPECT_TRUE(text::windowNotice(result, plainPath).ends_with("\n\n" +
-                                                              std::string(text::kNoRecords) + "."));
+  EXPECT_TRUE(text::windowNotice(result, plainPath)
+                  .ends_with("\n\n" + std::string(text::kNoRecords) + "."));
+}
+
+// What stands in a shared folder's way says whom to ask, or where to go, in the box too.
+TEST(window_texts, failure_box_says_whom_to_ask) {
+  auto box = [](std::error_code reason) {
+    RunResult result;
+    result.status = RunStatus::outputNotCreated;
+    result.reason = reason;
+    result.obstacle = Obstacle{.user = 0, .group = 0};
+    return text::windowFailure(result);
+  };
+  EXPECT_NE(box(RunError::lockHeldByOther).find("убрать .vostrel-800.lock"), std::string::npos);
+  EXPECT_NE(box(RunError::lockNotReadable).find("убрать .vostrel-800.lock"), std::string::npos);
+  EXPECT_NE(box(RunError::outputGroupNotKept).find("включить вас в эту группу"), std::string::npos);
+  EXPECT_NE(box(std::make_error_code(std::errc::no_lock_available)).find("на своём диске"),
+            std::string::npos);
+  EXPECT_EQ(box(RunError::outputGroupNotKept).find("{"), std::string::npos) << "a name unfilled";
 }
 
 // Another user's 800.fil in a sticky folder is writable: the box names the owner and the
