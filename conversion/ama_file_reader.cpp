@@ -18,8 +18,6 @@ bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults, So
   } else if (!error_) {
     ahead.close();  // its descriptor may be the one the open needs
     file_ = SourceFile::open(path, error_);
-    // So may those of the files closed with the next batch.
-    if (tooManyOpen(error_) && batch_.settle()) file_ = SourceFile::open(path, error_);
   }
   // A device name that the system would not even open (CON without a console) is named
   // as what it is too.
@@ -37,13 +35,13 @@ bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults, So
 }
 
 void AmaFileReader::close() {
-  batch_.close(file_);
+  file_.close();
   pos_ = end_ = toSkip_ = 0;
   ended_ = RecordsEnd::notYet;
   error_.clear();
   offset_ = 0;
   reads_ = 0;
-  endFound_ = changed_ = waited_ = false;
+  changed_ = waited_ = false;
 }
 
 std::optional<std::uint64_t> AmaFileReader::countRemaining(std::uint64_t limit) {
@@ -65,7 +63,7 @@ void AmaFileReader::endAtMark() {
 // One read, with the fault seam asked first; a failure ends the records.
 std::size_t AmaFileReader::readSome(std::span<std::uint8_t> into) {
   if (faults_) error_ = faults_->inject(IoOp::read);
-  const std::size_t got = error_ || endFound_ ? 0 : readFromFile(into);
+  const std::size_t got = error_ ? 0 : readFromFile(into);
   if (error_) {
     ended_ = RecordsEnd::readError;
     return 0;
@@ -75,20 +73,12 @@ std::size_t AmaFileReader::readSome(std::span<std::uint8_t> into) {
   return got;
 }
 
-// A small file's first read comes with the read after it, in one call where the system
-// takes them so; else each is made when the records need it.
+// The first read of a file may ask whether its bytes had to come from the disk.
 std::size_t AmaFileReader::readFromFile(std::span<std::uint8_t> into) {
-  if (offset_ > 0 || file_.kind() != FileKind::regular) return file_.read(into, error_);
-  bool missed = false;
-  if (auto small = batch_.readSmall(file_, into, missed)) {
-    endFound_ = small->ended;
-    return small->got;
-  }
-  if (missed) {
-    waited_ = noticeWaits_;
+  if (offset_ > 0 || !noticeWaits_ || file_.kind() != FileKind::regular) {
     return file_.read(into, error_);
   }
-  return noticeWaits_ ? file_.readNoticingWait(into, error_, waited_) : file_.read(into, error_);
+  return file_.readNoticingWait(into, error_, waited_);
 }
 
 // A file that ends where its size said, read in one go, is as it was: asking the system

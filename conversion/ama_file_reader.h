@@ -9,7 +9,6 @@
 #include "conversion/buffer.h"
 #include "conversion/format.h"
 #include "platform/file.h"
-#include "platform/read_batch.h"
 #include "platform/source_file.h"
 
 namespace vostrel {
@@ -95,11 +94,9 @@ class AmaFileReader {
   RecordsEnd ended_ = RecordsEnd::notYet;
   std::error_code error_;
   SourceFile file_;
-  ReadBatch batch_;
   IoFaults* faults_ = nullptr;
   std::uint64_t offset_ = 0;  // the bytes read from the file so far
   int reads_ = 0;             // the reads that gave bytes
-  bool endFound_ = false;     // the read that found the end was made with the bytes before it
   bool changed_ = false;
   bool noticeWaits_ = false;
   bool waited_ = false;

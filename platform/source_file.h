@@ -67,8 +67,6 @@ class SourceFile {
   void close();
 
  private:
-  friend class ReadBatch;  // takes the handle into its calls
-
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else

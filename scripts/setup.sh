@@ -2,10 +2,9 @@
 
 # Packages that building and running the program need: the window's font stands in for
 # the classic Windows dialog font, Qt's Russian translations serve its dialogs, and the
-# window talks to X through xcb. liburing, linked in whole, reads small files in fewer
-# calls to the system.
+# window talks to X through xcb.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxcb1-dev fonts-liberation
-  qt6-translations-l10n liburing-dev)
+  qt6-translations-l10n)
 # The Windows programs: the one cross-compiler used (the mingw-w64 metapackage would add
 # the i686 and win32-thread ones), Wine to run them, NSIS for the installer.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis)

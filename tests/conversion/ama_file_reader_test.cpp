@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -117,6 +122,51 @@ TEST(ama_file_reader_open, reads_a_pipe_without_seeking) {
   EXPECT_EQ(readAll(reader), records(100));
   EXPECT_EQ(reader.tailSize(), 7u);
   writer.join();
+}
+#endif
+
+#ifdef __linux__
+// Whether a read may ask the system for what its cache holds, and no more: overlayfs, a
+// container's root, refuses the question.
+bool cacheMayBeAsked(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  char byte;
+  iovec one{&byte, 1};
+  const bool asked = ::preadv2(fd, &one, 1, 0, RWF_NOWAIT) >= 0 || errno != EOPNOTSUPP;
+  ::close(fd);
+  return asked;
+}
+
+// False when the system keeps the file's pages all the same, as a folder in memory does.
+bool dropFromCache(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  void* map = ::mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0);
+  unsigned char resident = 1;
+  ::mincore(map, 1, &resident);
+  ::munmap(map, 1);
+  ::close(fd);
+  return (resident & 1) == 0;
+}
+
+// The first read of a file says whether its bytes had to come from the disk, which
+// starts the run reading ahead; the records are the same either way.
+TEST(ama_file_reader_open, first_read_tells_whether_the_bytes_came_from_the_disk) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  if (!cacheMayBeAsked(dir / "a.fil"))
+    GTEST_SKIP() << "this file system does not say whether a read waits";
+  AmaFileReader reader;
+  reader.noticeWaits(true);
+  ASSERT_TRUE(reader.open(dir / "a.fil"));
+  EXPECT_EQ(readAll(reader), records(3));
+  EXPECT_FALSE(reader.waited()) << "its bytes were in the cache";
+  if (!dropFromCache(dir / "a.fil"))
+    GTEST_SKIP() << "the system keeps this folder's files in memory";
+  ASSERT_TRUE(reader.open(dir / "a.fil"));
+  EXPECT_EQ(readAll(reader), records(3));
+  EXPECT_TRUE(reader.waited());
 }
 #endif
 

@@ -137,10 +137,16 @@ TEST_P(read_ahead_scarce, every_file_is_read_within_the_limit) {
   auto onTurn = [&](const fs::path& path) {
     if (path == "/dev/null" && taken < 0) taken = ::dup(0);
   };
-  // The same run first with descriptors to spare: the sanitizer checks each polymorphic
-  // call once and probes memory through a pipe to do so, which it cannot make once the
-  // window holds every descriptor left.
+  // UndefinedBehaviorSanitizer checks a call on a polymorphic object by reading the
+  // object's type through a pipe of its own, the first time it meets that type; with
+  // every descriptor taken it cannot make the pipe, and reports the call as wrong. So
+  // whatever the run calls is met first with descriptors to spare: the same run, over
+  // an 800.fil as the run under scarcity finds one, and the comparison of a failed
+  // open's reason, which only scarcity reaches. Between the window's failed open and
+  // the descriptors it gives back, nothing else is called.
+  test::writeFile(dir / "800.fil", {});
   ConversionRun({.output = dir / "800.fil", .readAhead = ReadAheadMode::always}).run(paths);
+  ASSERT_TRUE(tooManyOpen(std::make_error_code(std::errc::too_many_files_open)));
   RunResult result;
   {
     ScarceDescriptors scarce(GetParam().limit, GetParam().leftFree);
