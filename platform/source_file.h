@@ -62,7 +62,9 @@ class SourceFile {
   // The bytes read, 0 at the end of the file; on failure 0 with ec set.
   std::size_t read(std::span<std::uint8_t> into, std::error_code& ec);
   // The same, and waited says whether the bytes had to come from the disk, not from the
-  // system's cache (as far as the system tells; false where it cannot).
+  // system's cache. Where a file system cannot tell (overlayfs, a container's root), it
+  // says true: reading ahead costs nothing there when the files were in the cache, and
+  // saves much when they were not. Windows, where nothing is read ahead, says false.
   std::size_t readNoticingWait(std::span<std::uint8_t> into, std::error_code& ec, bool& waited);
   void close();
 

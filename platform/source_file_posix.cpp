@@ -147,7 +147,8 @@ std::size_t SourceFile::readNoticingWait(std::span<std::uint8_t> into, std::erro
     got = ::preadv2(fd_, &part, 1, -1, RWF_NOWAIT);
   } while (got < 0 && errno == EINTR);
   if (got >= 0) return static_cast<std::size_t>(got);
-  waited = errno == EAGAIN;
+  // A file system that cannot tell says EOPNOTSUPP.
+  waited = errno == EAGAIN || errno == EOPNOTSUPP;
 #endif
   return read(into, ec);
 }

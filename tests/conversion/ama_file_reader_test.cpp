@@ -126,15 +126,15 @@ TEST(ama_file_reader_open, reads_a_pipe_without_seeking) {
 #endif
 
 #ifdef __linux__
-// Whether a read may ask the system for what its cache holds, and no more: overlayfs, a
-// container's root, refuses the question.
-bool cacheMayBeAsked(const std::filesystem::path& path) {
+// Whether the system tells a read that would wait for the disk: overlayfs, a container's
+// root, does not.
+bool systemTellsWaits(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   char byte;
   iovec one{&byte, 1};
-  const bool asked = ::preadv2(fd, &one, 1, 0, RWF_NOWAIT) >= 0 || errno != EOPNOTSUPP;
+  const bool tells = ::preadv2(fd, &one, 1, 0, RWF_NOWAIT) >= 0 || errno != EOPNOTSUPP;
   ::close(fd);
-  return asked;
+  return tells;
 }
 
 // False when the system keeps the file's pages all the same, as a folder in memory does.
@@ -151,17 +151,18 @@ bool dropFromCache(const std::filesystem::path& path) {
 }
 
 // The first read of a file says whether its bytes had to come from the disk, which
-// starts the run reading ahead; the records are the same either way.
+// starts the run reading ahead; where the system cannot tell, it says they may have.
+// The records are the same either way.
 TEST(ama_file_reader_open, first_read_tells_whether_the_bytes_came_from_the_disk) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(3)));
-  if (!cacheMayBeAsked(dir / "a.fil"))
-    GTEST_SKIP() << "this file system does not say whether a read waits";
+  const bool tells = systemTellsWaits(dir / "a.fil");
   AmaFileReader reader;
   reader.noticeWaits(true);
   ASSERT_TRUE(reader.open(dir / "a.fil"));
   EXPECT_EQ(readAll(reader), records(3));
-  EXPECT_FALSE(reader.waited()) << "its bytes were in the cache";
+  EXPECT_EQ(reader.waited(), !tells) << "its bytes were in the cache";
+  if (!tells) return;
   if (!dropFromCache(dir / "a.fil"))
     GTEST_SKIP() << "the system keeps this folder's files in memory";
   ASSERT_TRUE(reader.open(dir / "a.fil"));
