@@ -1,10 +1,13 @@
 // vostrel-cli merge against C peers of the same protocol (bench/peer_merge.c), case by
 // case, interleaved round by round: the median of the rounds' ratios, their range, and a
 // verdict against each bound; then the merge's peak memory. Run by hand:
-//   peer_bench PATH-TO-vostrel-cli [WORK-DIR [ROUNDS]]
+//   peer_bench PATH-TO-vostrel-cli [WORK-DIR [ROUNDS [OVERLAY-DIR]]]
 // peer_merge is taken from beside this program. Cold means that the inputs' pages are
 // dropped (POSIX_FADV_DONTNEED over each file) before each run, as on a share or a disk
 // that has not been read yet; warm means that they are read just before each run.
+// OVERLAY-DIR, a folder on an overlay file system whose upper layer lies on WORK-DIR's
+// disk, as a container's root does, adds the small files merged there against the same
+// merge in WORK-DIR.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -89,31 +92,39 @@ std::vector<std::string> withNames(std::vector<std::string> args, const Input& i
 bool allWithin = true;
 long mergePeakKiB = 0;
 
+// What one side of a case runs, and the input it reads.
+struct Side {
+  const Input& input;
+  std::vector<std::string> args;
+};
+
 // One case: the merge and its peer take turns, each run from a fresh start (no output,
 // no dirty pages, the inputs cold or warm as asked), the first of each round alternating.
-void compare(bench::Launcher& launcher, const char* what, const Input& input,
-             const std::vector<std::string>& merge, const std::vector<std::string>& peer, bool cold,
-             double bound) {
+void compare(bench::Launcher& launcher, const char* what, const Side& merge, const Side& peer,
+             bool cold, double bound) {
   // Warm again before each run too: this machine's kernel pages out memory it sees
   // unused for a few seconds, the page cache included, so that a case warmed once would
   // be cold in part, and each run differently.
-  auto prepare = [&] {
-    fs::remove(input.dir / "800.fil");
+  auto runFresh = [&](const Side& side) {
+    fs::remove(side.input.dir / "800.fil");
     ::sync();
     if (cold) {
-      dropPages(input);
+      dropPages(side.input);
     } else {
-      warm(input);
+      warm(side.input);
     }
+    return launcher.run(side.args);
   };
   std::vector<double> ratios;
   double mergeSum = 0, peerSum = 0;
   for (int round = 0; round < rounds; ++round) {
     bench::Launched m, p;
-    for (int turn = 0; turn < 2; ++turn) {
-      prepare();
-      ((turn == 0) == (round % 2 == 0) ? m : p) =
-          launcher.run((turn == 0) == (round % 2 == 0) ? merge : peer);
+    if (round % 2 == 0) {
+      m = runFresh(merge);
+      p = runFresh(peer);
+    } else {
+      p = runFresh(peer);
+      m = runFresh(merge);
     }
     if (m.status != 0 || p.status != 0) std::printf("  a run failed: %d, %d\n", m.status, p.status);
     ratios.push_back(m.seconds / p.seconds);
@@ -135,14 +146,17 @@ void compare(bench::Launcher& launcher, const char* what, const Input& input,
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: peer_bench PATH-TO-vostrel-cli [WORK-DIR [ROUNDS]]\n");
+    std::fprintf(stderr,
+                 "usage: peer_bench PATH-TO-vostrel-cli [WORK-DIR [ROUNDS [OVERLAY-DIR]]]\n");
     return 2;
   }
   const std::string cli = fs::absolute(argv[1]).string();
   const std::string peer = (fs::absolute(argv[0]).parent_path() / "peer_merge").string();
   const fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-peers";
   if (argc > 3) rounds = std::max(1, std::atoi(argv[3]));
+  const fs::path overlay = argc > 4 ? fs::path(argv[4]) / "vostrel-peers" : fs::path();
   fs::remove_all(work);
+  if (!overlay.empty()) fs::remove_all(overlay);
   // 20,000 names take about 240 KB of arguments: more than a small stack limit allows.
   rlimit stack{std::size_t{64} << 20, RLIM_INFINITY};
   ::setrlimit(RLIMIT_STACK, &stack);
@@ -155,16 +169,30 @@ int main(int argc, char** argv) {
   // 2 KiB: the leading part and 32 records.
   const Input small = makeInput(work / "small", 20'000, 32);
   auto mergeOf = [&](const Input& in) { return withNames({cli, "merge", "-C", in.dir}, in); };
-  compare(launcher, "20,000 files of 2 KiB, cold; peer opens 64 files ahead with WILLNEED", small,
-          mergeOf(small), withNames({peer, "--ahead", "64", small.dir}, small), true, 1.1);
-  compare(launcher, "20,000 files of 2 KiB, warm; plain peer", small, mergeOf(small),
-          withNames({peer, small.dir}, small), false, 1.05);
+  compare(launcher, "20,000 files of 2 KiB, cold; peer opens 64 files ahead with WILLNEED",
+          {small, mergeOf(small)}, {small, withNames({peer, "--ahead", "64", small.dir}, small)},
+          true, 1.1);
+  compare(launcher, "20,000 files of 2 KiB, warm; plain peer", {small, mergeOf(small)},
+          {small, withNames({peer, small.dir}, small)}, false, 1.05);
+  if (!overlay.empty()) {
+    // What a container costs: each file's open and read pass through the overlay to the
+    // file beneath. Half as much again is what the calls of a file may grow by before
+    // the layer, not the merge, is what a user waits for.
+    constexpr double kOverlayBound = 1.5;
+    const Input contained = makeInput(overlay / "small", 20'000, 32);
+    compare(launcher, "the same 20,000 files on overlayfs, cold; peer: the merge beneath it",
+            {contained, mergeOf(contained)}, {small, mergeOf(small)}, true, kOverlayBound);
+    compare(launcher, "the same 20,000 files on overlayfs, warm; peer: the merge beneath it",
+            {contained, mergeOf(contained)}, {small, mergeOf(small)}, false, kOverlayBound);
+    fs::remove_all(overlay);
+  }
   const long smallPeak = mergePeakKiB;
   fs::remove_all(small.dir);
 
   const Input large = makeInput(work / "large", 16, (std::size_t{1} << 30) / 62 / 16);
-  compare(launcher, "1 GiB in 16 files, warm; peer starts write-back every 8 MiB", large,
-          mergeOf(large), withNames({peer, "--writeback", "8", large.dir}, large), false, 1.05);
+  compare(launcher, "1 GiB in 16 files, warm; peer starts write-back every 8 MiB",
+          {large, mergeOf(large)}, {large, withNames({peer, "--writeback", "8", large.dir}, large)},
+          false, 1.05);
   fs::remove_all(work);
 
   constexpr long kPeakBoundKiB = 8 * 1024;
