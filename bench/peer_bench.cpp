@@ -175,10 +175,12 @@ int main(int argc, char** argv) {
   compare(launcher, "20,000 files of 2 KiB, warm; plain peer", {small, mergeOf(small)},
           {small, withNames({peer, small.dir}, small)}, false, 1.05);
   if (!overlay.empty()) {
-    // What a container costs: each file's open and read pass through the overlay to the
-    // file beneath. Half as much again is what the calls of a file may grow by before
-    // the layer, not the merge, is what a user waits for.
-    constexpr double kOverlayBound = 1.5;
+    // What a container costs: each open and read passes through the overlay to the file
+    // beneath, which the C peer too paid for with 1.43 to 1.45 times its time here; on
+    // top of that, the 1.2 times over a plain read that merge_bench allows small files.
+    // A merge that never read ahead there, as when the layer's refusal of RWF_NOWAIT
+    // hid every cold file, took 4 times as long cold.
+    constexpr double kOverlayBound = 1.75;
     const Input contained = makeInput(overlay / "small", 20'000, 32);
     compare(launcher, "the same 20,000 files on overlayfs, cold; peer: the merge beneath it",
             {contained, mergeOf(contained)}, {small, mergeOf(small)}, true, kOverlayBound);
