@@ -18,6 +18,28 @@ if(TARGET vostrel)
 endif()
 install(TARGETS vostrel-cli RUNTIME DESTINATION ${bin_dir})
 
+# Who answers for the package: the project itself at a role address, which a distributor
+# sets to its own.
+set(VOSTREL_MAINTAINER "The Vostrel developers <vostrel@example.org>"
+    CACHE STRING "The .deb's Maintainer: a name and an address in <>")
+
+# Debian's changelog of a native package, written from CHANGELOG.md and compressed as
+# Debian asks.
+function(vostrel_debian_changelog output)
+  set(markdown ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.awk)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${markdown} ${script})
+  get_filename_component(dir ${output} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  execute_process(
+    COMMAND awk -v package=vostrel -v "maintainer=${VOSTREL_MAINTAINER}" -f ${script} ${markdown}
+    COMMAND gzip -9n
+    OUTPUT_FILE ${output} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "The Debian changelog could not be written from CHANGELOG.md")
+  endif()
+endfunction()
+
 set(guide ${PROJECT_SOURCE_DIR}/README.TXT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guide} ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
@@ -31,7 +53,13 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico DESTINATION ${bin_dir}
           RENAME vostrel.ico)
 else()
+  # The window points to the guide in the program's own data folder: a minimal or
+  # container image drops /usr/share/doc, which no program may rely on. The folder of
+  # documents keeps its copy, where a reader of the package looks.
+  install(FILES ${guide} DESTINATION ${CMAKE_INSTALL_DATADIR}/vostrel)
   install(FILES ${guide} DESTINATION ${doc_dir})
+  vostrel_debian_changelog(${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir})
   # Debian's machine-readable copyright file, its licence text taken from LICENSE.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
   string(REGEX REPLACE "\n+$" "" licence "${licence}")
@@ -74,17 +102,22 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vostrel developers")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VOSTREL_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
-Restores the billing data of an S-12 telephone exchange when the transfer
+  # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text under it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Restores the billing data of an S-12 telephone exchange when the transfer
 command was given twice: merges the records of the AMA files concerned into
 one 800.fil in the exchange's block layout. A window, vostrel, and a command
 line program, vostrel-cli, for batch use.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # The window's stand-in for the classic Windows dialog font, and Qt's Russian texts for
-  # its dialogs.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, xdg-utils")
+  # The window's stand-in for the classic Windows dialog font, without which Memo1 and
+  # Memo2 rewrap and lose their last lines, and Qt's Russian texts, without which the open
+  # dialog speaks English beside its Russian columns; the libraries found are added.
+  if(TARGET vostrel)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-translations-l10n")
+  endif()
+  # What opens the guide from the menu entry with the desktop's own viewer.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 endif()
 
 include(CPack)

@@ -88,6 +88,24 @@ std::string unreadNotice(const std::vector<UnreadFile>& unread, const PathText& 
   return message;
 }
 
+// Why the desktop's opener did not show the guide.
+std::string openerFailure(const OpenResult& result) {
+  using Outcome = OpenResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::opened:
+      return {};
+    case Outcome::noOpener:
+      return "не запускается программа xdg-open из пакета xdg-utils, которой рабочий стол "
+             "открывает файлы: " + reason(result.error);
+    case Outcome::noViewer:
+      return "на компьютере нет программы для просмотра текстовых файлов";
+    case Outcome::failed:
+      break;
+  }
+  if (result.error) return reason(result.error);
+  return "программа xdg-open завершилась с кодом " + std::to_string(result.status);
+}
+
 }  // namespace
 
 std::string windowNotice(const RunResult& result, const PathText& pathText) {
@@ -99,6 +117,16 @@ std::string windowNotice(const RunResult& result, const PathText& pathText) {
     message += std::string(kNoRecords) + ".";
   }
   return message;
+}
+
+std::string guideMissing(std::string_view guide) {
+  return "Руководство не найдено: нет файла " + std::string(guide) +
+         ".\n\nУстановите программу заново.";
+}
+
+std::string guideNotOpened(std::string_view guide, const OpenResult& result) {
+  return "Руководство не открылось: " + openerFailure(result) + ".\n\nОткройте файл " +
+         std::string(guide) + " в любом текстовом редакторе.";
 }
 
 std::string windowFailure(const RunResult& result) {

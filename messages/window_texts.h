@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "conversion/conversion_run.h"
+#include "platform/open_document.h"
 
 namespace vostrel::text {
 
@@ -35,6 +37,23 @@ inline constexpr std::string_view kWindowNotCreated =
 
 // The exception box's text for a failure that carries no text of its own.
 inline constexpr std::string_view kUnknownError = "Неизвестная ошибка";
+
+// `vostrel --help`. The window takes no files on its command line.
+inline constexpr std::string_view kWindowHelp =
+    "Использование:\n"
+    "  vostrel            открывает окно: в нём выберите АМА-файлы, и программа\n"
+    "                     соберёт их записи в файл 800.fil в папке этих файлов\n"
+    "  vostrel --guide    открывает руководство пользователя (файл README.TXT)\n"
+    "                     программой, которой рабочий стол открывает текст\n"
+    "  vostrel --help     эта справка\n"
+    "\n"
+    "Без графического экрана и в сценариях файлы обрабатывает vostrel-cli\n"
+    "(см. vostrel-cli --help).\n";
+
+// The users' guide is not where the program looks for it; guide is its path as shown.
+std::string guideMissing(std::string_view guide);
+// The desktop could not open the users' guide: why, and what to do instead.
+std::string guideNotOpened(std::string_view guide, const OpenResult& result);
 
 // The kinds of file in the open dialog's list.
 inline constexpr std::string_view kFolderKind = "Папка";

@@ -58,6 +58,8 @@ class TApplication {
 
   // Formed from the executable's file name.
   TText Title() const;
+  // The executable's full path.
+  TText ExeName() const;
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
   const Settings& settings() const { return settings_; }
   // Shows the exception box for anything but EAbort.

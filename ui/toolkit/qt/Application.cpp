@@ -117,6 +117,8 @@ TText TApplication::Title() const {
   return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
+TText TApplication::ExeName() const { return toText(QCoreApplication::applicationFilePath()); }
+
 namespace {
 
 void showBox(const TApplication& application, QMessageBox::Icon icon, const TText& message) {

@@ -34,13 +34,13 @@ void TApplication::Run() {
   while (GetMessageW(&message, nullptr, 0, 0) > 0) win32::dispatch(message);
 }
 
-TText TApplication::Title() const {
+namespace {
+
+std::wstring modulePath() {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return win32::narrow(std::filesystem::path(path).stem().native());
+  return path;
 }
-
-namespace {
 
 void showBox(const TApplication& application, UINT icon, const TText& message) {
   TForm* form = application.MainForm();
@@ -50,6 +50,12 @@ void showBox(const TApplication& application, UINT icon, const TText& message) {
 }
 
 }  // namespace
+
+TText TApplication::Title() const {
+  return win32::narrow(std::filesystem::path(modulePath()).stem().native());
+}
+
+TText TApplication::ExeName() const { return win32::narrow(modulePath()); }
 
 void TApplication::showError(const TText& message) const { showBox(*this, MB_ICONSTOP, message); }
 

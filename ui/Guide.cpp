@@ -1,0 +1,26 @@
+#include "ui/Guide.h"
+
+#include "messages/window_texts.h"
+#include "platform/open_document.h"
+#include "ui/toolkit/TApplication.h"
+#include "ui/toolkit/TListBox.h"
+
+std::filesystem::path guidePath(const std::filesystem::path& program) {
+  std::filesystem::path beside = program.parent_path() / "README.TXT";
+  std::error_code ec;
+  if (std::filesystem::exists(beside, ec)) return beside;
+  return std::filesystem::path(VOSTREL_DATA_DIR) / "README.TXT";
+}
+
+bool openGuide(const std::filesystem::path& guide, std::chrono::milliseconds patience) {
+  namespace text = vostrel::text;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(guide, ec)) {
+    Application->showError(text::guideMissing(pathText(guide)));
+    return false;
+  }
+  vostrel::OpenResult result = vostrel::openDocument(guide, patience);
+  if (result.outcome == vostrel::OpenResult::Outcome::opened) return true;
+  Application->showError(text::guideNotOpened(pathText(guide), result));
+  return false;
+}
