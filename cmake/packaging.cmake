@@ -40,6 +40,34 @@ function(vostrel_debian_changelog output)
   endif()
 endfunction()
 
+# A program's manual pages, Russian and English, written from what its --help prints each
+# time it is built (cmake/manual.sh); the templates in messages/manual/ hold the rest.
+function(vostrel_manual target)
+  # The page belongs to the package, whose prefix is /usr.
+  set(guide /usr/${CMAKE_INSTALL_DATADIR}/vostrel/README.TXT)
+  set(pages "")
+  foreach(language ru en)
+    set(suffix .${language})
+    set(folder ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+    if(language STREQUAL "en")
+      set(suffix "")
+      set(folder ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+    set(template ${PROJECT_SOURCE_DIR}/messages/manual/${target}${suffix}.1.in)
+    set(page ${PROJECT_BINARY_DIR}/manual/${language}/${target}.1.gz)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manual/${language}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/manual.sh ${template} $<TARGET_FILE:${target}>
+              ${PROJECT_VERSION} ${guide} ${page}
+      DEPENDS ${target} ${template} ${PROJECT_SOURCE_DIR}/cmake/manual.sh
+      COMMENT "Writing the manual page of ${target} (${language}) from its --help"
+      VERBATIM)
+    install(FILES ${page} DESTINATION ${folder})
+    list(APPEND pages ${page})
+  endforeach()
+  add_custom_target(${target}_manual ALL DEPENDS ${pages})
+endfunction()
+
 set(guide ${PROJECT_SOURCE_DIR}/README.TXT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${guide} ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
@@ -70,6 +98,13 @@ else()
        "Upstream-Name: vostrel\n\n"
        "Files: *\nCopyright: 2026 The Vostrel developers\nLicense: Expat\n ${licence}\n")
   install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${doc_dir})
+  # The pages are written by running the programs, which a cross-build cannot.
+  if(NOT CMAKE_CROSSCOMPILING)
+    vostrel_manual(vostrel-cli)
+    if(TARGET vostrel)
+      vostrel_manual(vostrel)
+    endif()
+  endif()
   if(TARGET vostrel)
     install(FILES ${PROJECT_SOURCE_DIR}/ui/vostrel.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -102,6 +137,7 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VOSTREL_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text under it.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The packages, built with CPack from the presets and checked as a user gets them:
-#  - the .deb (preset "release"): unpacked with dpkg-deb -x into a temporary root, its
-#    files, desktop entry and dependencies checked, its vostrel-cli merging examples/;
+#  - the .deb (preset "release"): lintian finds no error in it; unpacked with dpkg-deb -x
+#    into a temporary root, its files, manual pages, desktop entry and dependencies
+#    checked, its vostrel-cli merging examples/; then installed with apt into a fresh
+#    Debian 12 (debootstrap, once, kept in build/fresh-debian) without /usr/share/doc,
+#    where the menu entry's action opens the guide (as root, or through sudo);
 #  - the Windows ZIP and installer (preset "windows"): the ZIP's files and README.TXT,
 #    and under Wine a silent install into a prefix of our own, the installed
 #    vostrel-cli.exe merging examples/, and a silent uninstall that leaves nothing.
@@ -9,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
+install_missing "${PACKAGING_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
 source scripts/sandbox.sh
 
 version=$(sed -n 's/^project(Vostrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -41,30 +45,128 @@ check_depends() {
   done
 }
 
+# The window's font and Qt's Russian texts are no mere Recommends: without them Memo1 and
+# Memo2 lose their last lines, and the open dialog speaks English beside Russian columns.
+check_window_depends() {
+  local names
+  names=$(dpkg-deb -f "$1" Depends | tr ',|' '\n\n' | awk '{ print $1 }')
+  for package in fonts-liberation qt6-translations-l10n; do
+    grep -qx "$package" <<<"$names" || fail "$1 does not depend on $package"
+  done
+}
+
+# lintian as Debian's archive runs it: an error fails the check, and what it says stays
+# in the log.
+check_lintian() {
+  lintian --fail-on error "$1" 2> >(grep -v 'running with root privileges' >&2) ||
+    fail "lintian found errors in $1 (above)"
+}
+
+# Both programs' pages, Russian and English, made from --help: the Russian one holds
+# every line of the help, its headings as the page's own (the first, the usage, is the
+# synopsis).
+check_manuals() {
+  local root=$1 program page line
+  for program in vostrel vostrel-cli; do
+    for page in usr/share/man/man1/$program.1.gz usr/share/man/ru/man1/$program.1.gz; do
+      [ -f "$root/$page" ] || fail "no manual page /$page"
+    done
+    page=$(zcat "$root/usr/share/man/ru/man1/$program.1.gz")
+    while IFS= read -r line; do
+      grep -qxF -- "$line" <<<"$page" || fail "$program's Russian manual page lacks the help's line: $line"
+    done < <("$root/usr/bin/$program" --help | sed -e '1d' -e '/^$/d' -e 's/-/\\-/g' \
+      -e 's/^\([^ ].*\):$/.SS \1/')
+  done
+}
+
 check_deb() {
   build_preset release build
   cpack --preset deb >/dev/null
   local deb=build/vostrel_${version}_amd64.deb root=$sandbox/deb f
+  check_lintian "$deb"
   dpkg-deb -x "$deb" "$root"
-  for f in usr/bin/vostrel usr/bin/vostrel-cli usr/share/doc/vostrel/README.TXT \
-    usr/share/doc/vostrel/copyright usr/share/applications/vostrel.desktop \
+  for f in usr/bin/vostrel usr/bin/vostrel-cli usr/share/vostrel/README.TXT \
+    usr/share/doc/vostrel/README.TXT usr/share/doc/vostrel/copyright \
+    usr/share/doc/vostrel/changelog.gz usr/share/applications/vostrel.desktop \
     usr/share/icons/hicolor/32x32/apps/vostrel.png; do
     [ -f "$root/$f" ] || fail "$deb has no /$f"
   done
   [ "$(ls "$root/usr/bin")" = $'vostrel\nvostrel-cli' ] || fail "/usr/bin holds more than the programs"
   desktop-file-validate "$root/usr/share/applications/vostrel.desktop"
   check_depends "$deb"
-  # The window sends the user to README.TXT; the menu entry's action opens the one installed.
-  local guide
-  guide=$(sed -n '/^\[Desktop Action guide\]/,/^\[/s/^Exec=xdg-open //p' "$root/usr/share/applications/vostrel.desktop")
-  [ -n "$guide" ] && [ -f "$root$guide" ] || fail "the menu entry's guide action opens '$guide', not in the package"
+  check_window_depends "$deb"
+  check_manuals "$root"
   for f in "$root"/usr/bin/*; do
     ! readelf -S "$f" | grep -q '\.symtab' || fail "$f is not stripped"
   done
   [ "$("$root/usr/bin/vostrel-cli" --version)" = "vostrel-cli $version" ] || fail "wrong version"
   linux_output=$(merge_examples deb "$root/usr/bin/vostrel-cli")/800.fil
   "$root/usr/bin/vostrel-cli" check "$linux_output" >/dev/null
-  echo "package_check: $deb: files, desktop entry, dependencies and a merge are right"
+  echo "package_check: $deb: lintian, files, manual pages, desktop entry, dependencies and a merge are right"
+  check_deb_installs "$deb" "$root/usr/share/applications/vostrel.desktop"
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# This machine's Debian mirror, in either form of apt's sources.
+package_mirror() {
+  awk '/^URIs:/ { print $2; exit } /^deb / { print $2; exit }' \
+    /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -1
+}
+
+# A minimal Debian 12 from the mirror, made once and kept as the base of each check.
+fresh_base() {
+  local base=$1 log=$sandbox/debootstrap.log
+  [ -f "$base/.ready" ] && return 0
+  command -v debootstrap >/dev/null || PATH=$PATH:/usr/sbin:/sbin
+  as_root rm -rf "$base"
+  as_root debootstrap --variant=minbase bookworm "$base" "$(package_mirror)" >"$log" 2>&1 ||
+    { tail -5 "$log" >&2; fail "debootstrap could not make a fresh Debian 12 in $base"; }
+  as_root touch "$base/.ready"
+}
+
+in_root() {
+  as_root chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
+    HOME=/root LANG=C.UTF-8 "$@"
+}
+
+# The .deb installed by apt, as README says, into a copy of a fresh Debian 12 that leaves
+# /usr/share/doc out as minimal and container images do: its dependencies alone come
+# from the mirror (no Recommends), and the menu entry's action opens the guide through
+# the desktop's opener, here a stand-in that notes what it is given. The packages
+# fetched are kept beside the base for the next run.
+check_deb_installs() {
+  local deb=$1 entry=$2 base=build/fresh-debian archives=build/fresh-debian-archives
+  local root=$sandbox/fresh-root action opened
+  fresh_base "$base"
+  as_root cp -a "$base" "$root"
+  at_exit "as_root rm -rf '$root'"
+  mkdir -p "$archives"
+  as_root cp -a "$archives/." "$root/var/cache/apt/archives/"
+  as_root cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+  echo 'path-exclude=/usr/share/doc/*' | as_root tee "$root/etc/dpkg/dpkg.cfg.d/excludes" >/dev/null
+  as_root cp "$deb" "$root/tmp/"
+  in_root apt-get update -q >"$sandbox/apt.log" 2>&1 &&
+    in_root sh -c "cd /tmp && apt install -y -q --no-install-recommends ./${deb##*/}" \
+      >>"$sandbox/apt.log" 2>&1 || { tail -20 "$sandbox/apt.log" >&2; fail "apt could not install $deb"; }
+  cp "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
+  [ ! -e "$root/usr/share/doc/vostrel" ] || fail "the fresh root kept /usr/share/doc"
+  in_root vostrel-cli --version >/dev/null || fail "the installed vostrel-cli does not run"
+
+  printf '#!/bin/sh\nprintf "%%s" "$1" >/tmp/opened\n' | as_root tee "$root/usr/local/bin/xdg-open" >/dev/null
+  as_root chmod +x "$root/usr/local/bin/xdg-open"
+  action=$(sed -n '/^\[Desktop Action guide\]/,/^\[/s/^Exec=//p' "$entry")
+  # shellcheck disable=SC2086 # the action's command line, split as the desktop splits it
+  # A guide not found is said in a message box, which nobody here would close.
+  as_root timeout 30 chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin \
+    LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen $action 2>"$sandbox/guide.log" ||
+    { cat "$sandbox/guide.log" >&2; fail "the menu entry's action '$action' failed in the fresh root"; }
+  opened=$(cat "$root/tmp/opened" 2>/dev/null)
+  [ -n "$opened" ] && [ -f "$root$opened" ] ||
+    fail "the menu entry's action opened '$opened', which the fresh root does not hold"
+  echo "package_check: $deb: installed by apt into a fresh Debian 12 without /usr/share/doc; the menu entry opens $opened"
 }
 
 # README.TXT on Windows: UTF-8 with a BOM, CRLF line ends, the guide's text.

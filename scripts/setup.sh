@@ -12,12 +12,16 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis)
 # `file`, and without dpkg-shlibdeps (dpkg-dev) the package would depend on nothing, not
 # even Qt; the desktop entry is validated.
 PACKAGING_PACKAGES=(file dpkg-dev desktop-file-utils)
+# The .deb's check: lintian judges it as Debian's archive would, and debootstrap makes the
+# fresh Debian 12 that apt installs it into.
+PACKAGE_CHECK_PACKAGES=(lintian debootstrap)
 # The window on a virtual X display, bare and under a window manager, driven by keys,
 # and captured for the screenshots.
 SCREENSHOT_PACKAGES=(xvfb xdotool x11-utils imagemagick)
 # And those that the test suite needs beside them: clang's runtime brings libFuzzer.
 TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev "${WINDOWS_PACKAGES[@]}"
-               "${PACKAGING_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}" openbox)
+               "${PACKAGING_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}"
+               openbox)
 
 install_missing() {
   local missing=() package

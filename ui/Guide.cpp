@@ -6,10 +6,11 @@
 #include "ui/toolkit/TListBox.h"
 
 std::filesystem::path guidePath(const std::filesystem::path& program) {
-  std::filesystem::path beside = program.parent_path() / "README.TXT";
+  std::filesystem::path folder = program.parent_path();
+  std::filesystem::path beside = folder / "README.TXT";
   std::error_code ec;
   if (std::filesystem::exists(beside, ec)) return beside;
-  return std::filesystem::path(VOSTREL_DATA_DIR) / "README.TXT";
+  return (folder / VOSTREL_GUIDE_FOLDER / "README.TXT").lexically_normal();
 }
 
 bool openGuide(const std::filesystem::path& guide, std::chrono::milliseconds patience) {

@@ -5,7 +5,8 @@
 #include <filesystem>
 
 // Where the guide is: beside the program, as on Windows and in a build folder, else in
-// the program's data folder, where the package installs it.
+// the program's data folder as an install lays it out (/usr/bin/vostrel and
+// /usr/share/vostrel/README.TXT).
 std::filesystem::path guidePath(const std::filesystem::path& program);
 
 // Opens the guide with the desktop's viewer; when it cannot, the error box says why and
