@@ -409,5 +409,20 @@ TEST(window_texts, failure_box_names_the_owner_of_a_file_it_may_not_replace) {
   EXPECT_EQ(text::advice(result.status, result.reason).find("другая программа"), std::string::npos);
 }
 
+// A failure that the system explains (the shell on Windows) gives its Russian reason, and
+// every failure names the file, so that the user can open it by hand.
+TEST(window_texts, guide_not_opened_gives_the_reason_and_the_file) {
+  OpenResult refused{OpenResult::Outcome::failed, 0,
+                     std::make_error_code(std::errc::permission_denied)};
+  std::string text = text::guideNotOpened("C:\\Vostrel\\README.TXT", refused);
+  EXPECT_NE(text.find("Руководство не открылось: доступ запрещён."), std::string::npos) << text;
+  EXPECT_NE(text.find("Откройте файл C:\\Vostrel\\README.TXT в любом текстовом редакторе."),
+            std::string::npos)
+      << text;
+  OpenResult noOpener{OpenResult::Outcome::noOpener, 0,
+                      std::make_error_code(std::errc::no_such_file_or_directory)};
+  EXPECT_NE(text::guideNotOpened("/g", noOpener).find("xdg-utils"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vostrel

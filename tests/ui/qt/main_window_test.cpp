@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -33,6 +34,7 @@
 #include "messages/texts.h"
 #include "qt/driver.h"
 #include "support/files.h"
+#include "ui/Guide.h"
 #include "ui/Main.h"
 #include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/qt/Native.h"
@@ -104,6 +106,12 @@ class MainWindowTest : public QObject {
   void dialogIsRussian();
   void dialogStoresNoSettings();
   void dialogFileModelIsRussian();
+
+  void guideFoundBesideOrInstalled();
+  void guideOpensWithTheDesktopsViewer_data();
+  void guideOpensWithTheDesktopsViewer();
+  void guideNotOpenedSaysWhy_data();
+  void guideNotOpenedSaysWhy();
 
  private:
   template <class T>
@@ -588,6 +596,114 @@ void MainWindowTest::dialogStoresNoSettings() {
   QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
   QVERIFY(config.exists());
   QCOMPARE(config.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// The desktop's opener as the guide meets it: a stand-in xdg-open first on PATH, which
+// notes what it is given, then waits or ends with a status; or none on PATH at all.
+class DesktopOpener {
+ public:
+  // status < 0: no xdg-open; wait: seconds it stays running, as a viewer xdg-open runs
+  // in its own place.
+  DesktopOpener(const std::filesystem::path& folder, int status, int wait = 0)
+      : path_(qgetenv("PATH")), given_(folder / "given") {
+    std::filesystem::create_directories(folder);
+    if (status >= 0) {
+      // Nothing of the suite's is held open by one left running.
+      std::string script = "#!/bin/sh\nexec </dev/null >/dev/null 2>&1\nprintf '%s' \"$1\" >'" +
+                           given_.string() + "'\n";
+      if (wait > 0) script += "/bin/sleep " + std::to_string(wait) + "\n";
+      script += "exit " + std::to_string(status) + "\n";
+      vostrel::test::writeFile(folder / "xdg-open", Bytes(script.begin(), script.end()));
+      std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    qputenv("PATH", QByteArray::fromStdString(folder.string()));
+  }
+  ~DesktopOpener() { qputenv("PATH", path_); }
+  // What it was asked to open, or "" when it never ran.
+  std::string given() const {
+    std::ifstream in(given_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  QByteArray path_;
+  std::filesystem::path given_;
+};
+
+// Beside the program (Windows, a build folder) comes first; else where an install puts it.
+void MainWindowTest::guideFoundBesideOrInstalled() {
+  std::filesystem::path program = *dir / "usr/bin/vostrel";
+  QCOMPARE(guidePath(program), *dir / "usr/share/vostrel/README.TXT");
+  std::filesystem::create_directories(*dir / "usr/bin");
+  vostrel::test::writeFile(*dir / "usr/bin/README.TXT", {});
+  QCOMPARE(guidePath(program), *dir / "usr/bin/README.TXT");
+}
+
+void MainWindowTest::guideOpensWithTheDesktopsViewer_data() {
+  QTest::addColumn<int>("wait");
+  QTest::newRow("opener_hands_it_on") << 0;
+  // With no service of the desktop's own, xdg-open runs the viewer itself, until it is
+  // closed: the guide is open all the same.
+  QTest::newRow("viewer_runs_in_the_openers_place") << 10;
+}
+
+void MainWindowTest::guideOpensWithTheDesktopsViewer() {
+  QFETCH(int, wait);
+  std::filesystem::path guide = *dir / "README.TXT";
+  vostrel::test::writeFile(guide, {});
+  DesktopOpener opener(*dir / "bin", 0, wait);
+  ModalAnswer modal(dismiss(), std::chrono::milliseconds(500));
+  auto started = std::chrono::steady_clock::now();
+  QVERIFY(openGuide(guide, std::chrono::milliseconds(300)));
+  QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(5));
+  QTest::qWait(600);
+  QVERIFY2(!modal.seen(), "a message box came up for a guide that opened");
+  QCOMPARE(QString::fromStdString(opener.given()), qstr(guide));
+}
+
+void MainWindowTest::guideNotOpenedSaysWhy_data() {
+  QTest::addColumn<bool>("guideThere");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("why");
+  QTest::addColumn<QString>("whatToDo");
+  const QString editor = "в любом текстовом редакторе";
+  QTest::newRow("no_viewer_for_text")
+      << true << 3 << "на компьютере нет программы для просмотра текстовых файлов" << editor;
+  QTest::newRow("no_opener_at_all") << true << -1 << "программа xdg-open из пакета xdg-utils"
+                                    << editor;
+  QTest::newRow("opener_failed") << true << 4 << "xdg-open завершилась с кодом 4" << editor;
+  QTest::newRow("guide_missing") << false << 0 << "Руководство не найдено"
+                                 << "Установите программу заново";
+}
+
+// The menu entry's action tells what stands in the way, where the guide is, and what to
+// do, in the error box: never nothing at all.
+void MainWindowTest::guideNotOpenedSaysWhy() {
+  QFETCH(bool, guideThere);
+  QFETCH(int, status);
+  QFETCH(QString, why);
+  QFETCH(QString, whatToDo);
+  std::filesystem::path guide = *dir / "README.TXT";
+  if (guideThere) vostrel::test::writeFile(guide, {});
+  DesktopOpener opener(*dir / "bin", status);
+  QString text, title;
+  bool critical = false;
+  int buttons = 0;
+  ModalAnswer modal([&](QWidget* widget) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    text = box->text();
+    title = box->windowTitle();
+    critical = box->icon() == QMessageBox::Critical;
+    buttons = static_cast<int>(box->buttons().size());
+    box->accept();
+  });
+  QVERIFY(!openGuide(guide, std::chrono::seconds(5)));
+  QVERIFY(modal.seen());
+  QVERIFY2(text.contains(why) && text.contains(qstr(guide)) && text.contains(whatToDo),
+           qPrintable(text));
+  QVERIFY(critical);
+  QCOMPARE(buttons, 1);
+  QCOMPARE(title, QString::fromStdString(Application->Title()));
 }
 
 int main(int argc, char** argv) {

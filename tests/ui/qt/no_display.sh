@@ -1,6 +1,7 @@
 #!/bin/sh
 # Started with no screen to open on, the window exits 1 with a line that points to
-# vostrel-cli: with no display named, and with one named that no server answers.
+# vostrel-cli: with no display named, and with one named that no server answers. Its
+# --help is printed without one.
 #   no_display.sh VOSTREL
 set -u
 program=$1
@@ -13,4 +14,11 @@ for display in "" ":93"; do
     *) echo "DISPLAY='$display': not the Russian line: $err" >&2; exit 1 ;;
   esac
 done
-echo "no display: exit 1 with the line that points to vostrel-cli"
+# Its help needs no screen: it is what the manual page is made from.
+help=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY= "$program" --help) ||
+  { echo "--help without a display: exit $?" >&2; exit 1; }
+case $help in
+  "Использование:"*"vostrel --guide"*) ;;
+  *) echo "--help without a display printed: $help" >&2; exit 1 ;;
+esac
+echo "no display: exit 1 with the line that points to vostrel-cli; --help all the same"
