@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,7 +60,7 @@ class TApplication {
   // Formed from the executable's file name.
   TText Title() const;
   // The executable's full path.
-  TText ExeName() const;
+  std::filesystem::path ExeName() const;
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
   const Settings& settings() const { return settings_; }
   // Shows the exception box for anything but EAbort.

@@ -117,7 +117,9 @@ TText TApplication::Title() const {
   return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
-TText TApplication::ExeName() const { return toText(QCoreApplication::applicationFilePath()); }
+std::filesystem::path TApplication::ExeName() const {
+  return fromQtPath(QCoreApplication::applicationFilePath());
+}
 
 namespace {
 

@@ -55,7 +55,7 @@ TText TApplication::Title() const {
   return win32::narrow(std::filesystem::path(modulePath()).stem().native());
 }
 
-TText TApplication::ExeName() const { return win32::narrow(modulePath()); }
+std::filesystem::path TApplication::ExeName() const { return modulePath(); }
 
 void TApplication::showError(const TText& message) const { showBox(*this, MB_ICONSTOP, message); }
 
