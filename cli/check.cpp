@@ -22,6 +22,9 @@ std::string describe(const Defect& d) {
       return where + "заголовок " + hex(d.found) + ", ожидался " + hex(d.expected);
     case DefectKind::recordEndMark:
       return where + "запись начинается с 0x00 — в файле 800.fil так быть не должно";
+    case DefectKind::tooLong:
+      return "смещение " + std::to_string(d.offset) +
+             ": файл дошёл до 2 ГБ, а файл 800.fil всегда короче; дальше он не читался";
   }
   return where;
 }
@@ -126,7 +129,11 @@ int check(const Arguments& args) {
   if (args.againstAt) return checkAgainst(args);
   int status = kOk;
   bool repeats = false;
+  // Where someone watches, each file's lines go out before the next file is read: a
+  // check cut short keeps what it found.
+  const bool watched = standardOutputIsWatched();
   for (const auto& file : args.files) {
+    if (watched) flushStandardOutput();
     CheckResult result = checkBlockFile(file);
     if (result.error) {
       printNotRead(file, result.error);
@@ -136,9 +143,13 @@ int check(const Arguments& args) {
                             ", записей: " + std::to_string(result.records));
     } else {
       printLine(stdout, shown(file) + ": дефектов: " + std::to_string(result.defectCount));
-      for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect));
+      // Where the reading stopped comes last, after the count of those not listed.
+      const bool stopped = result.defects.back().kind == DefectKind::tooLong;
+      const auto listed = result.defects.size() - (stopped ? 1 : 0);
+      for (std::size_t i = 0; i < listed; ++i) printLine(stdout, "  " + describe(result.defects[i]));
       auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
       if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
+      if (stopped) printLine(stdout, "  " + describe(result.defects.back()));
       status = kDefectsFound;
     }
     // A file of no records, /dev/null say, has nothing to search, and its defect says so.

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <span>
 
-#include "platform/file.h"
+#include "platform/run_error.h"
+#include "platform/source_file.h"
 #include "conversion/format.h"
 
 namespace vostrel {
@@ -44,6 +45,13 @@ class Checker {
 
   CheckResult take() { return std::move(result_); }
 
+  // The file reached the limit: it ends here, named last whatever the cap.
+  CheckResult tooLong(std::int64_t at) {
+    result_.defects.push_back({DefectKind::tooLong, result_.blocks, at});
+    ++result_.defectCount;
+    return take();
+  }
+
  private:
   static int recordsOfLast(std::span<const std::uint8_t, kBlockSize> bytes, std::int64_t n) {
     int records = kRecordsPerBlock;
@@ -66,37 +74,59 @@ class Checker {
   CheckResult result_;
 };
 
-// Fills the buffer from the file as far as it goes; false when reading fails.
-bool fill(File& file, std::vector<std::uint8_t>& buffer, std::size_t& size, bool& atEnd,
-          std::error_code& ec) {
-  const std::size_t wanted = buffer.size() - size;
-  const std::size_t got = file.readUpTo(std::span(buffer).subspan(size), ec);
+// Fills the buffer from the file as far as it goes, never past the limit; false when
+// reading fails.
+bool fill(SourceFile& file, std::vector<std::uint8_t>& buffer, std::size_t& size,
+          std::int64_t room, bool& atEnd, std::error_code& ec) {
+  const auto wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size() - size), room));
+  std::size_t got = 0;
+  for (std::size_t more = 1; got < wanted && more > 0;) {
+    more = file.read(std::span(buffer).subspan(size + got, wanted - got), ec);
+    if (ec) return false;
+    got += more;
+  }
   size += got;
-  if (ec) return false;
   if (got < wanted) atEnd = true;
   return true;
 }
 
+// Opened as merge opens a source: a device that merge would not read is refused.
+SourceFile openChecked(const std::filesystem::path& path, std::error_code& ec) {
+  SourceFile file = SourceFile::open(path, ec);
+  if ((file.isOpen() && file.isDevice()) || (!file.isOpen() && namesDevice(path))) {
+    ec = RunError::sourceIsDevice;
+    return {};
+  }
+  return file;
+}
+
 }  // namespace
 
-CheckResult checkBlockFile(const std::filesystem::path& path, std::size_t maxDefects) {
+CheckResult checkBlockFile(const std::filesystem::path& path, std::size_t maxDefects,
+                           std::int64_t limit) {
   CheckResult failed;
-  File file = File::openForReading(path, failed.error);
+  SourceFile file = openChecked(path, failed.error);
   if (!file.isOpen()) return failed;
 
   Checker checker(maxDefects);
   std::vector<std::uint8_t> buffer(512 * kBlockSize);
   std::size_t size = 0;
+  std::int64_t read = 0;
   bool atEnd = false;
   while (!atEnd) {
-    if (!fill(file, buffer, size, atEnd, failed.error)) return failed;
+    const std::size_t before = size;
+    if (!fill(file, buffer, size, limit - read, atEnd, failed.error)) return failed;
+    read += static_cast<std::int64_t>(size - before);
+    const bool reachedLimit = !atEnd && read >= limit;
     std::size_t blocks = size / kBlockSize;
     // The last whole block is known to be the file's last only at its end.
-    std::size_t done = atEnd ? blocks : blocks - 1;
+    std::size_t done = atEnd || reachedLimit ? blocks : blocks - 1;
     for (std::size_t b = 0; b < done; ++b) {
       checker.block(std::span(buffer).subspan(b * kBlockSize).first<kBlockSize>(),
                     atEnd && b + 1 == blocks);
     }
+    if (reachedLimit) return checker.tooLong(limit);
     std::memmove(buffer.data(), buffer.data() + done * kBlockSize, size - done * kBlockSize);
     size -= done * kBlockSize;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/block_header.h"
+#include "conversion/format.h"
 
 namespace vostrel {
 
@@ -14,6 +15,7 @@ enum class DefectKind {
   partialBlock,   // the length is not a multiple of the block size: a part block at offset
   wrongHeader,    // the block's header is not that of its number
   recordEndMark,  // a record begins with the end mark, which no record of ours can
+  tooLong,        // the file reached the output's size limit at offset: read no further
 };
 
 struct Defect {
@@ -28,7 +30,7 @@ struct CheckResult {
   std::error_code error;  // the file could not be opened or read to its end
   std::int64_t blocks = 0;
   std::int64_t records = 0;
-  std::vector<Defect> defects;  // the first ones, up to the cap
+  std::vector<Defect> defects;  // the first ones, up to the cap; tooLong always, the last
   std::int64_t defectCount = 0;
   bool wellFormed() const { return !error && defectCount == 0; }
 };
@@ -39,6 +41,10 @@ struct CheckResult {
 // except that a last block after the first keeps one record, since merge begins a block
 // only for a record. Elsewhere every slot is a record, whatever its bytes. So whatever
 // merge writes passes, and a last block of header and filler only counts one record.
-CheckResult checkBlockFile(const std::filesystem::path& path, std::size_t maxDefects = 20);
+// It takes what merge takes: a device that merge refuses (on Windows, CON or AUX.fil) is
+// an error, and since merge's output stays below limit, a file that reaches it is not
+// one, and is read no further: so a device that never ends (/dev/zero) ends here.
+CheckResult checkBlockFile(const std::filesystem::path& path, std::size_t maxDefects = 20,
+                           std::int64_t limit = kOutputLimit);
 
 }  // namespace vostrel

@@ -23,6 +23,8 @@ test::ModelDefectKind modelKind(DefectKind kind) {
       return test::ModelDefectKind::wrongHeader;
     case DefectKind::recordEndMark:
       return test::ModelDefectKind::recordEndMark;
+    case DefectKind::tooLong:
+      break;  // no input of the fuzzer comes near 2 GB
   }
   fuzz::fail("defect kind");
 }

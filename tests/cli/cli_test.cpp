@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -143,6 +144,51 @@ TEST_F(cli, merge_where_the_file_system_cannot_lock) {
             "прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), old);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+}
+
+// A device that never ends is read no further than an 800 file can reach, as merge
+// would stop, so check ends and says why; /dev/full reads as zeros too.
+TEST_F(cli, check_of_an_endless_device_ends_at_the_size_limit) {
+  for (const char* device : {"/dev/zero", "/dev/full"}) {
+    SCOPED_TRACE(device);
+    auto program = start({"check", device});
+    std::thread watchdog([pid = program.pid] {
+      for (int i = 0; i < 600 && ::kill(pid, 0) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ::kill(pid, SIGKILL);
+    });
+    std::string out = test::readLines(program, 1'000'000);
+    int status = test::waitFor(program);
+    watchdog.join();
+    EXPECT_EQ(status, 1) << "killed after a minute: the check did not end";
+    EXPECT_TRUE(out.starts_with(std::string(device) + ": дефектов: ")) << out.substr(0, 200);
+    EXPECT_TRUE(out.ends_with("  смещение 2147483648: файл дошёл до 2 ГБ, а файл 800.fil всегда "
+                              "короче; дальше он не читался\n"))
+        << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+  }
+}
+
+// Into a pipe, each file's line goes out once the file is checked, before the next is
+// read: a check cut short keeps what it found. The next here is a FIFO with no writer.
+TEST_F(cli, check_writes_each_file_out_before_the_next_into_a_pipe) {
+  test::writeFile(dir / "800.fil", expectedOutput(records(3)));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto program = start({"check", "800.fil", "fifo"});
+  std::atomic<bool> released = false, read = false;
+  std::thread writer([&] {
+    for (int i = 0; i < 100 && !read; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    ::close(::open((dir / "fifo").c_str(), O_WRONLY));  // lets the check go on
+  });
+  std::string first = test::readLines(program, 1);
+  const bool early = !released;
+  read = true;
+  writer.join();
+  std::string rest = test::readLines(program, 10);
+  test::waitFor(program);
+  EXPECT_EQ(first, "800.fil: блоков: 1, записей: 3\n");
+  EXPECT_TRUE(early) << "the line came only once the FIFO let the check go on";
 }
 
 // 800.fil a link to a.fil: replacing a.fil with b.fil's records would lose a.fil's own.

@@ -308,6 +308,20 @@ TEST(windows_process, devices_are_named_and_never_read) {
   }
   EXPECT_EQ(out, expected + "Обработано блоков: 1\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(2))));
+
+  // check takes what merge takes: it refuses the same devices, and waits on none.
+  auto check = start(L"check AUX.fil con 800.fil", dir.path());
+  ASSERT_TRUE(check.out);
+  if (::WaitForSingleObject(check.process, 30000) == WAIT_TIMEOUT) {
+    ::TerminateProcess(check.process, 1);
+    ADD_FAILURE() << "check waited on a device";
+  }
+  std::string checked = readAll(check.out);
+  EXPECT_EQ(finish(check), 1u) << checked;
+  EXPECT_EQ(checked,
+            "vostrel-cli: Не прочитан: AUX.fil: это не файл, а устройство\n"
+            "vostrel-cli: Не прочитан: con: это не файл, а устройство\n"
+            "800.fil: блоков: 1, записей: 2\n");
 }
 
 // A named pipe keeps the run waiting on its source, with its temporary made.

@@ -116,6 +116,27 @@ TEST(block_file_checker, lists_defects_up_to_the_cap_and_counts_all) {
   EXPECT_EQ(result.records, 68);
 }
 
+// merge's output stays below its limit, so a file that reaches it is no 800 file: the
+// check stops there, as merge would, and a device that never ends (/dev/zero) ends too.
+TEST(block_file_checker, a_file_that_reaches_the_size_limit_is_no_800_file) {
+  test::TempDir dir;
+  constexpr std::int64_t kLimit = 4 * 2048;
+  test::writeFile(dir / "three.fil", expectedOutput(records(3 * 34)));
+  EXPECT_TRUE(checkBlockFile(dir / "three.fil", 20, kLimit).wellFormed());
+  test::writeFile(dir / "five.fil", expectedOutput(records(5 * 34)));
+  CheckResult result = checkBlockFile(dir / "five.fil", 20, kLimit);
+  ASSERT_EQ(result.defectCount, 1);
+  EXPECT_EQ(result.defects[0].kind, DefectKind::tooLong);
+  EXPECT_EQ(result.defects[0].offset, kLimit);
+  EXPECT_EQ(result.blocks, 4);
+#ifndef _WIN32
+  CheckResult zeros = checkBlockFile("/dev/zero", 2, kLimit);
+  EXPECT_FALSE(zeros.error);
+  EXPECT_EQ(zeros.blocks, 4);
+  EXPECT_EQ(zeros.defects.back().kind, DefectKind::tooLong);
+#endif
+}
+
 TEST(block_file_checker, unreadable_file_is_an_error_not_a_defect) {
   test::TempDir dir;
   CheckResult result = checkBlockFile(dir / "missing.fil");
