@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/json_report.h"
 #include "cli/output.h"
 #include "cli/repeats.h"
 #include "diagnostics/block_file_checker.h"
@@ -91,6 +92,92 @@ std::string describe(const SourceDefect& d, const RecordNames& name) {
   return at;
 }
 
+std::string_view kindName(SourceDefectKind kind) {
+  switch (kind) {
+    case SourceDefectKind::wrongHeader:
+      return "wrongHeader";
+    case SourceDefectKind::wrongRecord:
+      return "wrongRecord";
+    case SourceDefectKind::notFiller:
+      return "notFiller";
+    case SourceDefectKind::endedEarly:
+      return "endedEarly";
+    case SourceDefectKind::extraBlocks:
+      return "extraBlocks";
+    case SourceDefectKind::partialBlock:
+      return "partialBlock";
+  }
+  return {};
+}
+
+std::string_view foundName(FoundAs found) {
+  switch (found) {
+    case FoundAs::other:
+      return "other";
+    case FoundAs::filler:
+      return "filler";
+    case FoundAs::previous:
+      return "previous";
+    case FoundAs::next:
+      return "next";
+  }
+  return {};
+}
+
+Json defectJson(const SourceDefect& d, const RecordNames& name) {
+  Json j{{"kind", kindName(d.kind)}, {"block", d.block}, {"slot", d.slot}, {"offset", d.offset}};
+  if (d.kind == SourceDefectKind::wrongRecord ||
+      (d.kind == SourceDefectKind::endedEarly && d.count > 0)) {
+    j["expected"] = placeJson(d.expected);
+  }
+  if (d.kind == SourceDefectKind::wrongRecord) {
+    j["foundAs"] = foundName(d.foundAs);
+    if (d.foundAs == FoundAs::previous || d.foundAs == FoundAs::next) {
+      j["foundRecord"] = placeJson(d.foundRecord);
+    }
+  }
+  if (d.kind == SourceDefectKind::wrongRecord || d.kind == SourceDefectKind::notFiller) {
+    j["found"] = hexString(d.found);
+  }
+  if (d.kind == SourceDefectKind::wrongHeader) {
+    j["expectedHeader"] = hexString(d.expectedHeader);
+    j["foundHeader"] = hexString(d.foundHeader);
+  }
+  if (d.kind == SourceDefectKind::endedEarly || d.kind == SourceDefectKind::extraBlocks) {
+    j["count"] = d.count;
+  }
+  j["text"] = describe(d, name);
+  return j;
+}
+
+int againstJson(const std::filesystem::path& file, const PathList& against,
+                const SourceCheck& result) {
+  Json sources = Json::array();
+  for (std::size_t i = 0; i < against.size(); ++i) {
+    sources.push_back(sourceJson(i, against[i]));
+    addTaken(sources.back(), result.sources[i]);
+  }
+  for (const auto& u : result.unread) sources[u.index]["reason"] = reasonJson(u.reason);
+  for (const auto& s : result.skipped) {
+    sources[s.index]["skipped"] = true;
+    sources[s.index]["reason"] = reasonJson(s.reason);
+  }
+  Json doc{{"command", "check"}, {"file", pathJson(file)}, {"sources", sources}};
+  if (result.error) doc["reason"] = reasonJson(result.error);
+  doc["matches"] = result.matches();
+  doc["blocks"] = result.blocks;
+  doc["records"] = result.records;
+  doc["defectCount"] = result.defectCount;
+  Json defects = Json::array();
+  RecordNames name(against);
+  for (const auto& d : result.defects) defects.push_back(defectJson(d, name));
+  doc["defects"] = defects;
+  const int status = result.matches() ? kOk : kDefectsFound;
+  doc["exitStatus"] = status;
+  printJson(doc);
+  return status;
+}
+
 int checkAgainst(const Arguments& args) {
   if (args.files.size() != 1) {
     return usageError("С ключом --against проверяется один файл, он указывается перед ключом");
@@ -98,10 +185,9 @@ int checkAgainst(const Arguments& args) {
   const auto& file = args.files[0];
   SourceCheck result = checkAgainstSources(file, args.against);
   reportNotTaken(result.unread, result.skipped);
-  if (result.error) {
-    printNotRead(file, result.error);
-    return kDefectsFound;
-  }
+  if (result.error) printNotRead(file, result.error);
+  if (args.json) return againstJson(file, args.against, result);
+  if (result.error) return kDefectsFound;
   if (result.matches()) {
     printLine(stdout, shown(file) + ": совпадает с исходными файлами: блоков " +
                           std::to_string(result.blocks) + ", записей " +
@@ -125,8 +211,54 @@ int checkAgainst(const Arguments& args) {
 
 }  // namespace
 
+std::string_view kindName(DefectKind kind) {
+  switch (kind) {
+    case DefectKind::noBlocks:
+      return "noBlocks";
+    case DefectKind::partialBlock:
+      return "partialBlock";
+    case DefectKind::wrongHeader:
+      return "wrongHeader";
+    case DefectKind::recordEndMark:
+      return "recordEndMark";
+  }
+  return {};
+}
+
+int checkJson(const Arguments& args) {
+  int status = kOk;
+  Json files = Json::array();
+  for (std::size_t i = 0; i < args.files.size(); ++i) {
+    CheckResult result = checkBlockFile(args.files[i]);
+    Json entry = sourceJson(i, args.files[i]);
+    if (result.error) {
+      printNotRead(args.files[i], result.error);
+      entry["reason"] = reasonJson(result.error);
+    }
+    entry["blocks"] = result.blocks;
+    entry["records"] = result.records;
+    entry["defectCount"] = result.defectCount;
+    Json defects = Json::array();
+    for (const auto& d : result.defects) {
+      Json j{{"kind", kindName(d.kind)}, {"block", d.block}, {"offset", d.offset}};
+      if (d.kind == DefectKind::wrongHeader) {
+        j["expectedHeader"] = hexString(d.expected);
+        j["foundHeader"] = hexString(d.found);
+      }
+      j["text"] = describe(d);
+      defects.push_back(j);
+    }
+    entry["defects"] = defects;
+    if (!result.wellFormed()) status = kDefectsFound;
+    files.push_back(entry);
+  }
+  printJson({{"command", "check"}, {"files", files}, {"exitStatus", status}});
+  return status;
+}
+
 int check(const Arguments& args) {
   if (args.againstAt) return checkAgainst(args);
+  if (args.json) return checkJson(args);
   int status = kOk;
   bool repeats = false;
   // Where someone watches, each file's lines go out before the next file is read: a

@@ -71,7 +71,13 @@ constexpr std::string_view kListUsage =
     "  читается и не пишется (код 1); нулевой байт в списке строк и дважды\n"
     "  указанные канал или стандартный ввод — ошибка в командной строке (код 2).\n"
     "  В Windows шаблоны * и ? в имени файла раскрывает сама программа,\n"
-    "  файлы берутся в порядке имён.\n";
+    "  файлы берутся в порядке имён.\n"
+    "  --json               вместо строк — один документ JSON на стандартном\n"
+    "                       выводе, для программ: каждый файл, что из него\n"
+    "                       взято или почему нет, итог команды; коды завершения\n"
+    "                       те же. Имя не в UTF-8 (в Windows — не в UTF-16)\n"
+    "                       даётся байтами в шестнадцатеричном виде. Не\n"
+    "                       сочетается с inspect --records и check --duplicates\n";
 constexpr std::string_view kMergeStatuses =
     "Коды завершения merge:\n"
     "  0  800.fil записан, все файлы прочитаны\n"
@@ -212,6 +218,8 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
       parsed.verify = true;
     } else if (options && command == Command::merge && walk.is("--report-duplicates")) {
       parsed.reportDuplicates = true;
+    } else if (options && walk.is("--json")) {
+      parsed.json = true;
     } else if (options && walk.takes(kFilesFrom, value)) {
       parsed.sources.push_back({value, true});
     } else if (options && walk.is("--null")) {
@@ -225,6 +233,11 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
   if (walk.failed()) return std::nullopt;
   if (parsed.sources.empty()) return usageError("Не указаны файлы"), std::nullopt;
   if (parsed.againstAt && !againstOne(parsed)) return std::nullopt;
+  if (parsed.json && (parsed.records || parsed.duplicates)) {
+    usageError(std::string("Ключ --json не сочетается с ") +
+               (parsed.records ? "--records" : "--duplicates"));
+    return std::nullopt;
+  }
   auto input = [](const FileSource& s) { return s.isList && isArgument(s.path, "-"); };
   if (std::count_if(parsed.sources.begin(), parsed.sources.end(), input) > 1) {
     return usageError("Стандартный ввод можно прочитать только один раз"), std::nullopt;

@@ -21,6 +21,7 @@ struct Arguments {
   bool duplicates = false;            // --duplicates
   bool reportDuplicates = false;      // --report-duplicates
   bool verify = false;                // merge --verify
+  bool json = false;                  // --json: one JSON document instead of the lines
   bool help = false;                  // --help: the command's usage, nothing else
   bool nullSeparated = false;         // --null: the lists' names end in NUL, not a line end
   std::vector<FileSource> sources;    // names and --files-from lists, in the order given

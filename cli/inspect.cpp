@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/json_report.h"
 #include "cli/output.h"
 #include "diagnostics/ama_inspect.h"
 #include "messages/texts.h"
@@ -44,7 +45,39 @@ std::string ending(const AmaSummary& s) {
 
 }  // namespace
 
+Json summaryJson(std::size_t index, const std::filesystem::path& file, const AmaSummary& s) {
+  Json source = sourceJson(index, file);
+  addTaken(source, {s.records, s.opened ? s.end : RecordsEnd::notYet, s.tail});
+  source["moreRecords"] = s.moreRecords;
+  if (s.end == RecordsEnd::endMark) {
+    source["endMarkRecord"] = s.endMarkRecord;
+    source["bytesAfterEndMark"] = s.afterEndMark;
+    source["moreAfterEndMark"] = s.moreAfterEndMark;
+  }
+  source["changed"] = s.changed;
+  if (!s.opened || s.end == RecordsEnd::readError || s.changed) {
+    source["reason"] = reasonJson(s.error);
+  }
+  return source;
+}
+
+int inspectJson(const Arguments& args) {
+  int status = kOk;
+  Json sources = Json::array();
+  for (std::size_t i = 0; i < args.files.size(); ++i) {
+    AmaSummary summary = inspectAmaFile(args.files[i]);
+    if (!summary.opened || summary.changed) printNotRead(args.files[i], summary.error);
+    if (!summary.opened || summary.end == RecordsEnd::readError || summary.changed) {
+      status = kDefectsFound;
+    }
+    sources.push_back(summaryJson(i, args.files[i], summary));
+  }
+  printJson({{"command", "inspect"}, {"sources", sources}, {"exitStatus", status}});
+  return status;
+}
+
 int inspect(const Arguments& args) {
+  if (args.json) return inspectJson(args);
   int status = kOk;
   for (const auto& file : args.files) {
     if (args.records) printLine(stdout, shown(file) + ":");

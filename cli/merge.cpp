@@ -7,17 +7,27 @@
 namespace vostrel::cli {
 namespace {
 
+// The failure line of a run that wrote no 800.fil, on standard error.
+void printFailure(const RunResult& result) {
+  std::string line(text::failureLine(result.status));
+  if (result.reason) line += ": " + text::reason(result.reason, result.obstacle);
+  if (auto advice = text::advice(result.status, result.reason); !advice.empty()) {
+    line += ". " + std::string(advice) + ".";
+  }
+  printError(line);
+}
+
+int statusOf(const RunResult& result) {
+  if (!result.blockCount) return kOutputFailed;
+  return result.unread.empty() ? kOk : kSomeNotRead;
+}
+
 int report(const RunResult& result, bool outputBroken) {
   reportNotTaken(result.unread, result.skipped);
   if (!result.blockCount) {
     // A standard output that failed is reported as the program ends.
     if (outputBroken) return kOutputFailed;
-    std::string line(text::failureLine(result.status));
-    if (result.reason) line += ": " + text::reason(result.reason, result.obstacle);
-    if (auto advice = text::advice(result.status, result.reason); !advice.empty()) {
-      line += ". " + std::string(advice) + ".";
-    }
-    printError(line);
+    printFailure(result);
     return kOutputFailed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
@@ -26,19 +36,76 @@ int report(const RunResult& result, bool outputBroken) {
   return result.unread.empty() ? kOk : kSomeNotRead;
 }
 
+// The files that merge did not take, and their places in the list.
+std::pair<PathList, std::vector<std::size_t>> taken(const PathList& paths,
+                                                    const RunResult& result) {
+  std::vector<bool> took(paths.size(), true);
+  for (const auto* files : {&result.unread, &result.skipped}) {
+    for (const UnreadFile& file : *files) took[file.index] = false;
+  }
+  std::pair<PathList, std::vector<std::size_t>> read;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!took[i]) continue;
+    read.first.push_back(paths[i]);
+    read.second.push_back(i);
+  }
+  return read;
+}
+
+// The document of a run: each source with what it gave or why not, then the run's own.
+Json runJson(const RunResult& result, Json sources) {
+  for (const UnreadFile& file : result.unread) {
+    Json& source = sources[file.index];
+    if (!source.contains("records")) addTaken(source, {file.records, RecordsEnd::notYet, 0});
+    source["reason"] = reasonJson(file.reason);
+  }
+  for (const UnreadFile& file : result.skipped) {
+    addTaken(sources[file.index], {});
+    sources[file.index]["skipped"] = true;
+    sources[file.index]["reason"] = reasonJson(file.reason);
+  }
+  Json doc{{"command", "merge"}, {"sources", std::move(sources)}};
+  doc["status"] = statusName(result.status);
+  doc["blocks"] = result.blockCount ? Json(*result.blockCount) : Json(nullptr);
+  doc["records"] = result.records;
+  if (result.status != RunStatus::completed && result.reason) {
+    doc["reason"] = reasonJson(result.reason);
+    doc["reason"]["text"] = text::reason(result.reason, result.obstacle);
+  }
+  return doc;
+}
+
+int mergeJson(const Arguments& args) {
+  bool outputBroken = false;
+  Json sources = Json::array();
+  for (std::size_t i = 0; i < args.files.size(); ++i)
+    sources.push_back(sourceJson(i, args.files[i]));
+  RunOptions options;
+  options.verify = args.verify;
+  options.mayReplace = [&] {
+    auto ec = flushStandardOutput();
+    outputBroken = bool(ec);
+    return ec;
+  };
+  options.onFileTaken = [&](std::size_t i, const SourceTaken& t) { addTaken(sources[i], t); };
+  auto result = ConversionRun(std::move(options)).run(args.files);
+  reportNotTaken(result.unread, result.skipped);
+  if (!result.blockCount && !outputBroken) printFailure(result);
+  Json doc = runJson(result, std::move(sources));
+  if (args.reportDuplicates && result.blockCount) {
+    auto [read, places] = taken(args.files, result);
+    RepeatsShown ignored;
+    doc["duplicates"] = repeatsAsJson(read, ignored, printNotSearched, places);
+  }
+  const int status = outputBroken ? kOutputFailed : statusOf(result);
+  doc["exitStatus"] = status;
+  printJson(doc);
+  return status;
+}
+
 // The files that merge did not take, already named, are left out of the report.
 void reportRepeats(const PathList& paths, const RunResult& result) {
-  std::vector<bool> taken(paths.size(), true);
-  for (const auto* files : {&result.unread, &result.skipped}) {
-    for (const UnreadFile& file : *files) taken[file.index] = false;
-  }
-  PathList read;
-  std::vector<std::size_t> places;  // the place of each in the list as given
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!taken[i]) continue;
-    read.push_back(paths[i]);
-    places.push_back(i);
-  }
+  auto [read, places] = taken(paths, result);
   showAmaRepeats(read, printNotSearched, places);
 }
 
@@ -59,6 +126,7 @@ void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<Unr
 }
 
 int merge(const Arguments& args) {
+  if (args.json) return mergeJson(args);
   // The path lines go out before the rename: if standard output cannot take them, the
   // earlier 800.fil stays.
   bool outputBroken = false;

@@ -102,7 +102,43 @@ RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t rec
   return finish(findRepeatedSlots(file, records, print), shown(file) + ": ");
 }
 
+Json repeatsAsJson(const PathList& paths, RepeatsShown& shown, UnreadShown unread,
+                   std::span<const std::size_t> places) {
+  auto placed = [&](RecordPlace p) {
+    p.file = places.empty() ? p.file : places[p.file];
+    return p;
+  };
+  std::vector<RepeatRun> runs;
+  auto report = findRepeatedRecords(paths, [&](const RepeatRun& run) {
+    RepeatRun inList = run;
+    inList.first = placed(run.first);
+    inList.original = placed(run.original);
+    runs.push_back(inList);
+  });
+  Json notSearched = Json::array();
+  for (const auto& file : report.unread) {
+    unread(file.path, file.reason);
+    Json entry = sourceJson(placed({file.index, 0}).file, file.path);
+    entry["reason"] = reasonJson(file.reason);
+    notSearched.push_back(entry);
+  }
+  if (report.error) printError("Не хватает памяти для поиска повторов");
+  shown = {report.repeated > 0, report.unread.empty() && !report.error};
+  Json result = repeatsJson(report, runs);
+  result["notSearched"] = notSearched;
+  return result;
+}
+
 int duplicates(const Arguments& args) {
+  if (args.json) {
+    RepeatsShown result;
+    Json doc{{"command", "duplicates"}};
+    doc["duplicates"] = repeatsAsJson(args.files, result);
+    const int status = !result.complete ? kDefectsFound : result.found ? kRepeats : kOk;
+    doc["exitStatus"] = status;
+    printJson(doc);
+    return status;
+  }
   RepeatsShown result = showAmaRepeats(args.files);
   return !result.complete ? kDefectsFound : result.found ? kRepeats : kOk;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "cli/json_report.h"
 #include "cli/output.h"
 #include "conversion/conversion_run.h"
 
@@ -28,6 +29,12 @@ RepeatsShown showAmaRepeats(const PathList& paths,
                             void (*unread)(const std::filesystem::path&,
                                            std::error_code) = printNotRead,
                             std::span<const std::size_t> places = {});
+// The search as JSON ({"records", "repeated", "ranges", "notSearched"}), places counted in
+// the list as given: places[i] is the place of paths[i] there, or i when empty. Files
+// not read are also named on standard error, as not read or as not searched.
+Json repeatsAsJson(const PathList& paths, RepeatsShown& shown,
+                   void (*unread)(const std::filesystem::path&, std::error_code) = printNotRead,
+                   std::span<const std::size_t> places = {});
 // The same within the first `records` slots of an 800 file, under its check line.
 RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records);
 

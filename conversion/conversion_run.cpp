@@ -196,6 +196,9 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
           result.unread.push_back({i, path, source.error(), gave});
         }
         anyRead = anyRead || !broke || gave > 0;
+        if (options_.onFileTaken) {
+          options_.onFileTaken(i, {gave, source.recordsEnd(), source.tailSize()});
+        }
       }
       // Files that had to come from the disk: the ones after them will too.
       ahead.noticeWait(i, source.waited());

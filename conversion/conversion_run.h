@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "conversion/ama_file_reader.h"
 #include "conversion/format.h"
 #include "platform/file.h"
 #include "platform/run_error.h"
@@ -38,6 +39,15 @@ enum class RunStatus {
 };
 // The statuses run from 0 to one below this, for code that goes through them all.
 inline constexpr int kRunStatusCount = static_cast<int>(RunStatus::outputReadsBackWrong) + 1;
+
+// What the run took from one file of the list, as merge takes it.
+struct SourceTaken {
+  std::int64_t records = 0;
+  RecordsEnd end = RecordsEnd::notYet;
+  std::size_t dropped = 0;  // shortTail: the bytes of the part record left out
+};
+// Called after each file of the list that was read, with its place in the list.
+using FileTaken = std::function<void(std::size_t index, const SourceTaken& taken)>;
 
 // A path of the list that gave no records, or not all of them.
 struct UnreadFile {
@@ -88,6 +98,8 @@ struct RunOptions {
   // Once the output is in place, read it back from the disk and compare each block with
   // a digest taken as it was written.
   bool verify = false;
+  // Told what each file gave, on the caller's thread: a report of every file needs it.
+  FileTaken onFileTaken = {};
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.

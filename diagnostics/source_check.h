@@ -47,13 +47,6 @@ struct SourceDefect {
   std::int64_t count = 0;                             // endedEarly, extraBlocks
 };
 
-// What a source gave: as merge takes it.
-struct SourceTaken {
-  std::int64_t records = 0;
-  RecordsEnd end = RecordsEnd::notYet;
-  std::size_t dropped = 0;  // shortTail: the bytes of the part record left out
-};
-
 struct SourceCheck {
   std::error_code error;  // the 800 file could not be opened or read to its end
   // The sources that could not be opened or read whole, and those that are the 800 file

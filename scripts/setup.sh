@@ -2,9 +2,10 @@
 
 # Packages that building and running the program need: the window's font stands in for
 # the classic Windows dialog font, Qt's Russian translations serve its dialogs, and the
-# window talks to X through xcb.
+# window talks to X through xcb. vostrel-cli's reports in JSON are made with nlohmann's
+# header-only library.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libxcb1-dev fonts-liberation
-  qt6-translations-l10n)
+  qt6-translations-l10n nlohmann-json3-dev)
 # The Windows programs: the one cross-compiler used (the mingw-w64 metapackage would add
 # the i686 and win32-thread ones), Wine to run them, NSIS for the installer.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis)

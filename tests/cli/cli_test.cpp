@@ -407,6 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "С ключом --against проверяется один файл, он указывается перед ключом"},
         UsageCase{
             "verify_only_for_merge", {"check", "--verify", "a.fil"}, "Неизвестный ключ: --verify"},
+        UsageCase{"json_without_records",
+                  {"inspect", "--json", "--records", "a.fil"},
+                  "Ключ --json не сочетается с --records"},
+        UsageCase{"json_without_duplicates",
+                  {"check", "--duplicates", "--json", "800.fil"},
+                  "Ключ --json не сочетается с --duplicates"},
         UsageCase{"against_only_for_check",
                   {"merge", "--against", "a.fil"},
                   "Неизвестный ключ: --against"},

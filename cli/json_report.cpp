@@ -1,0 +1,202 @@
+#include "cli/json_report.h"
+
+#include "cli/output.h"
+#include "conversion/run_error.h"
+#include "messages/texts.h"
+#include "unicode/utf.h"
+
+namespace vostrel::cli {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+template <typename Units>
+std::string hexOf(const Units& units, int digits) {
+  std::string text;
+  for (auto unit : units) {
+    const auto value = static_cast<std::uint32_t>(unit) & ((1u << (4 * digits)) - 1);
+    for (int d = digits - 1; d >= 0; --d) text += kHexDigits[(value >> (4 * d)) & 0xF];
+  }
+  return text;
+}
+
+struct SystemName {
+  std::errc condition;
+  const char* code;
+};
+
+constexpr SystemName kSystemNames[] = {
+    {std::errc::no_such_file_or_directory, "ENOENT"},
+    {std::errc::permission_denied, "EACCES"},
+    {std::errc::operation_not_permitted, "EPERM"},
+    {std::errc::is_a_directory, "EISDIR"},
+    {std::errc::not_a_directory, "ENOTDIR"},
+    {std::errc::no_space_on_device, "ENOSPC"},
+    {std::errc::read_only_file_system, "EROFS"},
+    {std::errc::io_error, "EIO"},
+    {std::errc::filename_too_long, "ENAMETOOLONG"},
+    {std::errc::too_many_symbolic_link_levels, "ELOOP"},
+    {std::errc::no_such_device_or_address, "ENXIO"},
+    {std::errc::no_such_device, "ENODEV"},
+    {std::errc::too_many_files_open, "EMFILE"},
+    {std::errc::too_many_files_open_in_system, "ENFILE"},
+    {std::errc::file_too_large, "EFBIG"},
+    {std::errc::device_or_resource_busy, "EBUSY"},
+    {std::errc::text_file_busy, "ETXTBSY"},
+    {std::errc::invalid_argument, "EINVAL"},
+    {std::errc::bad_file_descriptor, "EBADF"},
+    {std::errc::broken_pipe, "EPIPE"},
+    {std::errc::file_exists, "EEXIST"},
+    {std::errc::cross_device_link, "EXDEV"},
+    {std::errc::no_lock_available, "ENOLCK"},
+};
+
+// The program's own reasons by their names, which stay as new ones are added.
+std::string_view runErrorName(RunError e) {
+  switch (e) {
+    case RunError::sourceIsOutput:
+      return "sourceIsOutput";
+    case RunError::outputTooLarge:
+      return "outputTooLarge";
+    case RunError::outputNotRegular:
+      return "outputNotRegular";
+    case RunError::outputLocked:
+      return "outputLocked";
+    case RunError::sourceNotRereadable:
+      return "sourceNotRereadable";
+    case RunError::sourceChanged:
+      return "sourceChanged";
+    case RunError::outputLinkOfOtherUser:
+      return "outputLinkOfOtherUser";
+    case RunError::lockNotRegular:
+      return "lockNotRegular";
+    case RunError::lockNotReadable:
+      return "lockNotReadable";
+    case RunError::outputLinksToSource:
+      return "outputLinksToSource";
+    case RunError::outputChanged:
+      return "outputChanged";
+    case RunError::sourceIsDevice:
+      return "sourceIsDevice";
+    case RunError::sourceTooLarge:
+      return "sourceTooLarge";
+    case RunError::outputOfOtherOwner:
+      return "outputOfOtherOwner";
+    case RunError::outputGroupNotKept:
+      return "outputGroupNotKept";
+    case RunError::lockHeldByOther:
+      return "lockHeldByOther";
+    case RunError::outputNamedOtherwise:
+      return "outputNamedOtherwise";
+    case RunError::sourceIsLock:
+      return "sourceIsLock";
+    case RunError::readBackDiffers:
+      return "readBackDiffers";
+  }
+  return {};
+}
+
+std::string codeOf(std::error_code ec) {
+  if (ec.category() == runErrorCategory()) {
+    auto name = runErrorName(static_cast<RunError>(ec.value()));
+    if (!name.empty()) return std::string(name);
+  }
+  for (const auto& [condition, code] : kSystemNames) {
+    if (ec == condition) return code;
+  }
+  return "system-" + std::to_string(ec.value());
+}
+
+}  // namespace
+
+Json pathJson(const std::filesystem::path& path) {
+  const auto& native = path.native();
+#ifdef _WIN32
+  if (utf::isWellFormedUtf16(native)) return utf::toUtf8(native);
+  return Json{{"utf16", hexOf(native, 4)}, {"shown", shown(path)}};
+#else
+  if (utf::isUtf8(native)) return native;
+  return Json{{"bytes", hexOf(native, 2)}, {"shown", shown(path)}};
+#endif
+}
+
+Json reasonJson(std::error_code ec) {
+  return Json{{"code", codeOf(ec)}, {"text", text::reason(ec)}};
+}
+
+std::string_view endName(RecordsEnd end) {
+  switch (end) {
+    case RecordsEnd::notYet:
+      return "notRead";
+    case RecordsEnd::shortLeadingPart:
+      return "shortLeadingPart";
+    case RecordsEnd::endOfFile:
+      return "endOfFile";
+    case RecordsEnd::shortTail:
+      return "shortTail";
+    case RecordsEnd::endMark:
+      return "endMark";
+    case RecordsEnd::readError:
+      return "readError";
+  }
+  return "notRead";
+}
+
+std::string_view statusName(RunStatus status) {
+  switch (status) {
+    case RunStatus::completed:
+      return "completed";
+    case RunStatus::outputNotCreated:
+      return "outputNotCreated";
+    case RunStatus::outputFailed:
+      return "outputFailed";
+    case RunStatus::outputTooLarge:
+      return "outputTooLarge";
+    case RunStatus::nothingRead:
+      return "nothingRead";
+    case RunStatus::outputNotReplaced:
+      return "outputNotReplaced";
+    case RunStatus::outputNotDurable:
+      return "outputNotDurable";
+    case RunStatus::outputReadsBackWrong:
+      return "outputReadsBackWrong";
+  }
+  return "unknown";
+}
+
+Json placeJson(const RecordPlace& place) {
+  return Json{{"place", place.file + 1}, {"record", place.record}};
+}
+
+Json sourceJson(std::size_t index, const std::filesystem::path& path) {
+  return Json{{"place", index + 1}, {"path", pathJson(path)}};
+}
+
+void addTaken(Json& source, const SourceTaken& taken) {
+  source["records"] = taken.records;
+  source["end"] = endName(taken.end);
+  source["droppedBytes"] = taken.dropped;
+}
+
+Json repeatsJson(const DuplicateReport& report, const std::vector<RepeatRun>& runs) {
+  Json ranges = Json::array();
+  for (const RepeatRun& run : runs) {
+    ranges.push_back({{"first", placeJson(run.first)},
+                      {"last", placeJson(run.last())},
+                      {"original", placeJson(run.original)},
+                      {"lastOriginal", placeJson(run.lastOriginal())},
+                      {"length", run.length},
+                      {"step", run.step},
+                      {"head", hexOf(run.head, 2)}});
+  }
+  return Json{{"records", report.records}, {"repeated", report.repeated}, {"ranges", ranges}};
+}
+
+std::string hexString(std::span<const std::uint8_t> bytes) { return hexOf(bytes, 2); }
+
+void printJson(const Json& document) {
+  // Every string put in is UTF-8: a byte that is not would be a fault here, and throws.
+  printLine(stdout, document.dump(2));
+}
+
+}  // namespace vostrel::cli
