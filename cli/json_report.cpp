@@ -1,7 +1,7 @@
 #include "cli/json_report.h"
 
 #include "cli/output.h"
-#include "conversion/run_error.h"
+#include "platform/run_error.h"
 #include "messages/texts.h"
 #include "unicode/utf.h"
 
@@ -92,6 +92,10 @@ std::string_view runErrorName(RunError e) {
       return "sourceIsLock";
     case RunError::readBackDiffers:
       return "readBackDiffers";
+    case RunError::heldByAnotherProgram:
+      return "heldByAnotherProgram";
+    case RunError::invalidName:
+      return "invalidName";
   }
   return {};
 }
