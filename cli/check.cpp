@@ -221,6 +221,8 @@ std::string_view kindName(DefectKind kind) {
       return "wrongHeader";
     case DefectKind::recordEndMark:
       return "recordEndMark";
+    case DefectKind::tooLong:
+      return "tooLong";
   }
   return {};
 }
