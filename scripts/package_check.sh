@@ -110,10 +110,14 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# This machine's Debian mirror, in either form of apt's sources.
+# This machine's Debian mirror, in either form of apt's sources (a fresh Debian 12 has
+# only the one-line form, and no file of the other).
 package_mirror() {
-  awk '/^URIs:/ { print $2; exit } /^deb / { print $2; exit }' \
-    /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -1
+  local sources=() f
+  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
+    [ -f "$f" ] && sources+=("$f")
+  done
+  awk '/^URIs:/ { print $2; exit } /^deb / { sub(/\[[^]]*\] /, ""); print $2; exit }' "${sources[@]}"
 }
 
 # A minimal Debian 12 from the mirror, made once and kept as the base of each check.
