@@ -72,6 +72,11 @@ class AmaFileReader {
     if (file_.kind() != FileKind::regular) return std::nullopt;
     return file_.stamp();
   }
+  // The same as the open file stands now; nothing for a stream or when it cannot be had.
+  std::optional<FileStamp> stampNow() const {
+    if (!file_.isOpen() || file_.kind() != FileKind::regular) return std::nullopt;
+    return file_.stampNow();
+  }
   // Asks the system, on the first read of each file, whether its bytes had to come from
   // the disk; waited() then says so, for the run to begin reading ahead.
   void noticeWaits(bool notice) { noticeWaits_ = notice; }

@@ -473,9 +473,13 @@ class Search {
         aloneUpTo_(options.aloneUpTo),
         recordsByFile_(paths.size()),
         rereader_(paths, offsetOf),
-        grouper_(onRepeat),
+        onRepeat_(onRepeat),
+        hold_([this](const RepeatRun& run) { held_.push_back(run); }),
+        grouper_(hold_),
         errors_(paths.size()),
-        stamps_(paths.size()) {}
+        stamps_(paths.size()),
+        dropped_(paths.size()),
+        repeatsIn_(paths.size()) {}
 
   bool allows(std::int64_t records) {
     if (records <= kMaxRecords) return true;
@@ -542,20 +546,64 @@ class Search {
   void unread(std::size_t file, std::error_code reason) {
     if (!errors_[file]) errors_[file] = reason;
   }
+  bool failedSoFar(std::size_t file) const { return bool(errors_[file]); }
+
+  // A file's runs are held until its second pass ends, and shown only if it was read
+  // whole and unchanged: a file named as not read takes no part in the report. When
+  // many are held, they go out once the file is seen unchanged since its first pass;
+  // false, and the file is left out, when it changed.
+  void watch(std::function<std::optional<FileStamp>()> stampNow) { stampNow_ = std::move(stampNow); }
+  bool keepHolding() {
+    if (held_.size() < kHeldRuns) return true;
+    if (stampNow_ && stampNow_() == stamps_[file_]) {
+      showHeld();
+      partlyShown_ = true;
+      return true;
+    }
+    unread(file_, RunError::sourceChanged);
+    return false;
+  }
+  // The end of a file's second pass, or a file left out before it.
+  void endFileAgain() {
+    while (waiting_ > 0) lookUpOldest();
+    grouper_.flush();
+    // A file whose first runs went out, seen unchanged, keeps them and its count when it
+    // changes later: it is named as not read, and the runs held since are left out.
+    if (errors_[file_]) {
+      dropped_[file_] = !partlyShown_;
+      held_.clear();
+    }
+    showHeld();
+    partlyShown_ = false;
+  }
   // A file's stamp in the first pass, which the second must find again.
   std::optional<FileStamp>& stampOf(std::size_t file) { return stamps_[file]; }
 
   DuplicateReport finish() {
     while (waiting_ > 0) lookUpOldest();
     grouper_.flush();
+    showHeld();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
       if (errors_[i]) report_.unread.push_back({i, paths_[i], errors_[i]});
+      // The files left out count for nothing: only the others' repeats are the report.
+      if (dropped_[i] && i < starts_.size()) {
+        report_.records -= recordsOf(i);
+        report_.repeated -= repeatsIn_[i];
+      }
     }
     return std::move(report_);
   }
 
  private:
   static constexpr std::size_t kAhead = 64;
+  // Runs held for the file being searched: about 256 KiB, beside the bound per record.
+  static constexpr std::size_t kHeldRuns = 4096;
+  void showHeld() {
+    if (onRepeat_) {
+      for (const RepeatRun& run : held_) onRepeat_(run);
+    }
+    held_.clear();
+  }
   struct Pending {
     std::uint64_t hash = 0;
     std::int64_t ordinal = 0;
@@ -579,6 +627,7 @@ class Search {
     const auto earlier = candidate ? earlierEqual(p.hash, p.ordinal, p.bytes) : std::nullopt;
     if (!earlier) return grouper_.flush();
     ++report_.repeated;
+    ++repeatsIn_[p.at.file];
     grouper_.repeat(p.at, placeOf(*earlier), p.bytes);
   }
 
@@ -593,12 +642,21 @@ class Search {
       return std::nullopt;
     }
     const std::int64_t first = entry[2] - 1;
-    if (entry[1] == check && sameAs(placeOf(first), bytes)) return first;
+    // An original in a file left out is none: the next record of its key takes its place.
+    const bool firstLeftOut = dropped_[placeOf(first).file];
+    if (!firstLeftOut && entry[1] == check && sameAs(placeOf(first), bytes)) return first;
     auto [from, to] = others_.equal_range(hash);
     for (auto it = from; it != to; ++it) {
-      if (sameAs(placeOf(it->second), bytes)) return it->second;
+      if (!dropped_[placeOf(it->second).file] && sameAs(placeOf(it->second), bytes)) {
+        return it->second;
+      }
     }
-    others_.emplace(hash, ordinal);
+    if (firstLeftOut) {
+      entry[1] = check;
+      entry[2] = static_cast<std::uint32_t>(ordinal + 1);
+    } else {
+      others_.emplace(hash, ordinal);
+    }
     return std::nullopt;
   }
 
@@ -628,6 +686,11 @@ class Search {
   Candidates candidates_;
   std::unordered_multimap<std::uint64_t, std::int64_t> others_;
   Rereader rereader_;
+  const RepeatFound& onRepeat_;
+  RepeatFound hold_;  // into held_, for the grouper
+  std::vector<RepeatRun> held_;
+  std::function<std::optional<FileStamp>()> stampNow_;
+  bool partlyShown_ = false;  // runs of the file being searched went out before its end
   RunGrouper grouper_;
   std::vector<std::int64_t> starts_;  // each file's first ordinal
   std::size_t file_ = 0;
@@ -637,6 +700,8 @@ class Search {
   std::size_t waiting_ = 0;
   std::vector<std::error_code> errors_;
   std::vector<std::optional<FileStamp>> stamps_;
+  std::vector<bool> dropped_;  // named as not read before or during their second pass
+  std::vector<std::int64_t> repeatsIn_;
   DuplicateReport report_;
 };
 
@@ -675,7 +740,7 @@ void passAmaFile(AmaFileReader& reader, const std::filesystem::path& path, std::
                  std::int64_t most, bool again, Search& search, Visit&& visit) {
   if (!rereadable(path)) return search.unread(file, RunError::sourceNotRereadable);
   if (!reader.open(path)) return search.unread(file, reader.error());
-  stampAgrees(search, file, reader.stamp(), again);
+  if (!stampAgrees(search, file, reader.stamp(), again)) return reader.close();
   most = std::min(most, recordsIn(reader.stamp()));
   std::int64_t count = 0;
   for (; auto record = reader.readRecord(); ++count) {
@@ -731,14 +796,18 @@ void searchAmaFiles(const PathList& paths, Search& search) {
   AmaFileReader reader(kReaderBuffer);
   hashAmaFiles(paths, search, reader);
   if (!search.beginSecondPass()) return;
+  search.watch([&] { return reader.stampNow(); });
   for (std::size_t i = 0; i < paths.size(); ++i) {
     search.beginFileAgain(i);
-    if (search.recordsOf(i) == 0) continue;
-    passAmaFile(reader, paths[i], i, search.recordsOf(i), true, search, [&](CarriedView bytes) {
-      search.lookUp(bytes);
-      return true;
-    });
+    if (search.recordsOf(i) > 0 && !search.failedSoFar(i)) {
+      passAmaFile(reader, paths[i], i, search.recordsOf(i), true, search, [&](CarriedView bytes) {
+        search.lookUp(bytes);
+        return search.keepHolding();
+      });
+    }
+    search.endFileAgain();
   }
+  search.watch({});
 }
 
 // One pass over the first `records` slots of an 800 file; visit says false to stop.
@@ -748,7 +817,8 @@ void passSlots(const std::filesystem::path& path, std::int64_t records, bool aga
   std::error_code ec;
   SourceFile file = SourceFile::open(path, ec);
   if (!file.isOpen()) return search.unread(0, ec);
-  stampAgrees(search, 0, file.stamp(), again);
+  if (!stampAgrees(search, 0, file.stamp(), again)) return;
+  search.watch([&] { return file.stampNow(); });
   std::vector<std::uint8_t> buffer(256 * kBlockSize);
   while (records > 0) {
     std::size_t got = 0;
@@ -795,10 +865,14 @@ DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_
   search.counted(0, count);
   if (!search.beginSecondPass()) return search.finish();
   search.beginFileAgain(0);
-  passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
-    search.lookUp(bytes);
-    return true;
-  });
+  if (!search.failedSoFar(0)) {
+    passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
+      search.lookUp(bytes);
+      return search.keepHolding();
+    });
+  }
+  search.watch({});
+  search.endFileAgain();
   return search.finish();
 }
 

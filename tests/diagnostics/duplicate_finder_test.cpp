@@ -311,8 +311,10 @@ TEST(duplicate_finder_files, a_record_changed_on_disk_is_no_repeat) {
     return hashCarried(bytes);
   };
   Search search({dir / "a.fil", dir / "b.fil"}, {records(20), records(20)}, {.hash = truncateA});
-  EXPECT_EQ(search.runs, (std::vector<Seen>{{1, 0, 0, 0, 10}}));
-  EXPECT_EQ(search.report.repeated, 10);
+  // a.fil is named as not read, so it takes no part: b.fil repeats nothing else.
+  EXPECT_TRUE(search.runs.empty());
+  EXPECT_EQ(search.report.repeated, 0);
+  EXPECT_EQ(search.report.records, 20);
   ASSERT_EQ(search.report.unread.size(), 1u);
   EXPECT_EQ(search.report.unread[0].path, dir / "a.fil");
   EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
@@ -331,7 +333,7 @@ TEST(duplicate_finder_files, a_file_that_grows_is_read_as_long_as_it_was) {
   };
   Search search({dir / "a.fil"}, {records(3)}, {.hash = append});
   EXPECT_TRUE(search.runs.empty());
-  EXPECT_EQ(search.report.records, 3);
+  EXPECT_EQ(search.report.records, 0) << "a file named as not read is not counted";
   ASSERT_EQ(search.report.unread.size(), 1u);
   EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
 }
@@ -356,6 +358,62 @@ TEST(duplicate_finder_files, a_file_rewritten_between_the_passes_is_named) {
   ASSERT_EQ(search.report.unread.size(), 1u);
   EXPECT_EQ(search.report.unread[0].path, dir / "b.fil");
   EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+// A file named as not read takes no part: its repeats are not listed or counted, and it
+// holds no original, so the others' repeats are found as if it were not in the list.
+// Here b.fil is written again between the passes with the same bytes, as a copy still
+// running would, and only its last write tells.
+TEST(duplicate_finder_files, a_file_not_read_is_neither_listed_nor_counted) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(5)));
+  test::writeFile(dir / "b.fil", amaFile(records(5)));
+  test::writeFile(dir / "c.fil", amaFile(records(5)));
+  int hashed = 0;
+  auto touchB = [&](CarriedView bytes) {
+    if (hashed++ == 14) {  // the last record of the first pass
+      auto written = std::filesystem::last_write_time(dir / "b.fil");
+      std::filesystem::last_write_time(dir / "b.fil", written + std::chrono::seconds(5));
+    }
+    return hashCarried(bytes);
+  };
+  Search search({dir / "b.fil", dir / "a.fil", dir / "c.fil"}, {}, {.hash = touchB});
+  EXPECT_EQ(search.runs, (std::vector<Seen>{{2, 0, 1, 0, 5}})) << "c.fil repeats a.fil, not b.fil";
+  EXPECT_EQ(search.report.records, 10);
+  EXPECT_EQ(search.report.repeated, 5);
+  ASSERT_EQ(search.report.unread.size(), 1u);
+  EXPECT_EQ(search.report.unread[0].path, dir / "b.fil");
+  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
+}
+
+// A file's runs are held until it is seen unchanged: thousands of them go out whole, in
+// order; a change after the first thousands keeps those that went out, names the file,
+// and shows nothing of it from then on.
+TEST(duplicate_finder_files, many_runs_of_one_file_go_out_once_it_is_seen_unchanged) {
+  test::TempDir dir;
+  constexpr int kRecords = 6000;
+  test::writeFile(dir / "a.fil", amaFile(records(kRecords)));
+  std::vector<Bytes> scattered;
+  for (int i = 0; i < kRecords; ++i) scattered.push_back(test::record((i * 7) % kRecords));
+  test::writeFile(dir / "b.fil", amaFile(scattered));
+  const PathList paths{dir / "a.fil", dir / "b.fil"};
+  Search whole(paths, {});
+  ASSERT_EQ(whole.runs.size(), static_cast<std::size_t>(kRecords));
+  EXPECT_EQ(whole.runs[4999], (Seen{1, 4999, 0, (4999 * 7) % kRecords, 1}));
+  EXPECT_TRUE(whole.report.unread.empty());
+
+  int hashed = 0;
+  auto touchB = [&](CarriedView bytes) {
+    if (hashed++ == 2 * kRecords + kRecords + 5000) {  // b's 5000th record, second pass
+      auto written = std::filesystem::last_write_time(dir / "b.fil");
+      std::filesystem::last_write_time(dir / "b.fil", written + std::chrono::seconds(5));
+    }
+    return hashCarried(bytes);
+  };
+  Search cut(paths, {}, {.hash = touchB});
+  EXPECT_EQ(cut.runs.size(), 4096u);
+  ASSERT_EQ(cut.report.unread.size(), 1u);
+  EXPECT_EQ(cut.report.unread[0].path, dir / "b.fil");
 }
 
 // Memory follows the records found: a file of holes as long as a disk, which holds no
@@ -392,7 +450,8 @@ TEST(duplicate_finder_files, repeats_in_an_800_file_by_slot) {
   auto cut = findRepeatedSlots(dir / "800.fil", 200, {});
   ASSERT_EQ(cut.unread.size(), 1u);
   EXPECT_EQ(cut.unread[0].reason, RunError::sourceChanged);
-  EXPECT_EQ(cut.records, 3 * 34);
+  EXPECT_EQ(cut.records, 0) << "a file named as not read is not counted";
+  EXPECT_EQ(cut.repeated, 0);
 }
 
 TEST(duplicate_finder_files, more_records_than_memory_holds_is_an_error) {
