@@ -4,93 +4,14 @@
 #include "cli/repeats.h"
 #include "diagnostics/block_file_checker.h"
 #include "diagnostics/source_check.h"
+#include "messages/cli_texts.h"
+#include "messages/report_texts.h"
 #include "messages/texts.h"
 
 namespace vostrel::cli {
 namespace {
 
-std::string describe(const Defect& d) {
-  std::string where =
-      "блок " + std::to_string(d.block) + ", смещение " + std::to_string(d.offset) + ": ";
-  switch (d.kind) {
-    case DefectKind::noBlocks:
-      return "файл пуст, ожидался хотя бы один блок";
-    case DefectKind::partialBlock:
-      return "смещение " + std::to_string(d.offset) +
-             ": неполный блок в конце файла, ожидалась длина, кратная 2048. Это не файл "
-             "800.fil; если это АМА-файл, его показывает vostrel-cli inspect";
-    case DefectKind::wrongHeader:
-      return where + "заголовок " + hex(d.found) + ", ожидался " + hex(d.expected);
-    case DefectKind::recordEndMark:
-      return where + "запись начинается с 0x00 — в файле 800.fil так быть не должно";
-    case DefectKind::tooLong:
-      return "смещение " + std::to_string(d.offset) +
-             ": файл дошёл до 2 ГБ, а файл 800.fil всегда короче; дальше он не читался";
-  }
-  return where;
-}
-
-// "запись 5 (смещение 374) файла a.fil", with the file's place in the list when the
-// list names it more than once.
-class RecordNames {
- public:
-  explicit RecordNames(const PathList& sources) : sources_(sources), twice_(namedTwice(sources)) {}
-
-  std::string operator()(const RecordPlace& place) const {
-    std::string name = "запись " + std::to_string(place.record) + " (смещение " +
-                       std::to_string(amaRecordOffset(place.record)) + ") файла " +
-                       shown(sources_[place.file]);
-    if (!twice_[place.file]) return name;
-    return name + " (" + std::to_string(place.file + 1) + "-го в списке)";
-  }
-
- private:
-  const PathList& sources_;
-  std::vector<bool> twice_;
-};
-
-std::string slotWhere(const SourceDefect& d) {
-  return "блок " + std::to_string(d.block) + ", ячейка " + std::to_string(d.slot) + ", смещение " +
-         std::to_string(d.offset) + ": ";
-}
-
-std::string foundInstead(const SourceDefect& d, const RecordNames& name) {
-  switch (d.foundAs) {
-    case FoundAs::filler:
-      return "стоит заполнитель 0xC6";
-    case FoundAs::previous:
-      return "стоит " + name(d.foundRecord) + ", та, что ожидалась ячейкой раньше";
-    case FoundAs::next:
-      return "стоит " + name(d.foundRecord) + ", та, что ожидалась ячейкой позже";
-    case FoundAs::other:
-      break;
-  }
-  return "стоят другие байты, первые " + std::to_string(kRepeatHeadSize) + ": " + hex(d.found);
-}
-
-std::string describe(const SourceDefect& d, const RecordNames& name) {
-  const std::string at = "смещение " + std::to_string(d.offset) + ": ";
-  switch (d.kind) {
-    case SourceDefectKind::wrongHeader:
-      return "блок " + std::to_string(d.block) + ", " + at + "заголовок " + hex(d.foundHeader) +
-             ", ожидался " + hex(d.expectedHeader);
-    case SourceDefectKind::wrongRecord:
-      return slotWhere(d) + "ожидалась " + name(d.expected) + ", а " + foundInstead(d, name);
-    case SourceDefectKind::notFiller:
-      return slotWhere(d) + "записи кончились, ожидался заполнитель 0xC6, а стоит байт 0x" +
-             hex(std::span(d.found).first(1));
-    case SourceDefectKind::endedEarly:
-      if (d.count == 0) return at + "файл кончился, ожидался блок " + std::to_string(d.block);
-      return at + "файл кончился, не хватает записей: " + std::to_string(d.count) +
-             ", первая из них — " + name(d.expected);
-    case SourceDefectKind::extraBlocks:
-      return "блок " + std::to_string(d.block) + ", " + at +
-             "лишние блоки после последней записи: " + std::to_string(d.count);
-    case SourceDefectKind::partialBlock:
-      return at + "неполный блок в конце файла, ожидалась длина, кратная 2048";
-  }
-  return at;
-}
+std::string shownPath(const std::filesystem::path& path) { return shown(path); }
 
 std::string_view kindName(SourceDefectKind kind) {
   switch (kind) {
@@ -124,7 +45,7 @@ std::string_view foundName(FoundAs found) {
   return {};
 }
 
-Json defectJson(const SourceDefect& d, const RecordNames& name) {
+Json defectJson(const SourceDefect& d, const text::RecordNames& name) {
   Json j{{"kind", kindName(d.kind)}, {"block", d.block}, {"slot", d.slot}, {"offset", d.offset}};
   if (d.kind == SourceDefectKind::wrongRecord ||
       (d.kind == SourceDefectKind::endedEarly && d.count > 0)) {
@@ -146,7 +67,7 @@ Json defectJson(const SourceDefect& d, const RecordNames& name) {
   if (d.kind == SourceDefectKind::endedEarly || d.kind == SourceDefectKind::extraBlocks) {
     j["count"] = d.count;
   }
-  j["text"] = describe(d, name);
+  j["text"] = text::difference(d, name);
   return j;
 }
 
@@ -169,7 +90,7 @@ int againstJson(const std::filesystem::path& file, const PathList& against,
   doc["records"] = result.records;
   doc["defectCount"] = result.defectCount;
   Json defects = Json::array();
-  RecordNames name(against);
+  text::RecordNames name(against, namedTwice(against), shownPath);
   for (const auto& d : result.defects) defects.push_back(defectJson(d, name));
   doc["defects"] = defects;
   const int status = result.matches() ? kOk : kDefectsFound;
@@ -180,7 +101,7 @@ int againstJson(const std::filesystem::path& file, const PathList& against,
 
 int checkAgainst(const Arguments& args) {
   if (args.files.size() != 1) {
-    return usageError("С ключом --against проверяется один файл, он указывается перед ключом");
+    return usageError(text::kAgainstOneFile);
   }
   const auto& file = args.files[0];
   SourceCheck result = checkAgainstSources(file, args.against);
@@ -189,23 +110,21 @@ int checkAgainst(const Arguments& args) {
   if (args.json) return againstJson(file, args.against, result);
   if (result.error) return kDefectsFound;
   if (result.matches()) {
-    printLine(stdout, shown(file) + ": совпадает с исходными файлами: блоков " +
-                          std::to_string(result.blocks) + ", записей " +
-                          std::to_string(result.records));
+    printLine(stdout, text::matchesLine(shown(file), result.blocks, result.records));
     return kOk;
   }
   if (!result.unread.empty()) {
-    printLine(stdout, shown(file) + ": совпадение не доказано: не прочитано исходных файлов: " +
-                          std::to_string(result.unread.size()));
+    printLine(stdout, text::notProvenLine(shown(file), result.unread.size()));
   }
   if (result.defectCount > 0) {
-    printLine(stdout, shown(file) + ": расходится с исходными файлами, расхождений: " +
-                          std::to_string(result.defectCount));
+    printLine(stdout, text::differsLine(shown(file), result.defectCount));
   }
-  RecordNames name(args.against);
-  for (const auto& defect : result.defects) printLine(stdout, "  " + describe(defect, name));
+  text::RecordNames name(args.against, namedTwice(args.against), shownPath);
+  for (const auto& defect : result.defects) {
+    printLine(stdout, "  " + text::difference(defect, name));
+  }
   auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
-  if (unlisted > 0) printLine(stdout, "  … и ещё расхождений: " + std::to_string(unlisted));
+  if (unlisted > 0) printLine(stdout, "  " + text::moreDifferences(unlisted));
   return kDefectsFound;
 }
 
@@ -247,7 +166,7 @@ int checkJson(const Arguments& args) {
         j["expectedHeader"] = hexString(d.expected);
         j["foundHeader"] = hexString(d.found);
       }
-      j["text"] = describe(d);
+      j["text"] = text::defect(d);
       defects.push_back(j);
     }
     entry["defects"] = defects;
@@ -273,17 +192,18 @@ int check(const Arguments& args) {
       printNotRead(file, result.error);
       status = kDefectsFound;
     } else if (result.wellFormed()) {
-      printLine(stdout, shown(file) + ": блоков: " + std::to_string(result.blocks) +
-                            ", записей: " + std::to_string(result.records));
+      printLine(stdout, text::checkedLine(shown(file), result.blocks, result.records));
     } else {
-      printLine(stdout, shown(file) + ": дефектов: " + std::to_string(result.defectCount));
+      printLine(stdout, text::defectsLine(shown(file), result.defectCount));
       // Where the reading stopped comes last, after the count of those not listed.
       const bool stopped = result.defects.back().kind == DefectKind::tooLong;
       const auto listed = result.defects.size() - (stopped ? 1 : 0);
-      for (std::size_t i = 0; i < listed; ++i) printLine(stdout, "  " + describe(result.defects[i]));
+      for (std::size_t i = 0; i < listed; ++i) {
+        printLine(stdout, "  " + text::defect(result.defects[i]));
+      }
       auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
-      if (unlisted > 0) printLine(stdout, "  … и ещё дефектов: " + std::to_string(unlisted));
-      if (stopped) printLine(stdout, "  " + describe(result.defects.back()));
+      if (unlisted > 0) printLine(stdout, "  " + text::moreDefects(unlisted));
+      if (stopped) printLine(stdout, "  " + text::defect(result.defects.back()));
       status = kDefectsFound;
     }
     // A file of no records, /dev/null say, has nothing to search, and its defect says so.

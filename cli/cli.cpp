@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/file_list.h"
 #include "cli/output.h"
+#include "messages/cli_texts.h"
 #include "messages/texts.h"
 #include "platform/file.h"
 #include "platform/pending_files.h"
@@ -29,7 +30,8 @@ bool enterFolders(const std::vector<Argument>& folders) {
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
     if (ec) {
-      printError("Не удалось перейти в папку «" + shown(folder) + "»: " + text::reason(ec));
+      printError(std::string(text::kFolderNotEntered) + "«" + shown(folder) +
+                 "»: " + text::reason(ec));
       return false;
     }
   }
@@ -68,7 +70,7 @@ int runCommand(Command command, const Arguments& args) {
 }  // namespace
 
 int run(std::span<const Argument> args) {
-  if (args.empty()) return usageError("Не указана команда");
+  if (args.empty()) return usageError(text::kNoCommand);
   const Argument& name = args[0];
   if (isArgument(name, "--help") || isArgument(name, "-h")) {
     printUsage(stdout);
@@ -81,7 +83,8 @@ int run(std::span<const Argument> args) {
   auto command = commandNamed(name);
   if (!command) {
     bool option = name.native().size() > 1 && name.native()[0] == '-';
-    return usageError((option ? "Неизвестный ключ: " : "Неизвестная команда: ") + shown(name));
+    return usageError(std::string(option ? text::kUnknownOption : text::kUnknownCommand) +
+                      shown(name));
   }
   auto parsed = parseArguments(*command, args.subspan(1));
   if (!parsed) return kUsage;
@@ -106,9 +109,9 @@ int runProgram(std::span<const Argument> args) {
   try {
     status = run(args);
   } catch (const std::exception& e) {
-    printError("Внутренняя ошибка: " + shownText(e.what()));
+    printError(std::string(text::kInternalError) + ": " + shownText(e.what()));
   } catch (...) {
-    printError("Внутренняя ошибка");
+    printError(text::kInternalError);
   }
   return closeStandardStreams(status);
 }

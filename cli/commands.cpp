@@ -5,6 +5,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "diagnostics/duplicate_finder.h"
+#include "messages/cli_texts.h"
 
 namespace vostrel::cli {
 namespace {
@@ -132,17 +133,17 @@ CommandText textOf(Command command) {
   return {};
 }
 
-constexpr ValueOption kFolder{"-C", "После -C нужна папка"};
-constexpr ValueOption kFilesFrom{"--files-from", "После --files-from нужен файл со списком"};
+constexpr ValueOption kFolder{"-C", text::kFolderMissing};
+constexpr ValueOption kFilesFrom{"--files-from", text::kListMissing};
 
 // check 800.fil --against FILE...: one file named to check, and sources after it.
 bool againstOne(const Arguments& parsed) {
   if (*parsed.againstAt != 1 || parsed.sources[0].isList) {
-    usageError("С ключом --against проверяется один файл, он указывается перед ключом");
+    usageError(text::kAgainstOneFile);
     return false;
   }
   if (*parsed.againstAt == parsed.sources.size()) {
-    usageError("После --against нужны исходные АМА-файлы");
+    usageError(text::kAgainstWhat);
     return false;
   }
   return true;
@@ -189,7 +190,7 @@ void printUsage(std::FILE* stream, Command command) {
 
 int usageError(std::string_view problem) {
   printError(problem);
-  printLine(stderr, "Подробнее: vostrel-cli --help");
+  printLine(stderr, text::kSeeHelp);
   return kUsage;
 }
 
@@ -225,13 +226,13 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
     } else if (options && walk.is("--null")) {
       parsed.nullSeparated = true;
     } else if (options && isOption(arg)) {
-      return usageError("Неизвестный ключ: " + shown(arg)), std::nullopt;
+      return usageError(std::string(text::kUnknownOption) + shown(arg)), std::nullopt;
     } else {
       parsed.sources.push_back({arg, false});
     }
   }
   if (walk.failed()) return std::nullopt;
-  if (parsed.sources.empty()) return usageError("Не указаны файлы"), std::nullopt;
+  if (parsed.sources.empty()) return usageError(text::kNoFiles), std::nullopt;
   if (parsed.againstAt && !againstOne(parsed)) return std::nullopt;
   if (parsed.json && (parsed.records || parsed.duplicates)) {
     usageError(std::string("Ключ --json не сочетается с ") +
@@ -240,7 +241,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
   }
   auto input = [](const FileSource& s) { return s.isList && isArgument(s.path, "-"); };
   if (std::count_if(parsed.sources.begin(), parsed.sources.end(), input) > 1) {
-    return usageError("Стандартный ввод можно прочитать только один раз"), std::nullopt;
+    return usageError(text::kInputTwice), std::nullopt;
   }
   return parsed;
 }

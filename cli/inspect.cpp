@@ -2,45 +2,13 @@
 #include "cli/json_report.h"
 #include "cli/output.h"
 #include "diagnostics/ama_inspect.h"
-#include "messages/texts.h"
+#include "messages/report_texts.h"
 
 namespace vostrel::cli {
 namespace {
 
-constexpr text::Plural kBytesNotTaken = {"байт не берётся", "байта не берутся", "байт не берутся"};
-
 void printRecord(std::int64_t offset, RecordView record) {
-  printLine(stdout, "  " + std::to_string(offset) + ": " + hex(record.first<kCarriedSize>()));
-}
-
-std::string ending(const AmaSummary& s) {
-  switch (s.end) {
-    case RecordsEnd::shortLeadingPart:
-      return "файл короче " + text::count(kLeadingPartSize, text::kBytesOf) + ", записей нет";
-    case RecordsEnd::endOfFile:
-      return s.records == 0 ? "после заголовка в файле ничего нет"
-                            : "записи кончаются в конце файла";
-    case RecordsEnd::shortTail:
-      return "в конце неполная запись из " +
-             text::count(static_cast<std::int64_t>(s.tail), text::kBytesOf) + ", она отброшена";
-    case RecordsEnd::endMark:
-      if (s.afterEndMark == 0 && !s.moreAfterEndMark) {
-        return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) +
-               ", за ней ничего нет";
-      }
-      return "метка конца 0x00 в записи " + std::to_string(s.endMarkRecord) + ", за ней ещё " +
-             (s.moreAfterEndMark
-                  ? "более " +
-                        text::count(static_cast<std::int64_t>(s.afterEndMark), text::kBytesOf) +
-                        " не берутся"
-                  : text::count(static_cast<std::int64_t>(s.afterEndMark), kBytesNotTaken));
-    case RecordsEnd::readError:
-      return "чтение оборвалось: " + text::reason(s.error);
-    case RecordsEnd::notYet:
-      if (s.moreRecords) return "записи не кончились, дальше файл не читался";
-      break;
-  }
-  return {};
+  printLine(stdout, "  " + std::to_string(offset) + ": " + text::hex(record.first<kCarriedSize>()));
 }
 
 }  // namespace
@@ -88,8 +56,7 @@ int inspect(const Arguments& args) {
       status = kDefectsFound;
       continue;
     }
-    printLine(stdout, shown(file) + ": записей: " + (summary.moreRecords ? "более " : "") +
-                          std::to_string(summary.records) + "; " + ending(summary));
+    printLine(stdout, text::inspectLine(shown(file), summary));
     if (summary.changed) printNotRead(file, summary.error);
     if (summary.end == RecordsEnd::readError || summary.changed) status = kDefectsFound;
   }

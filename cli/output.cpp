@@ -11,6 +11,7 @@
 #endif
 
 #include "cli/cli.h"
+#include "messages/cli_texts.h"
 #include "messages/texts.h"
 #include "unicode/utf.h"
 
@@ -143,17 +144,6 @@ void printSkipped(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kSkipped) + shown(path) + ": " + text::reason(reason));
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0x0F];
-  }
-  return text;
-}
-
 std::string shownText(std::string_view text) {
   std::string result;
   result.reserve(text.size());
@@ -217,7 +207,7 @@ std::error_code flushStandardOutput() {
 int closeStandardStreams(int status) {
   if (std::fclose(stdout) != 0) note(stdout);
   if (outError) {
-    printError("Ошибка записи в стандартный вывод: " + text::reason(outError));
+    printError(std::string(text::kOutputNotWritten) + text::reason(outError));
     status = kOutputFailed;
   }
   if (std::fclose(stderr) != 0) note(stderr);

@@ -27,8 +27,6 @@ void printUnread(const UnreadFile& file);
 void printNotSearched(const std::filesystem::path& path, std::error_code reason);
 // "vostrel-cli: Пропущен: PATH: REASON" on standard error.
 void printSkipped(const std::filesystem::path& path, std::error_code reason);
-// The bytes as upper-case hex pairs, separated by spaces.
-std::string hex(std::span<const std::uint8_t> bytes);
 
 // A path as UTF-8 that cannot break, forge, hide in or reorder a line: control characters
 // are written as \n, \t, \r or \xHH (\u0085 for those above 0x7F), format characters and

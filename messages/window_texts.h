@@ -1,7 +1,8 @@
-// The window's own texts: its failure box, the lines shown when it cannot start, and what
-// the platform's own dialogs lack in Russian.
+// The window's own texts: its controls' captions and memos, its boxes, the lines shown
+// when it cannot start, and what the platform's own dialogs lack in Russian.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +12,37 @@
 #include "platform/open_document.h"
 
 namespace vostrel::text {
+
+// The form's captions and the first words of its credit lines.
+inline constexpr std::string_view kSelectCaption = "Выбрать";
+inline constexpr std::string_view kCloseCaption = "Закрыть";
+inline constexpr std::string_view kListCaption = "Обработанные файлы:";
+inline constexpr std::string_view kAuthorPrefix = "Автор: ";
+inline constexpr std::string_view kEmailPrefix = "E-Mail: ";
+
+// The two memos, line by line as the form was designed: the lines break where the
+// designer broke them, hyphens included.
+inline constexpr std::array<std::string_view, 8> kInstructions = {
+    "Выберите все АМА-файлы (через",
+    "CTRL+ или SHIFT+), из которых",
+    "нужно сформировать файл 800. ",
+    "Процесс обработки будет отобра-",
+    "жаться в окне \"Обработанные ",
+    "файлы\".",
+    " ",
+    " ",
+};
+// "СRN" begins with a Cyrillic С, and the line ends with a Latin c.
+inline constexpr std::array<std::string_view, 8> kDescription = {
+    "Программа помогает восстановить ",
+    "тарификационные данные S-12, если",
+    "оператор в процессе снятия тарифи-",
+    "кационных данных ошибся и два ра-",
+    "за подряд дал команду \u0421RN:164 c",
+    "опцией ACTIVATE. Подробнее см.",
+    "файл README.TXT",
+    " ",
+};
 
 // The failure of a run as the window's message box tells it: what failed, why, and what
 // to do next. Empty for a completed run.

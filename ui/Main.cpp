@@ -35,7 +35,8 @@ void TfrmMain::showCredits() {
     const char* value;
   };
   for (auto [label, prefix, value] :
-       {Credit{Label2, "Автор: ", kCreditAuthor}, Credit{Label3, "E-Mail: ", kCreditEmail},
+       {Credit{Label2, vostrel::text::kAuthorPrefix.data(), kCreditAuthor},
+        Credit{Label3, vostrel::text::kEmailPrefix.data(), kCreditEmail},
         Credit{Label4, "", kCreditWeb}}) {
     label->setCaption(std::string(prefix) + value);
     label->setVisible(*value != '\0');

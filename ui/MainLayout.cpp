@@ -1,31 +1,17 @@
 #include "ui/MainLayout.h"
 
+#include "messages/window_texts.h"
 #include "version.h"
 
 namespace {
 
-const std::vector<TText> kInstructions = {
-    "Выберите все АМА-файлы (через",
-    "CTRL+ или SHIFT+), из которых",
-    "нужно сформировать файл 800. ",
-    "Процесс обработки будет отобра-",
-    "жаться в окне \"Обработанные ",
-    "файлы\".",
-    " ",
-    " ",
-};
+template <std::size_t N>
+std::vector<TText> linesOf(const std::array<std::string_view, N>& lines) {
+  return {lines.begin(), lines.end()};
+}
 
-// "СRN" begins with a Cyrillic С, and the line ends with a Latin c.
-const std::vector<TText> kDescription = {
-    "Программа помогает восстановить ",
-    "тарификационные данные S-12, если",
-    "оператор в процессе снятия тарифи-",
-    "кационных данных ошибся и два ра-",
-    "за подряд дал команду СRN:164 c",
-    "опцией ACTIVATE. Подробнее см.",
-    "файл README.TXT",
-    " ",
-};
+const std::vector<TText> kInstructions = linesOf(vostrel::text::kInstructions);
+const std::vector<TText> kDescription = linesOf(vostrel::text::kDescription);
 
 constexpr int kNoTab = -1;
 const TLook kMemo1Look{.color = clScrollBar, .borderless = true, .centered = true};
@@ -35,6 +21,7 @@ const TLook kMemo2Look{.color = clActiveBorder, .borderless = true, .centered = 
 
 const TLayout<TfrmMain>& mainLayout() {
   using F = TfrmMain;
+  namespace text = vostrel::text;
   static const TLayout<TfrmMain> layout{
       .form = {.name = "frmMain",
                .caption = "Vostrel for S-12 v" + std::string(vostrel::kVersion),
@@ -53,12 +40,12 @@ const TLayout<TfrmMain>& mainLayout() {
       // once it has text, covers Memo2's first line to the memo's right edge.
       .controls = {
           // field          name              left, top, width, height  text                    look        tab     OnClick
-          {&F::btnSelectFiles, "btnSelectFiles", {8, 32, 75, 25},     {"Выбрать"},             {},          0,      &F::btnSelectFilesClick},
+          {&F::btnSelectFiles, "btnSelectFiles", {8, 32, 75, 25},     {TText(text::kSelectCaption)}, {},          0,      &F::btnSelectFilesClick},
           {&F::lbFileNames,    "lbFileNames",    {8, 96, 257, 169},   {},                      {.itemHeight = 13}, 1},
-          {&F::btnClose,       "btnClose",       {216, 296, 51, 25},  {"Закрыть"},             {.cancel = true}, 2, &F::btnCloseClick},
+          {&F::btnClose,       "btnClose",       {216, 296, 51, 25},  {TText(text::kCloseCaption)},  {.cancel = true}, 2, &F::btnCloseClick},
           {&F::Memo1,          "Memo1",          {88, 8, 185, 73},    kInstructions,           kMemo1Look,  3},
           {&F::Memo2,          "Memo2",          {8, 272, 201, 97},   kDescription,            kMemo2Look,  4},
-          {&F::Label1,         "Label1",         {8, 80, 115, 13},    {"Обработанные файлы:"}, {},          kNoTab},
+          {&F::Label1,         "Label1",         {8, 80, 115, 13},    {TText(text::kListCaption)},   {},          kNoTab},
           {&F::lblRezult,      "lblRezult",      {11, 272, 198, 13},    {""},                    {},          kNoTab},
           {&F::Label2,         "Label2",         {80, 376, 0, 13},    {""},                    {},          kNoTab},
           {&F::Label3,         "Label3",         {88, 392, 0, 13},    {""},                    {},          kNoTab},

@@ -168,7 +168,7 @@ TEST_F(duplicates, a_file_named_twice_is_told_by_its_place) {
   auto r = vostrel({"duplicates", "c.fil", "a.fil", "c.fil"});
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_TRUE(r.out.starts_with(
-      "записи 0–9 файла c.fil (3-й в списке) повторяют записи 0–9 файла c.fil (1-й в списке)\n"))
+      "записи 0–9 файла c.fil (3-го в списке) повторяют записи 0–9 файла c.fil (1-го в списке)\n"))
       << r.out;
 }
 
@@ -176,7 +176,7 @@ TEST_F(duplicates, a_file_named_twice_is_told_by_its_place) {
 // duplicates counts it on the same list.
 TEST_F(duplicates, merge_counts_places_in_the_list_as_given) {
   const std::string line =
-      "записи 0–9 файла c.fil (4-й в списке) повторяют записи 0–9 файла c.fil (1-й в списке)\n";
+      "записи 0–9 файла c.fil (4-го в списке) повторяют записи 0–9 файла c.fil (1-го в списке)\n";
   auto alone = vostrel({"duplicates", "c.fil", "nope.fil", "a.fil", "c.fil"});
   EXPECT_TRUE(alone.out.starts_with(line)) << alone.out;
   auto r = vostrel({"merge", "--report-duplicates", "c.fil", "nope.fil", "a.fil", "c.fil"});
