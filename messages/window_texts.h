@@ -2,11 +2,11 @@
 // when it cannot start, and what the platform's own dialogs lack in Russian.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "platform/open_document.h"
@@ -22,7 +22,7 @@ inline constexpr std::string_view kEmailPrefix = "E-Mail: ";
 
 // The two memos, line by line as the form was designed: the lines break where the
 // designer broke them, hyphens included.
-inline constexpr std::array<std::string_view, 8> kInstructions = {
+inline const std::vector<std::string> kInstructions = {
     "Выберите все АМА-файлы (через",
     "CTRL+ или SHIFT+), из которых",
     "нужно сформировать файл 800. ",
@@ -33,7 +33,7 @@ inline constexpr std::array<std::string_view, 8> kInstructions = {
     " ",
 };
 // "СRN" begins with a Cyrillic С, and the line ends with a Latin c.
-inline constexpr std::array<std::string_view, 8> kDescription = {
+inline const std::vector<std::string> kDescription = {
     "Программа помогает восстановить ",
     "тарификационные данные S-12, если",
     "оператор в процессе снятия тарифи-",

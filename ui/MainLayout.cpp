@@ -5,14 +5,6 @@
 
 namespace {
 
-template <std::size_t N>
-std::vector<TText> linesOf(const std::array<std::string_view, N>& lines) {
-  return {lines.begin(), lines.end()};
-}
-
-const std::vector<TText> kInstructions = linesOf(vostrel::text::kInstructions);
-const std::vector<TText> kDescription = linesOf(vostrel::text::kDescription);
-
 constexpr int kNoTab = -1;
 const TLook kMemo1Look{.color = clScrollBar, .borderless = true, .centered = true};
 const TLook kMemo2Look{.color = clActiveBorder, .borderless = true, .centered = true};
@@ -40,12 +32,12 @@ const TLayout<TfrmMain>& mainLayout() {
       // once it has text, covers Memo2's first line to the memo's right edge.
       .controls = {
           // field          name              left, top, width, height  text                    look        tab     OnClick
-          {&F::btnSelectFiles, "btnSelectFiles", {8, 32, 75, 25},     {TText(text::kSelectCaption)}, {},          0,      &F::btnSelectFilesClick},
+          {&F::btnSelectFiles, "btnSelectFiles", {8, 32, 75, 25},     {text::kSelectCaption.data()}, {},          0,      &F::btnSelectFilesClick},
           {&F::lbFileNames,    "lbFileNames",    {8, 96, 257, 169},   {},                      {.itemHeight = 13}, 1},
-          {&F::btnClose,       "btnClose",       {216, 296, 51, 25},  {TText(text::kCloseCaption)},  {.cancel = true}, 2, &F::btnCloseClick},
-          {&F::Memo1,          "Memo1",          {88, 8, 185, 73},    kInstructions,           kMemo1Look,  3},
-          {&F::Memo2,          "Memo2",          {8, 272, 201, 97},   kDescription,            kMemo2Look,  4},
-          {&F::Label1,         "Label1",         {8, 80, 115, 13},    {TText(text::kListCaption)},   {},          kNoTab},
+          {&F::btnClose,       "btnClose",       {216, 296, 51, 25},  {text::kCloseCaption.data()},{.cancel = true}, 2, &F::btnCloseClick},
+          {&F::Memo1,          "Memo1",          {88, 8, 185, 73},    text::kInstructions,     kMemo1Look,  3},
+          {&F::Memo2,          "Memo2",          {8, 272, 201, 97},   text::kDescription,      kMemo2Look,  4},
+          {&F::Label1,         "Label1",         {8, 80, 115, 13},    {text::kListCaption.data()},{},          kNoTab},
           {&F::lblRezult,      "lblRezult",      {11, 272, 198, 13},    {""},                    {},          kNoTab},
           {&F::Label2,         "Label2",         {80, 376, 0, 13},    {""},                    {},          kNoTab},
           {&F::Label3,         "Label3",         {88, 392, 0, 13},    {""},                    {},          kNoTab},
