@@ -79,7 +79,7 @@ Json repeatsAsJson(const PathList& paths, RepeatsShown& shown, UnreadShown unrea
     entry["reason"] = reasonJson(file.reason);
     notSearched.push_back(entry);
   }
-  if (report.error) printError("Не хватает памяти для поиска повторов");
+  if (report.error) printError(text::kNoMemoryForRepeats);
   shown = {report.repeated > 0, report.unread.empty() && !report.error};
   Json result = repeatsJson(report, runs);
   result["notSearched"] = notSearched;
