@@ -66,6 +66,7 @@ class BlockFileWriter {
   bool isOutput(const FileId& id) const { return file_.isTarget(id); }
   // Whether id is the lock that the writer holds, never to be read as a source.
   bool isLock(const FileId& id) const { return file_.isLock(id); }
+  bool namesLock(const std::filesystem::path& path) const { return file_.namesLock(path); }
   // Whether path names the output's file under another name than the output's own: a
   // hard link, a link to it, or the file that the output, a link, leads to. The run
   // would replace it with the others' records. Only the output's own name is the output.

@@ -173,7 +173,12 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
       if (onFileStarted) onFileStarted(path);
       source.noticeWaits(!ahead.started());
       if (!openSource(source, ahead, paths, i, options_.faults)) {
-        result.unread.push_back({i, path, source.error()});
+        // On Windows the lock held shuts every other open out: it is known by its name.
+        if (out.namesLock(path)) {
+          result.skipped.push_back({i, path, RunError::sourceIsLock});
+        } else {
+          result.unread.push_back({i, path, source.error()});
+        }
         continue;
       }
       ahead.fill(i);

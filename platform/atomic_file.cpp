@@ -110,17 +110,29 @@ bool AtomicFile::namesTargetOtherwise(const std::filesystem::path& path) const {
   return info && info->id == replaced_->id && !isGivenName(path);
 }
 
-// The same name in the same folder, however the folder is spelled: the name given, a
-// link there included, is the output itself.
-bool AtomicFile::isGivenName(const std::filesystem::path& path) const {
-  if (!detail::sameName(path.filename(), given_.filename())) return false;
+namespace {
+
+// The same name in the same folder, however the folder is spelled.
+bool sameEntry(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (!detail::sameName(a.filename(), b.filename())) return false;
   auto folderOf = [](const std::filesystem::path& p) {
     return p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
   };
   std::error_code ec;
-  auto folder = fileInfo(folderOf(path), ec);
-  auto own = fileInfo(folderOf(given_), ec);
-  return folder && own && folder->id == own->id;
+  auto folder = fileInfo(folderOf(a), ec);
+  auto other = fileInfo(folderOf(b), ec);
+  return folder && other && folder->id == other->id;
+}
+
+}  // namespace
+
+// The name given, a link there included, is the output itself.
+bool AtomicFile::isGivenName(const std::filesystem::path& path) const {
+  return sameEntry(path, given_);
+}
+
+bool AtomicFile::namesLock(const std::filesystem::path& path) const {
+  return lock_.held() && sameEntry(path, lockNameFor(target_));
 }
 
 // A read-only target is the user's "keep this", for root too, though renaming over it

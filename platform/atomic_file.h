@@ -60,6 +60,8 @@ class AtomicFile {
   const std::optional<Obstacle>& obstacle() const { return obstacle_; }
   // Whether id is the lock file that this writer holds.
   bool isLock(const FileId& id) const { return lock_.id() && id == *lock_.id(); }
+  // Whether path names it: on Windows no one else may open it while it is held.
+  bool namesLock(const std::filesystem::path& path) const;
   // Whether the target may have names other than the one given: it was reached through
   // a link, or it is hard-linked. Each name is then worth a look (namesTargetOtherwise).
   bool mayHaveOtherNames() const { return replaced_ && (link_ || replaced_->links > 1); }

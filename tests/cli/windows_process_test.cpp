@@ -324,6 +324,27 @@ TEST(windows_process, devices_are_named_and_never_read) {
             "800.fil: блоков: 1, записей: 2\n");
 }
 
+// The run's own lock named as a source is skipped, as the output is: its records, none,
+// never replace a good 800.fil, and it is no file that could not be read.
+TEST(windows_process, the_runs_own_lock_is_skipped) {
+  test::TempDir dir;
+  test::writeFile(dir / "b.fil", amaFile(records(3, 10)));
+  const Bytes earlier = expectedOutput(records(40, 500));
+  test::writeFile(dir / "800.fil", earlier);
+  auto alone = start(L"merge .vostrel-800.lock", dir.path());
+  ASSERT_TRUE(alone.out);
+  std::string out = readAll(alone.out);
+  EXPECT_EQ(finish(alone), 1u) << out;
+  EXPECT_TRUE(out.starts_with(".vostrel-800.lock\nvostrel-cli: Пропущен: .vostrel-800.lock: это "
+                              "файл блокировки самой обработки\n")) << out;
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), earlier));
+  auto among = start(L"merge .vostrel-800.lock b.fil", dir.path());
+  ASSERT_TRUE(among.out);
+  out = readAll(among.out);
+  EXPECT_EQ(finish(among), 0u) << out;
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3, 10))));
+}
+
 // A named pipe keeps the run waiting on its source, with its temporary made.
 // A viewer that holds 800.fil open, letting others read and write but not remove it:
 // the replacement is refused, and the reason names the program, not permissions.
