@@ -112,6 +112,21 @@ TEST(windows_process, name_that_is_not_utf16_is_taken_as_it_is_and_shown) {
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 
+// In a report in JSON a name that is not UTF-16 is kept whole: its units in hex.
+TEST(windows_process, json_keeps_a_name_that_is_not_utf16) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(2)));
+  auto child = start(L"inspect --json a.fil missing\xDC01.fil", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 1u) << out;
+  EXPECT_NE(out.find("\"utf16\": \"006d0069007300730069006e0067dc01002e00660069006c\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"shown\": \"missing\\\\uDC01.fil\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"path\": \"a.fil\""), std::string::npos) << out;
+}
+
 // cmd.exe hands "*.fil" over as it stands: the program expands it, sorted by name as
 // Windows compares names, and leaves one that matches nothing as it is.
 TEST(windows_process, wildcards_are_expanded_in_name_order) {
