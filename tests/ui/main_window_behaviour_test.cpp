@@ -357,6 +357,88 @@ TEST_F(main_window, missing_name_refused_by_the_dialog) {
   EXPECT_FALSE(fs::exists(dir_ / "800.fil"));
 }
 
+struct MissingCase {
+  const char* name;
+  const char* typed;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class missing_name : public main_window, public ::testing::WithParamInterface<MissingCase> {};
+
+// A missing name among names that exist is refused as one alone is, named, wherever it
+// stands: nothing is run, and the dialog stays open.
+TEST_P(missing_name, among_typed_names_is_refused) {
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  writeFile(dir_ / "b.fil", amaFile(records(3, 10)));
+  writeFile(dir_ / "800.fil", amaFile(records(40)));
+  MessageBoxSeen refusal;
+  bool stayedOpen = false;
+  selectFiles({ChooseRefused{dir_.path(), GetParam().typed, &refusal, &stayedOpen}});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_NE(refusal.text.find("missing.fil"), std::string::npos) << refusal.text;
+  EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(sameBytes(readFile(dir_ / "800.fil"), amaFile(records(40))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    names, missing_name,
+    ::testing::Values(MissingCase{"first", "\"missing.fil\" \"a.fil\" \"b.fil\""},
+                      MissingCase{"between", "\"a.fil\" \"missing.fil\" \"b.fil\""},
+                      MissingCase{"last", "\"a.fil\" \"b.fil\" \"missing.fil\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+A and Enter take every file of the folder, however many and however long their
+// names are together: far more than the dialog's name box holds.
+TEST_F(main_window, select_all_takes_every_file) {
+  constexpr int kFiles = 10000;
+  std::vector<Bytes> all = records(kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name = "f" + std::to_string(100000 + i).substr(1) + ".fil";
+    writeFile(dir_ / name, amaFile({all[i]}));
+  }
+  selectFiles({SelectAll{dir_.path(), kFiles}});
+  ASSERT_EQ(rows().size(), std::size_t(kFiles));
+  EXPECT_EQ(rows().front(), shown(dir_ / "f00000.fil"));
+  EXPECT_EQ(rows().back(), shown(dir_ / "f09999.fil"));
+  EXPECT_EQ(rezult(), "Обработано блоков: " + std::to_string((kFiles + 33) / 34));
+  EXPECT_TRUE(sameBytes(readFile(dir_ / "800.fil"), expectedOutput(all)));
+}
+
+struct FolderCase {
+  const char* name;
+  const char* typed;  // none: Ctrl+A in the list
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class folder_chosen : public main_window, public ::testing::WithParamInterface<FolderCase> {};
+
+// A folder among the files chosen, one that the filter shows too, neither takes Enter
+// nor reaches the run: the files are taken, in the order they were chosen.
+TEST_P(folder_chosen, among_files_is_left_out) {
+  fs::create_directory(dir_ / "dir.fil");
+  writeFile(dir_ / "dir.fil" / "c.fil", amaFile(records(2, 90)));
+  writeFile(dir_ / "a.fil", amaFile(records(3)));
+  writeFile(dir_ / "b.fil", amaFile(records(3, 10)));
+  if (GetParam().typed) {
+    selectFiles({ChooseFiles{dir_.path(), GetParam().typed}});
+  } else {
+    selectFiles({SelectAll{dir_.path(), 3}});
+  }
+  EXPECT_EQ(rows(), (std::vector<std::string>{shown(dir_ / "a.fil"), shown(dir_ / "b.fil")}));
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_.path()));
+  EXPECT_TRUE(sameBytes(readFile(dir_ / "800.fil"), expectedOutput(concat(records(3), records(3, 10)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    selections, folder_chosen,
+    ::testing::Values(FolderCase{"select_all", nullptr},
+                      FolderCase{"typed_first", "\"dir.fil\" \"a.fil\" \"b.fil\""},
+                      FolderCase{"typed_between", "\"a.fil\" \"dir.fil\" \"b.fil\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The dialog opens again at the first file chosen before, wherever the program is now.
 TEST_F(main_window, second_opening_starts_at_first_path) {
   writeFile(dir_ / "a.fil", amaFile(records(3)));

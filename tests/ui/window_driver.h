@@ -50,6 +50,12 @@ struct ChooseRefused {
   MessageBoxSeen* refusal;
   bool* stayedOpen;
 };
+// Goes to folder, waits until its list shows that many entries, selects them all as
+// Ctrl+A does in the list, and confirms as Enter does there.
+struct SelectAll {
+  std::filesystem::path folder;
+  int entries;
+};
 // Reads a message box and presses OK.
 struct ReadMessageBox {
   MessageBoxSeen* seen;
@@ -58,8 +64,8 @@ struct ReadMessageBox {
 struct ReadDialogStart {
   DialogStart* start;
 };
-using ModalReply =
-    std::variant<Dismiss, ChooseFiles, ChooseRefused, ReadMessageBox, ReadDialogStart>;
+using ModalReply = std::variant<Dismiss, ChooseFiles, ChooseRefused, SelectAll, ReadMessageBox,
+                                ReadDialogStart>;
 
 // Answers given while the form's thread runs the modal windows' loops. Whatever is still
 // open when the patience runs out is closed, so that no test hangs.

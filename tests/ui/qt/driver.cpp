@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -111,6 +112,26 @@ struct Answering {
     QMetaObject::invokeMethod(files, "accept");
     *c.stayedOpen = files->isVisible();
     files->reject();
+  }
+  // The model lists a folder in the background, and sorts what it has listed a moment
+  // later: the pointer and the keys come once the list is whole and in order.
+  void operator()(const SelectAll& s) const {
+    QFileDialog* files = dialog();
+    if (!files) return qobject_cast<QDialog*>(modal)->reject();
+    files->setDirectory(qtPath(s.folder));
+    auto* list = files->findChild<QAbstractItemView*>(
+        files->viewMode() == QFileDialog::Detail ? "treeView" : "listView");
+    if (!QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == s.entries; },
+                         30000)) {
+      return files->reject();
+    }
+    QTest::qWait(300);
+    // A click on the first entry, as a user comes to the list, then Ctrl+A.
+    QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+    QPoint click = list->viewport()->mapTo(files, list->visualRect(first).center());
+    QTest::mouseClick(files->windowHandle(), Qt::LeftButton, {}, click);
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Return);
   }
   void operator()(const ReadMessageBox& r) const {
     auto* box = qobject_cast<QMessageBox*>(modal);

@@ -161,6 +161,24 @@ void readBox(HWND box, MessageBoxSeen& seen) {
   }
 }
 
+// The dialog's list of the folder: a list view inside its shell view, made anew for each
+// folder the dialog goes to.
+HWND folderList(HWND dialog) {
+  HWND view = FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr);
+  return view ? FindWindowExW(view, nullptr, WC_LISTVIEWW, nullptr) : nullptr;
+}
+
+// Whether the list shows that many entries within the patience.
+bool waitForEntries(HWND dialog, int entries) {
+  auto end = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < end) {
+    HWND list = folderList(dialog);
+    if (list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == entries) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
 // What one neutral answer does with the dialog Windows shows.
 struct Answering {
   HWND dialog;
@@ -181,6 +199,20 @@ struct Answering {
     Sleep(300);
     *c.stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+  // Wine's list takes no Ctrl+A: every item is selected as Windows' Ctrl+A selects it,
+  // which the dialog follows as it follows the mouse.
+  void operator()(const SelectAll& s) const {
+    std::wstring folder = s.folder.wstring();
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, kFileNameBox, reinterpret_cast<LPARAM>(folder.c_str()));
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    if (waitForEntries(dialog, s.entries)) {
+      LVITEMW all{};
+      all.stateMask = LVIS_SELECTED;
+      all.state = LVIS_SELECTED;
+      SendMessageW(folderList(dialog), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&all));
+    }
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   }
   void operator()(const ReadMessageBox& r) const {
     readBox(dialog, *r.seen);
