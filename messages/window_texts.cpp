@@ -144,4 +144,8 @@ std::string windowFailure(const RunResult& result) {
   return message;
 }
 
+std::string missingFile(const std::string& name, const std::string& folder) {
+  return "В папке «" + folder + "» нет файла «" + name + "».\nПроверьте имя файла и повторите.";
+}
+
 }  // namespace vostrel::text

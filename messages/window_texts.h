@@ -57,6 +57,9 @@ std::string windowNotice(const RunResult& result, const PathText& pathText);
 // The files named by name in that box; the rest are counted.
 inline constexpr std::size_t kNoticeFiles = 5;
 
+// The open dialog's refusal of a name typed there for which its folder holds no file.
+std::string missingFile(const std::string& name, const std::string& folder);
+
 // Printed when the window finds no display to open on.
 inline constexpr std::string_view kNoDisplay =
     "vostrel: нет графического экрана, окно не может открыться. "

@@ -26,7 +26,8 @@ const TLayout<TfrmMain>& mainLayout() {
                             TOpenDialog::ofEnableSizing,
                  .defaultExt = "fil",
                  .filter = "*.fil",
-                 .filterIndex = 0},
+                 .filterIndex = 0,
+                 .missingFile = &vostrel::text::missingFile},
       // clang-format off
       // Back to front, so that the labels stand in front of the memos. The result line,
       // once it has text, covers Memo2's first line to the memo's right edge.

@@ -424,5 +424,11 @@ TEST(window_texts, guide_not_opened_gives_the_reason_and_the_file) {
   EXPECT_NE(text::guideNotOpened("/g", noOpener).find("xdg-utils"), std::string::npos);
 }
 
+// The open dialog's refusal names the file and its folder, and says what to do.
+TEST(window_texts, missing_file_names_the_name_and_the_folder) {
+  EXPECT_EQ(text::missingFile("ama3.fil", "/данные/станция"),
+            "В папке «/данные/станция» нет файла «ama3.fil».\nПроверьте имя файла и повторите.");
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -429,7 +429,8 @@ TEST_P(folder_chosen, among_files_is_left_out) {
   EXPECT_EQ(rows(), (std::vector<std::string>{shown(dir_ / "a.fil"), shown(dir_ / "b.fil")}));
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
   EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_.path()));
-  EXPECT_TRUE(sameBytes(readFile(dir_ / "800.fil"), expectedOutput(concat(records(3), records(3, 10)))));
+  EXPECT_TRUE(
+      sameBytes(readFile(dir_ / "800.fil"), expectedOutput(concat(records(3), records(3, 10)))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,8 +64,8 @@ struct ReadMessageBox {
 struct ReadDialogStart {
   DialogStart* start;
 };
-using ModalReply = std::variant<Dismiss, ChooseFiles, ChooseRefused, SelectAll, ReadMessageBox,
-                                ReadDialogStart>;
+using ModalReply =
+    std::variant<Dismiss, ChooseFiles, ChooseRefused, SelectAll, ReadMessageBox, ReadDialogStart>;
 
 // Answers given while the form's thread runs the modal windows' loops. Whatever is still
 // open when the patience runs out is closed, so that no test hangs.

@@ -24,6 +24,9 @@ class TOpenDialog : public TObject {
     TText defaultExt;  // without the dot
     TText filter;      // patterns separated by '|'
     int filterIndex = 0;
+    // Where the toolkit's dialog refuses a typed name of no file in its own words, what it
+    // says, given the name and the folder; the platform's own dialog words it itself.
+    TText (*missingFile)(const TText& name, const TText& folder) = nullptr;
   };
 
   TOpenDialog(const TForm& owner, Settings settings)

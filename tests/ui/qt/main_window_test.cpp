@@ -32,6 +32,7 @@
 
 #include "conversion/conversion_run.h"
 #include "messages/texts.h"
+#include "messages/window_texts.h"
 #include "qt/driver.h"
 #include "support/files.h"
 #include "ui/Guide.h"
@@ -103,6 +104,7 @@ class MainWindowTest : public QObject {
   void lineHeightWhateverCallAddsIt_data();
   void lineHeightWhateverCallAddsIt();
   void refusalIsRussian();
+  void boxEditedOverAWholeSelection();
   void dialogIsRussian();
   void dialogStoresNoSettings();
   void dialogFileModelIsRussian();
@@ -488,8 +490,9 @@ void MainWindowTest::lineHeightWhateverCallAddsIt() {
   }
 }
 
-// The dialog's refusal of a name of no existing file is Russian, and names the file with
-// the default extension (the refusal itself is the behaviour suite's).
+// The dialog's refusal of a name of no existing file is Russian, whatever Qt's catalogue
+// holds, and names the file with the default extension and its folder (the refusal
+// itself is the behaviour suite's).
 void MainWindowTest::refusalIsRussian() {
   QString refusal;
   bool stayedOpen = false;
@@ -512,8 +515,44 @@ void MainWindowTest::refusalIsRussian() {
     dialog->reject();
   });
   QVERIFY(stayedOpen);
-  QVERIFY2(refusal.contains("missing.fil") && refusal.contains("Файл не найден"),
-           qPrintable(refusal));
+  QCOMPARE(refusal, QString::fromStdString(vostrel::text::missingFile(
+                        "missing.fil", QDir::toNativeSeparators(qstr(dir->path())).toStdString())));
+  QVERIFY2(refusal.contains("нет файла «missing.fil»"), qPrintable(refusal));
+}
+
+// With more files selected than the name box holds, a key that edits the box changes
+// the selection once: Qt's own dialog took the files beyond the box off one by one,
+// weighing the whole selection again at each, and was busy for minutes over 10,000.
+void MainWindowTest::boxEditedOverAWholeSelection() {
+  constexpr int kFiles = 2600;  // 13 characters a name in the box: 2,520 fit
+  for (int i = 0; i < kFiles; ++i) {
+    vostrel::test::writeFile(*dir / ("f" + std::to_string(10000 + i) + ".fil"),
+                             amaFile(records(1, i)));
+  }
+  int changes = -1;
+  bool boxFull = false;
+  selectFiles([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    dialog->setDirectory(qstr(dir->path()));
+    auto* view = dialog->findChild<QAbstractItemView*>(
+        dialog->viewMode() == QFileDialog::Detail ? "treeView" : "listView");
+    auto* box = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == kFiles; })) {
+      // Selected in the list, which has the focus: the box shows the names it holds.
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+      box->setFocus();
+      boxFull = box->hasFocus() && box->text().size() == box->maxLength();
+      changes = 0;
+      QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
+                       [&] { ++changes; });
+      QTest::keyClick(box, Qt::Key_End);
+      QTest::keyClick(box, Qt::Key_Backspace);
+    }
+    dialog->reject();
+  });
+  QVERIFY(boxFull);
+  QCOMPARE(changes, 1);
 }
 
 // The window is Russian, and so is Qt's own dialog, whatever the locale (the suite runs

@@ -204,13 +204,15 @@ struct Answering {
   // which the dialog follows as it follows the mouse.
   void operator()(const SelectAll& s) const {
     std::wstring folder = s.folder.wstring();
-    SendMessageW(dialog, CDM_SETCONTROLTEXT, kFileNameBox, reinterpret_cast<LPARAM>(folder.c_str()));
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, kFileNameBox,
+                 reinterpret_cast<LPARAM>(folder.c_str()));
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     if (waitForEntries(dialog, s.entries)) {
       LVITEMW all{};
       all.stateMask = LVIS_SELECTED;
       all.state = LVIS_SELECTED;
-      SendMessageW(folderList(dialog), LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&all));
+      SendMessageW(folderList(dialog), LVM_SETITEMSTATE, WPARAM(-1),
+                   reinterpret_cast<LPARAM>(&all));
     }
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   }

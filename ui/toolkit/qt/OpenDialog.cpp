@@ -1,16 +1,19 @@
-#include "ui/toolkit/TOpenDialog.h"
-
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QIdentityProxyModel>
-#include <QLocale>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTreeView>
 #include <algorithm>
 
+#include "ui/toolkit/TOpenDialog.h"
 #include "ui/toolkit/qt/Native.h"
 
 namespace {
@@ -80,8 +83,7 @@ void fitColumns(QFileDialog& dialog) {
 }
 
 // The names in the file-name box, in the order typed: several names stand in quotes,
-// one may stand alone. Qt's own selection would come back in the view's order, and
-// without a name that the view does not list (a FIFO).
+// one may stand alone.
 QStringList typedNames(const QString& text) {
   if (!text.contains(QLatin1Char('"'))) {
     return text.trimmed().isEmpty() ? QStringList() : QStringList{text.trimmed()};
@@ -94,33 +96,170 @@ QStringList typedNames(const QString& text) {
   return names;
 }
 
-// Every typed name that exists, as a full path in the order typed; the dialog's own
-// selection when the box holds none.
-QStringList chosenFiles(const QFileDialog& dialog) {
-  auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  QStringList files;
-  const QDir folder = dialog.directory();
-  for (const QString& name : box ? typedNames(box->text()) : QStringList()) {
-    QString path = folder.absoluteFilePath(name);
-    if (!QFileInfo::exists(path) && !dialog.defaultSuffix().isEmpty()) {
-      path += QLatin1Char('.') + dialog.defaultSuffix();
+// Qt's own dialog, choosing as the window needs: the files selected in its list, however
+// many, in the list's order; or, once names are typed, those names in the order typed,
+// with a name that the list does not show (a FIFO). The selection is never read back from
+// the name box, which holds 32,767 characters, and Qt's own following of the box, which
+// weighs the whole selection again at every change, is replaced by one change of it.
+class FileDialog final : public QFileDialog {
+ public:
+  FileDialog(QWidget* parent, const TOpenDialog::Settings& settings)
+      : QFileDialog(parent), settings_(settings) {}
+  // Once the dialog has its own widgets.
+  void takeOverChoice();
+  const QStringList& chosen() const { return chosen_; }
+  void accept() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLineEdit* box() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+  QItemSelectionModel* selection() const;
+  QFileSystemModel* files() const;
+  QString lookUp(const QString& name) const;
+  QStringList selectedPaths() const;
+  QStringList typedPaths() const;
+  bool selectionHoldsFile() const;
+  void followTyping(const QString& text);
+  void enableOpen();
+  void refuse(const QString& path);
+
+  const TOpenDialog::Settings& settings_;
+  QStringList chosen_;
+};
+
+void FileDialog::takeOverChoice() {
+  QLineEdit* names = box();
+  if (!names || !selection()) return;
+  QObject::disconnect(names, &QLineEdit::textChanged, this, nullptr);
+  connect(names, &QLineEdit::textChanged, this, [this] { enableOpen(); });
+  connect(names, &QLineEdit::textEdited, this, [this](const QString& text) { followTyping(text); });
+  for (const char* view : {"listView", "treeView"}) {
+    if (auto* list = findChild<QAbstractItemView*>(QLatin1String(view))) {
+      list->installEventFilter(this);
     }
-    if (QFileInfo::exists(path)) files << QDir::cleanPath(path);
   }
-  return files.isEmpty() ? dialog.selectedFiles() : files;
+}
+
+QItemSelectionModel* FileDialog::selection() const {
+  auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  return list ? list->selectionModel() : nullptr;
+}
+
+QFileSystemModel* FileDialog::files() const {
+  return qobject_cast<QFileSystemModel*>(proxyModel() ? proxyModel()->sourceModel() : nullptr);
+}
+
+// A name as the folder holds it: with the default extension where only that exists, or
+// where the name has none.
+QString FileDialog::lookUp(const QString& name) const {
+  QString path = QDir::cleanPath(directory().absoluteFilePath(name));
+  if (QFileInfo::exists(path) || defaultSuffix().isEmpty()) return path;
+  QString withSuffix = path + QLatin1Char('.') + defaultSuffix();
+  bool bare = !QFileInfo(path).fileName().contains(QLatin1Char('.'));
+  return bare || QFileInfo::exists(withSuffix) ? withSuffix : path;
+}
+
+// In the list's order, whatever the order of the clicks.
+QStringList FileDialog::selectedPaths() const {
+  QModelIndexList rows = selection()->selectedRows();
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.row() < b.row(); });
+  QStringList paths;
+  for (const QModelIndex& row : rows) paths << row.data(QFileSystemModel::FilePathRole).toString();
+  return paths;
+}
+
+QStringList FileDialog::typedPaths() const {
+  QStringList paths;
+  for (const QString& name : typedNames(box()->text())) paths << lookUp(name);
+  return paths;
+}
+
+bool FileDialog::selectionHoldsFile() const {
+  const QModelIndexList rows = selection()->selectedRows();
+  return std::any_of(rows.begin(), rows.end(), [this](const QModelIndex& row) {
+    return !files()->isDir(proxyModel()->mapToSource(row));
+  });
+}
+
+// The list shows selected what is typed, as Qt's dialog does, in one change.
+void FileDialog::followTyping(const QString& text) {
+  QModelIndex root = proxyModel()->mapFromSource(files()->index(directory().absolutePath()));
+  QItemSelection typed;
+  for (const QString& name : typedNames(text)) {
+    QModelIndex row = proxyModel()->mapFromSource(files()->index(lookUp(name)));
+    if (row.isValid() && row.parent() == root) typed.select(row, row);
+  }
+  selection()->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  enableOpen();
+}
+
+// Whatever the box holds can be confirmed: accept() judges it.
+void FileDialog::enableOpen() {
+  auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+  if (open) open->setEnabled(selection()->hasSelection() || !typedNames(box()->text()).isEmpty());
+}
+
+void FileDialog::refuse(const QString& path) {
+  QFileInfo missing(path);
+  QString folder = QDir::toNativeSeparators(missing.absolutePath());
+  QString text =
+      settings_.missingFile
+          ? qtText(settings_.missingFile(toText(missing.fileName()), toText(folder)))
+          : QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                .arg(missing.fileName());
+  QMessageBox::warning(this, windowTitle(), text);
+}
+
+// What the box holds once names are typed there, else the selection: every name must
+// name something, and the files among them are taken. Folders alone: the first is
+// entered, as Qt's dialog enters one.
+void FileDialog::accept() {
+  bool typed = box()->isModified() || !selection()->hasSelection();
+  const QStringList paths = typed ? typedPaths() : selectedPaths();
+  QStringList chosen;
+  for (const QString& path : paths) {
+    QFileInfo info(path);
+    if (!info.exists()) return refuse(path);
+    if (!info.isDir()) chosen << path;
+  }
+  if (chosen.isEmpty()) {
+    if (paths.isEmpty()) return;
+    setDirectory(paths.front());
+    return box()->clear();
+  }
+  chosen_ = chosen;
+  QDialog::accept();
+}
+
+// Enter in the list takes a selection that holds a file, wherever the current entry is:
+// Qt's dialog would enter the folder that has it.
+bool FileDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && selectionHoldsFile()) {
+      accept();
+      return true;
+    }
+  }
+  return QFileDialog::eventFilter(watched, event);
 }
 
 }  // namespace
 
 bool TOpenDialog::Execute() {
   files_.clear();
-  QFileDialog dialog(widgetOf(owner_));
+  FileDialog dialog(widgetOf(owner_), settings_);
   applySettings(dialog, settings_);
-  if (!fileName_.empty()) dialog.selectFile(qtPath(fileName_));
   dialog.setProxyModel(new RussianColumns(&dialog));  // the dialog owns it
+  dialog.takeOverChoice();
+  if (!fileName_.empty()) dialog.selectFile(qtPath(fileName_));
   fitColumns(dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = chosenFiles(dialog);
+  const QStringList& chosen = dialog.chosen();
   if (chosen.isEmpty()) return false;
 
   for (const QString& file : chosen) {
