@@ -405,6 +405,26 @@ TEST_F(main_window, select_all_takes_every_file) {
   EXPECT_TRUE(sameBytes(readFile(dir_ / "800.fil"), expectedOutput(all)));
 }
 
+// Ctrl+A gives the files in the order of the dialog's list, which is the platform's: by
+// name, Russian names first, and the numbers in names compared by value where the
+// platform's list compares them so.
+TEST_F(main_window, select_all_in_the_lists_order) {
+  const std::vector<std::string> names = {"ama10.fil", "сводка.fil", "ama2.fil", "ama1.fil",
+                                          "Б.fil"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    writeFile(dir_ / fs::path(std::u8string(names[i].begin(), names[i].end())),
+              amaFile(records(1, int(i))));
+  }
+  selectFiles({SelectAll{dir_.path(), int(names.size())}});
+  std::vector<std::string> order = {"Б.fil", "сводка.fil", "ama1.fil", "ama10.fil", "ama2.fil"};
+  if (driver().listComparesNumbers())
+    order = {"Б.fil", "сводка.fil", "ama1.fil", "ama2.fil", "ama10.fil"};
+  std::vector<std::string> expected;
+  for (const auto& name : order)
+    expected.push_back(shown(dir_ / fs::path(std::u8string(name.begin(), name.end()))));
+  EXPECT_EQ(rows(), expected);
+}
+
 struct FolderCase {
   const char* name;
   const char* typed;  // none: Ctrl+A in the list

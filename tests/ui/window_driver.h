@@ -149,6 +149,9 @@ class WindowDriver {
   // Whether the platform's open dialog gives a typed name without one the default
   // extension before it looks for the file.
   virtual bool dialogAddsExtension() = 0;
+  // Whether the open dialog's list compares the numbers in names by value, putting ama2
+  // before ama10.
+  virtual bool listComparesNumbers() = 0;
   // Arms answers for the modal windows the next actions open, in turn.
   virtual std::unique_ptr<PendingAnswers> answer(std::vector<ModalReply> answers,
                                                  std::chrono::milliseconds patience) = 0;

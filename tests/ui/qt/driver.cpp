@@ -311,6 +311,7 @@ class QtDriver final : public WindowDriver {
   }
 
   bool dialogAddsExtension() override { return true; }
+  bool listComparesNumbers() override { return true; }
   std::unique_ptr<PendingAnswers> answer(std::vector<ModalReply> answers,
                                          std::chrono::milliseconds patience) override {
     std::vector<ModalAnswer::Answer> calls;

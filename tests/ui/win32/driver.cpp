@@ -179,6 +179,39 @@ bool waitForEntries(HWND dialog, int entries) {
   return false;
 }
 
+void setSelected(HWND list, int item, bool selected) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED;
+  state.state = selected ? LVIS_SELECTED : 0;
+  SendMessageW(list, LVM_SETITEMSTATE, WPARAM(item), reinterpret_cast<LPARAM>(&state));
+}
+
+// Wine's dialog fills its name box anew at each item's change, minutes over thousands:
+// the shell view hears nothing while all are selected, then of the last item, and the
+// dialog fills the box once from the whole selection.
+WNDPROC shellViewProc = nullptr;
+std::atomic<bool> quietList{false};
+
+LRESULT CALLBACK quietShellView(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && quietList &&
+      reinterpret_cast<const NMHDR*>(lParam)->code == LVN_ITEMCHANGED) {
+    return 0;
+  }
+  return CallWindowProcW(shellViewProc, view, message, wParam, lParam);
+}
+
+void selectAll(HWND list, int entries) {
+  HWND view = GetParent(list);
+  shellViewProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(quietShellView)));
+  quietList = true;
+  setSelected(list, -1, true);
+  setSelected(list, entries - 1, false);
+  quietList = false;
+  setSelected(list, entries - 1, true);
+  SetWindowLongPtrW(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(shellViewProc));
+}
+
 // What one neutral answer does with the dialog Windows shows.
 struct Answering {
   HWND dialog;
@@ -207,13 +240,7 @@ struct Answering {
     SendMessageW(dialog, CDM_SETCONTROLTEXT, kFileNameBox,
                  reinterpret_cast<LPARAM>(folder.c_str()));
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-    if (waitForEntries(dialog, s.entries)) {
-      LVITEMW all{};
-      all.stateMask = LVIS_SELECTED;
-      all.state = LVIS_SELECTED;
-      SendMessageW(folderList(dialog), LVM_SETITEMSTATE, WPARAM(-1),
-                   reinterpret_cast<LPARAM>(&all));
-    }
+    if (waitForEntries(dialog, s.entries)) selectAll(folderList(dialog), s.entries);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   }
   void operator()(const ReadMessageBox& r) const {
@@ -380,6 +407,10 @@ std::unique_ptr<Fifo> fifo() {
 
 namespace {
 
+bool underWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 class Win32Driver final : public WindowDriver {
  public:
   void show(TForm& form) override {
@@ -528,9 +559,9 @@ class Win32Driver final : public WindowDriver {
   }
 
   // Windows' does; Wine's refuses a name of no file before it adds the extension.
-  bool dialogAddsExtension() override {
-    return !GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
-  }
+  bool dialogAddsExtension() override { return !underWine(); }
+  // Windows' list compares them as Explorer does; Wine's character by character.
+  bool listComparesNumbers() override { return !underWine(); }
   std::unique_ptr<PendingAnswers> answer(std::vector<ModalReply> answers,
                                          std::chrono::milliseconds patience) override {
     std::vector<DialogAnswer::Answer> calls;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "ui/toolkit/TOpenDialog.h"
 #include "ui/toolkit/win32/Native.h"
@@ -103,6 +105,19 @@ std::vector<std::filesystem::path> selection(const wchar_t* buffer) {
   return files;
 }
 
+// A folder among files, typed there (the dialog leaves a selected one out of its name
+// box), is left out: the files are what was chosen. Folders alone are kept, for the run
+// to name as not read.
+std::vector<std::filesystem::path> withoutFolders(std::vector<std::filesystem::path> paths) {
+  auto folder = [](const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+  };
+  if (std::all_of(paths.begin(), paths.end(), folder)) return paths;
+  std::erase_if(paths, folder);
+  return paths;
+}
+
 }  // namespace
 
 // Should the buffer still prove too small, the dialog opens again with a larger one.
@@ -127,7 +142,7 @@ bool TOpenDialog::Execute() {
     ofn.lCustData = reinterpret_cast<LPARAM>(&state);
     ofn.lpfnHook = hookProc;
     if (GetOpenFileNameW(&ofn)) {
-      files_ = selection(ofn.lpstrFile);
+      files_ = withoutFolders(selection(ofn.lpstrFile));
       fileName_ = files_.front();
       return true;
     }
