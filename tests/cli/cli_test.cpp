@@ -47,6 +47,24 @@ TEST_F(cli, merge_prints_each_path_then_the_block_count) {
 }
 
 // On a disk that gives back what it was given, --verify changes nothing that is seen.
+// A name that holds a line separator, a zero-width space and a BOM is shown escaped by
+// every command, on standard output and in its messages alike.
+TEST_F(cli, every_command_shows_format_characters_escaped) {
+  const std::string name = "a\u2028b\u200B\uFEFF.fil";
+  const std::string seen = "a\\u2028b\\u200B\\uFEFF.fil";
+  test::writeFile(dir / name, amaFile(records(2)));
+  auto merged = vostrel({"merge", name, "missing\u2029.fil"});
+  EXPECT_EQ(merged.out, seen + "\nmissing\\u2029.fil\nОбработано блоков: 1\n");
+  EXPECT_EQ(merged.err,
+            "vostrel-cli: Не прочитан: missing\\u2029.fil: нет такого файла или папки\n");
+  EXPECT_EQ(vostrel({"inspect", name}).out,
+            seen + ": записей: 2; записи кончаются в конце файла\n");
+  EXPECT_TRUE(vostrel({"duplicates", name, name}).out.starts_with(
+      "записи 0–1 файла " + seen + " (2-го в списке) повторяют"));
+  std::filesystem::rename(dir / "800.fil", dir / name);
+  EXPECT_EQ(vostrel({"check", name}).out, seen + ": блоков: 1, записей: 2\n");
+}
+
 TEST_F(cli, merge_verify_reads_back_what_it_wrote) {
   auto r = vostrel({"merge", "--verify", "b.fil", "a.fil"});
   EXPECT_EQ(r.status, 0) << r.err;
