@@ -149,6 +149,16 @@ bool againstOne(const Arguments& parsed) {
   return true;
 }
 
+// --json reports neither the records nor the repeats; --against compares, it does not
+// search for repeats.
+bool optionsGoTogether(const Arguments& parsed) {
+  const char* first = parsed.json ? "--json" : parsed.againstAt ? "--against" : nullptr;
+  const char* second = parsed.records ? "--records" : parsed.duplicates ? "--duplicates" : nullptr;
+  if (!first || !second) return true;
+  usageError(std::string(text::kOption) + first + std::string(text::kNotWith) + second);
+  return false;
+}
+
 bool isOption(const Argument& arg) {
   const auto& text = arg.native();
   return text.size() > 1 && text[0] == '-';
@@ -234,11 +244,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
   if (walk.failed()) return std::nullopt;
   if (parsed.sources.empty()) return usageError(text::kNoFiles), std::nullopt;
   if (parsed.againstAt && !againstOne(parsed)) return std::nullopt;
-  if (parsed.json && (parsed.records || parsed.duplicates)) {
-    usageError(std::string("Ключ --json не сочетается с ") +
-               (parsed.records ? "--records" : "--duplicates"));
-    return std::nullopt;
-  }
+  if (!optionsGoTogether(parsed)) return std::nullopt;
   auto input = [](const FileSource& s) { return s.isList && isArgument(s.path, "-"); };
   if (std::count_if(parsed.sources.begin(), parsed.sources.end(), input) > 1) {
     return usageError(text::kInputTwice), std::nullopt;

@@ -18,6 +18,9 @@ inline constexpr std::string_view kListMissing = "После --files-from нуж
 inline constexpr std::string_view kAgainstOneFile =
     "С ключом --against проверяется один файл, он указывается перед ключом";
 inline constexpr std::string_view kAgainstWhat = "После --against нужны исходные АМА-файлы";
+// Two options that do not go together: "Ключ --json не сочетается с --records".
+inline constexpr std::string_view kOption = "Ключ ";
+inline constexpr std::string_view kNotWith = " не сочетается с ";
 inline constexpr std::string_view kSeeHelp = "Подробнее: vostrel-cli --help";
 
 // -C DIR that cannot be entered: "Не удалось перейти в папку «DIR»: REASON".
