@@ -126,6 +126,29 @@ TEST_F(shared_folder, link_planted_in_a_group_folder_is_not_followed) {
   EXPECT_EQ(test::TempDir::namesIn(group), std::vector<std::string>{"800.fil"});
 }
 
+// A user's file that another user may write: that other user may hard-link it as
+// 800.fil in the shared folder (a file of a group the user shares is refused before,
+// for the group the new 800.fil could not keep). The user's merge of it with b.fil would
+// replace its records with b.fil's, leaving its own in neither: it fails, keeps both.
+TEST_F(shared_folder, hard_link_planted_by_another_user_fails_the_run) {
+  const Bytes a = amaFile(records(5, 40));
+  as(test::kUser, [&] {
+    test::writeFile(shared() / "mine.fil", a);
+    test::writeFile(shared() / "b.fil", amaFile(records(2, 90)));
+  });
+  ::chmod((shared() / "mine.fil").c_str(), 0666);
+  as(test::kOtherUser,
+     [&] { std::filesystem::create_hard_link(shared() / "mine.fil", shared() / "800.fil"); });
+  ASSERT_TRUE(std::filesystem::exists(shared() / "800.fil"));
+  auto r = merge({"b.fil", "mine.fil"}, test::kUser);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Не прочитан: mine.fil: 800.fil — тот же файл под другим именем"),
+            std::string::npos)
+      << r.err << r.out;
+  EXPECT_TRUE(sameBytes(readFile(shared() / "mine.fil"), a));
+  EXPECT_TRUE(sameBytes(readFile(shared() / "800.fil"), a));
+}
+
 // Root's own link, and the user's own, are followed as before.
 TEST_F(shared_folder, own_800_link_is_followed) {
   test::writeFile(dir / "private/kept.fil", kOld);
