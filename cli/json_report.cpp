@@ -96,6 +96,14 @@ std::string_view runErrorName(RunError e) {
       return "heldByAnotherProgram";
     case RunError::invalidName:
       return "invalidName";
+    case RunError::outputReadOnly:
+      return "outputReadOnly";
+    case RunError::outputNotWritable:
+      return "outputNotWritable";
+    case RunError::folderNotWritable:
+      return "folderNotWritable";
+    case RunError::outputRemoved:
+      return "outputRemoved";
   }
   return {};
 }

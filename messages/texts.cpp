@@ -104,6 +104,10 @@ std::span<const Reason> reasons() {
       {ours(RunError::readBackDiffers), "прочитанные блоки отличаются от записанных"},
       {ours(RunError::heldByAnotherProgram), "файл занят другой программой"},
       {ours(RunError::invalidName), "недопустимое имя файла"},
+      {ours(RunError::outputReadOnly), "файл 800.fil защищён от записи"},
+      {ours(RunError::outputNotWritable), "писать в файл 800.fil вам нельзя"},
+      {ours(RunError::folderNotWritable), "писать в эту папку вам нельзя"},
+      {ours(RunError::outputRemoved), "файл 800.fil удалила другая программа во время записи"},
   };
   return kReasons;
 }
@@ -207,7 +211,20 @@ bool lockSquatted(std::error_code reason) {
 }
 
 std::string_view notCreatedAdvice(std::error_code reason) {
-  if (reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted ||
+  // Something that is no file stands at the name: there was no earlier 800.fil to keep.
+  if (reason == std::errc::is_a_directory) {
+    return "Переименуйте или перенесите эту папку и запустите снова";
+  }
+  if (reason == RunError::outputNotRegular) {
+    return "Под именем 800.fil стоит канал или устройство: переименуйте или удалите его и "
+           "запустите снова";
+  }
+  if (reason == RunError::outputReadOnly) {
+    return "Снимите с файла 800.fil защиту от записи или обработайте файлы в другой папке; "
+           "прежний 800.fil не тронут";
+  }
+  if (reason == RunError::outputNotWritable || reason == RunError::folderNotWritable ||
+      reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted ||
       reason == std::errc::read_only_file_system) {
     return "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут";
   }
@@ -243,6 +260,9 @@ std::string_view advice(RunStatus status, std::error_code reason) {
                  : "Разложите файлы по нескольким папкам и обработайте каждую папку отдельно "
                    "(merge -C ПАПКА), чтобы у каждой был свой 800.fil; прежний 800.fil не тронут";
     case RunStatus::outputNotReplaced:
+      if (reason == RunError::outputRemoved) {
+        return "Прежнего 800.fil больше нет, а новый не записан: запустите обработку снова";
+      }
       if (reason == RunError::outputOfOtherOwner) {
         return "Попросите владельца заменить или удалить 800.fil, или обработайте файлы в своей "
                "папке; прежний 800.fil не тронут";

@@ -24,6 +24,10 @@ std::string_view nextStep(const RunResult& result) {
     return "Новый файл 800.fil уже на месте. Чтобы он точно был на диске, выберите файлы "
            "и обработайте их снова.";
   }
+  if (ec == RunError::outputRemoved) {
+    return "Прежнего файла 800.fil больше нет, а новый не записан: выберите файлы и "
+           "обработайте их снова.";
+  }
   if (ec == RunError::outputLocked) {
     return "Дождитесь, пока другая копия программы закончит, и повторите.";
   }
@@ -45,10 +49,22 @@ std::string_view nextStep(const RunResult& result) {
   if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large) {
     return "Освободите место на диске и повторите.";
   }
-  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+  if (result.status == RunStatus::outputNotCreated && ec == std::errc::is_a_directory) {
+    return "Под именем 800.fil в этой папке стоит папка: переименуйте или перенесите её и "
+           "повторите.";
+  }
+  if (ec == RunError::outputNotRegular) {
+    return "Под именем 800.fil стоит канал или устройство: переименуйте или удалите его и "
+           "повторите.";
+  }
+  if (ec == RunError::outputReadOnly) {
+    return "Снимите с файла 800.fil защиту от записи или скопируйте файлы в другую папку и "
+           "выберите их там.";
+  }
+  if (ec == RunError::outputNotWritable || ec == RunError::folderNotWritable ||
+      ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
       ec == std::errc::read_only_file_system) {
-    return "Снимите с файла 800.fil защиту от записи или скопируйте файлы в свою папку "
-           "и выберите их там.";
+    return "Скопируйте файлы в свою папку и выберите их там.";
   }
   if (ec == RunError::sourceTooLarge) {
     return "Меньше файлов выбрать нельзя, а разделить файл программа не может. Проверьте, "
@@ -137,8 +153,13 @@ std::string windowFailure(const RunResult& result) {
   message += nextStep(result);
   // The failure line of a run that read nothing says so already; a run that could not
   // confirm its sync has replaced the earlier file.
+  // Where no file stands at the name, there was no earlier one to keep.
+  const bool noFileThere = result.status == RunStatus::outputNotCreated &&
+                           (result.reason == std::errc::is_a_directory ||
+                            result.reason == RunError::outputNotRegular);
+  const bool gone = result.reason == RunError::outputRemoved;
   if (result.status != RunStatus::nothingRead && result.status != RunStatus::outputNotDurable &&
-      result.status != RunStatus::outputReadsBackWrong) {
+      result.status != RunStatus::outputReadsBackWrong && !noFileThere && !gone) {
     message += "\nПрежний файл 800.fil, если он был, не изменён.";
   }
   return message;

@@ -92,6 +92,7 @@ void AtomicFile::noteLink(const std::filesystem::path& target) {
 bool AtomicFile::lock() {
   if (lock_.acquire(lockNameFor(target_), error_, faults_)) return true;
   if (error_ == std::errc::operation_would_block) error_ = RunError::outputLocked;
+  if (error_ == std::errc::permission_denied) error_ = RunError::folderNotWritable;
   obstacle_ = lock_.obstacle();
   return false;
 }
@@ -149,9 +150,10 @@ bool AtomicFile::judgeTarget() {
   } else if (replaced_->kind != FileKind::regular) {
     error_ = RunError::outputNotRegular;
   } else if (!replaced_->anyWriteBit()) {
-    error_ = std::make_error_code(std::errc::permission_denied);
-  } else if (mayReplaceInFolder()) {
-    mayWrite(target_, error_);
+    error_ = RunError::outputReadOnly;
+  } else if (mayReplaceInFolder() && !mayWrite(target_, error_) &&
+             error_ == std::errc::permission_denied) {
+    error_ = RunError::outputNotWritable;
   }
   return !error_;
 }
@@ -194,7 +196,7 @@ bool AtomicFile::targetAsJudged() {
                               (now->mode & 0222) == (replaced_->mode & 0222) &&
                               now->changed == replaced_->changed
                         : !now;
-  if (!same) error_ = RunError::outputChanged;
+  if (!same) error_ = replaced_ && !now ? RunError::outputRemoved : RunError::outputChanged;
   return same;
 }
 
@@ -242,11 +244,22 @@ bool AtomicFile::commit() {
   auto mode = replaced_ ? replaced_->mode : defaultFileMode();
   // The ACL first, then the mode: its group bits are the ACL's mask, the old one's, and
   // what the mode takes away from a new owner it takes from the ACL too.
-  bool ok = file_.isOpen() && (!replaced_ || detail::copyAttributes(target_, file_, error_)) &&
+  bool ok = file_.isOpen() && (!replaced_ || copyTargetsAttributes()) &&
             file_.setModeAndOwner(mode, replaced_, error_) && file_.sync(error_) &&
             file_.close(error_) && replace();
   cancel();
   return ok;
+}
+
+// The old file's attributes go to the new one; an old file removed meanwhile is told as
+// such, not as a write that failed.
+bool AtomicFile::copyTargetsAttributes() {
+  if (detail::copyAttributes(target_, file_, error_)) return true;
+  if (error_ == std::errc::no_such_file_or_directory) {
+    error_ = RunError::outputRemoved;
+    replaceFailed_ = true;
+  }
+  return false;
 }
 
 // A failed sync of the folder comes after the move: the new file is in place, but it

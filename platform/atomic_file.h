@@ -83,6 +83,7 @@ class AtomicFile {
   bool makeTemporary();
   bool createTemporary(const std::filesystem::path& path);
   bool openSyncHandle();
+  bool copyTargetsAttributes();
   bool replace();
 
   File file_;

@@ -53,6 +53,14 @@ class RunErrorCategory final : public std::error_category {
         return "another program holds the file open";
       case RunError::invalidName:
         return "the system refuses the file's name";
+      case RunError::outputReadOnly:
+        return "output is read-only";
+      case RunError::outputNotWritable:
+        return "output may not be written by this user";
+      case RunError::folderNotWritable:
+        return "output's folder may not be written by this user";
+      case RunError::outputRemoved:
+        return "output was removed while the run wrote";
     }
     return "unknown error";
   }

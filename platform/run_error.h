@@ -50,9 +50,17 @@ enum class RunError {
   heldByAnotherProgram,
   // The system refuses the name itself (Windows: a name with <, > or |, say).
   invalidName,
+  // 800.fil has no write permission (on Windows, the read-only attribute): "keep this".
+  outputReadOnly,
+  // 800.fil that this user may not write, someone else's say: not replaced.
+  outputNotWritable,
+  // The folder of 800.fil, where this user may create no file.
+  folderNotWritable,
+  // 800.fil was removed while the run wrote: there is no earlier one left to keep.
+  outputRemoved,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::invalidName);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputRemoved);
 
 // Whose file stands in the way, for the reasons that name it: the output's owner or
 // group, or what stands at the lock's name and who put it there.

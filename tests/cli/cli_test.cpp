@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -139,8 +140,60 @@ TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(
       r.err,
-      "vostrel-cli: Не удалось создать файл 800.fil: это папка. Прежний 800.fil не тронут.\n");
+      "vostrel-cli: Не удалось создать файл 800.fil: это папка. Переименуйте или перенесите "
+      "эту папку и запустите снова.\n");
 }
+
+struct RefusedOutput {
+  const char* name;
+  std::function<void(const std::filesystem::path& dir)> spoil;
+  bool asUser;  // the refusal shows only to a user other than root
+  const char* line;
+};
+
+void PrintTo(const RefusedOutput& c, std::ostream* os) { *os << c.name; }
+
+class cli_refused_output : public cli, public ::testing::WithParamInterface<RefusedOutput> {};
+
+// Each way 800.fil cannot be created says what stands in the way and the step that helps:
+// a read-only 800.fil is protection to take off, a folder the user may not write is left
+// for a folder of the user's own, and a pipe under the name is no earlier file to keep.
+TEST_P(cli_refused_output, names_what_stands_in_the_way_and_what_to_do) {
+  const RefusedOutput& c = GetParam();
+  if (c.asUser && !test::mayActAsOthers()) GTEST_SKIP() << "needs root to act as a user";
+  c.spoil(dir.path());
+  test::Setup setup;
+  if (c.asUser) setup.inChild = [] { test::becomeUser(test::kUser); };
+  auto r = vostrel({"merge", "a.fil"}, setup);
+  ::chmod(dir.path().c_str(), 0777);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string("vostrel-cli: Не удалось создать файл 800.fil: ") + c.line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, cli_refused_output,
+    ::testing::Values(
+        RefusedOutput{"read_only",
+                      [](const std::filesystem::path& d) {
+                        test::writeFile(d / "800.fil", amaFile(records(1)));
+                        ::chmod((d / "800.fil").c_str(), 0444);
+                      },
+                      false,
+                      "файл 800.fil защищён от записи. Снимите с файла 800.fil защиту от "
+                      "записи или обработайте файлы в другой папке; прежний 800.fil не "
+                      "тронут."},
+        RefusedOutput{"folder_not_writable",
+                      [](const std::filesystem::path& d) { ::chmod(d.c_str(), 0755); }, true,
+                      "писать в эту папку вам нельзя. Скопируйте файлы в свою папку и "
+                      "обработайте их там; прежний 800.fil не тронут."},
+        RefusedOutput{"fifo",
+                      [](const std::filesystem::path& d) {
+                        ::mkfifo((d / "800.fil").c_str(), 0644);
+                      },
+                      false,
+                      "это не обычный файл. Под именем 800.fil стоит канал или устройство: "
+                      "переименуйте или удалите его и запустите снова."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // On a file system whose locks fail (an NFS mount without its lock service) every flock
 // says ENOLCK: the run names that in Russian, says what to do, and takes its lock file away.

@@ -365,8 +365,8 @@ TEST_F(shared_folder, others_800_fil_that_the_user_may_not_write_is_kept) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.err,
-      "vostrel-cli: Не удалось создать файл 800.fil: доступ запрещён. Скопируйте файлы в свою "
-      "папку и обработайте их там; прежний 800.fil не тронут.\n");
+      "vostrel-cli: Не удалось создать файл 800.fil: писать в файл 800.fil вам нельзя. "
+      "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут.\n");
   EXPECT_EQ(readFile(open / "800.fil"), kOld);
   EXPECT_EQ(test::TempDir::namesIn(open), std::vector<std::string>{"800.fil"});
 }

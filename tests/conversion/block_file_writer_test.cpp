@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/run_error.h"
 #include "support/faults.h"
 #include "support/files.h"
 
@@ -157,7 +158,7 @@ TEST(block_file_writer, refuses_read_only_output) {
   EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
     BlockFileWriter out;
     if (out.create(dir / "800.fil")) return "replaced a read-only 800.fil";
-    if (out.error() != std::errc::permission_denied) return out.error().message();
+    if (out.error() != RunError::outputReadOnly) return out.error().message();
     return {};
   }));
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
@@ -180,7 +181,7 @@ TEST(block_file_writer, refuses_folder_it_may_not_write) {
   EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
     BlockFileWriter out;
     if (out.create(dir / "locked/800.fil")) return "created in a folder it may not write";
-    if (out.error() != std::errc::permission_denied) return out.error().message();
+    if (out.error() != RunError::folderNotWritable) return out.error().message();
     return {};
   }));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));

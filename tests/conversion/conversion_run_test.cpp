@@ -286,6 +286,34 @@ class CutBeforeRead final : public IoFaults {
   int seen_ = 0;
 };
 
+// Before the first read, another program removes 800.fil.
+class RemoveBeforeRead final : public IoFaults {
+ public:
+  explicit RemoveBeforeRead(std::filesystem::path path) : path_(std::move(path)) {}
+  std::error_code inject(IoOp op) override {
+    if (op == IoOp::read && !done_) done_ = std::filesystem::remove(path_);
+    return {};
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool done_ = false;
+};
+
+// 800.fil removed while the run wrote is told as such: nothing is put in its place, and
+// there is no earlier 800.fil left to speak of.
+TEST(conversion_run, output_removed_meanwhile_is_told_so) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::writeFile(dir / "800.fil", Bytes{9});
+  RemoveBeforeRead remove(dir / "800.fil");
+  auto result =
+      ConversionRun({.output = dir / "800.fil", .faults = &remove}).run({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::outputNotReplaced);
+  EXPECT_EQ(result.reason, RunError::outputRemoved);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
+}
+
 // The first read fills the reader's buffer of 1 MiB; the second finds the end before
 // the size the file had at open.
 TEST(conversion_run, source_cut_short_while_read_keeps_its_records_and_is_named) {
@@ -332,7 +360,7 @@ TEST(conversion_run, output_folder_not_writable) {
   EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
     auto result = ConversionRun({.output = dir / "800.fil"}).run({dir / "a.fil"});
     if (result.status != RunStatus::outputNotCreated) return "not refused";
-    if (result.reason != std::errc::permission_denied) return result.reason.message();
+    if (result.reason != RunError::folderNotWritable) return result.reason.message();
     return {};
   }));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});

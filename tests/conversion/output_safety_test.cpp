@@ -506,7 +506,7 @@ TEST_F(output_safety, read_only_output_is_kept_even_for_root) {
                                perms::owner_read | perms::group_read | perms::others_read);
   auto result = merge({dir / "a.fil"});
   EXPECT_EQ(result.status, RunStatus::outputNotCreated);
-  EXPECT_EQ(result.reason, std::errc::permission_denied);
+  EXPECT_EQ(result.reason, RunError::outputReadOnly);
   std::filesystem::permissions(dir / "800.fil", perms::owner_write,
                                std::filesystem::perm_options::add);
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);

@@ -171,6 +171,11 @@ const std::vector<ReasonCase>& reasonCases() {
        "прочитанные блоки отличаются от записанных"},
       {"held_by_another_program", RunError::heldByAnotherProgram, "файл занят другой программой"},
       {"invalid_name", RunError::invalidName, "недопустимое имя файла"},
+      {"output_read_only", RunError::outputReadOnly, "файл 800.fil защищён от записи"},
+      {"output_not_writable", RunError::outputNotWritable, "писать в файл 800.fil вам нельзя"},
+      {"folder_not_writable", RunError::folderNotWritable, "писать в эту папку вам нельзя"},
+      {"output_removed", RunError::outputRemoved,
+       "файл 800.fil удалила другая программа во время записи"},
   };
   return kCases;
 }
@@ -274,6 +279,30 @@ TEST(texts, a_file_read_in_part_says_where_its_records_stop) {
   const UnreadFile missing{0, "a.fil", std::make_error_code(std::errc::no_such_file_or_directory)};
   EXPECT_EQ(text::unreadPrefix(missing), "Не прочитан: ");
   EXPECT_EQ(text::unreadReason(missing), "нет такого файла или папки");
+}
+
+// What stood at 800.fil says what to do: no file there, or none left, is no earlier
+// 800.fil to keep; a read-only one is protection to take off.
+TEST(texts, output_refusals_say_what_stands_there) {
+  EXPECT_EQ(text::advice(RunStatus::outputNotReplaced, RunError::outputRemoved),
+            "Прежнего 800.fil больше нет, а новый не записан: запустите обработку снова");
+  RunResult gone;
+  gone.status = RunStatus::outputNotReplaced;
+  gone.reason = RunError::outputRemoved;
+  EXPECT_EQ(text::windowFailure(gone),
+            "Не удалось заменить файл 800.fil: файл 800.fil удалила другая программа во время "
+            "записи.\n\nПрежнего файла 800.fil больше нет, а новый не записан: выберите файлы "
+            "и обработайте их снова.");
+  RunResult pipe;
+  pipe.status = RunStatus::outputNotCreated;
+  pipe.reason = RunError::outputNotRegular;
+  EXPECT_EQ(text::windowFailure(pipe).find("Прежний файл"), std::string::npos);
+  RunResult readOnly = pipe;
+  readOnly.reason = RunError::outputReadOnly;
+  EXPECT_NE(text::windowFailure(readOnly).find("Снимите с файла 800.fil защиту от записи"),
+            std::string::npos);
+  EXPECT_EQ(text::windowFailure(readOnly).find("Скопируйте файлы в свою папку"),
+            std::string::npos);
 }
 
 // Run in parts in one folder, each run would replace the 800.fil of the one before: the

@@ -506,12 +506,15 @@ TEST_F(main_window, run_failure_named_on_the_line_and_told_in_the_box) {
     EXPECT_EQ(box.title, Application->Title());
     EXPECT_TRUE(box.errorIcon);
     EXPECT_EQ(box.text.rfind(line + ": " + spoiler.reason + ".\n\n", 0), 0u) << box.text;
-    EXPECT_NE(box.text.find("\nПрежний файл 800.fil, если он был, не изменён."), std::string::npos)
-        << box.text;
     if (spoiler.spoil == makeFolder) {
+      // No earlier 800.fil stood there: the box says what does, and what to do with it.
       EXPECT_EQ(box.text, line +
-                              ": это папка.\n\nПроверьте папку с файлами и повторите.\n"
-                              "Прежний файл 800.fil, если он был, не изменён.");
+                              ": это папка.\n\nПод именем 800.fil в этой папке стоит папка: "
+                              "переименуйте или перенесите её и повторите.");
+    } else {
+      EXPECT_NE(box.text.find("\nПрежний файл 800.fil, если он был, не изменён."),
+                std::string::npos)
+          << box.text;
     }
   }
 }

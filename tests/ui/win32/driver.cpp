@@ -576,7 +576,7 @@ class Win32Driver final : public WindowDriver {
     return holdOpen(path);
   }
   std::vector<OutputSpoiler> outputSpoilers() override {
-    return {{"read_only", makeReadOnly, "доступ запрещён"},
+    return {{"read_only", makeReadOnly, "файл 800.fil защищён от записи"},
             {"held_by_another_program", holdOpen, "файл занят другой программой"}};
   }
 
