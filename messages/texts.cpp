@@ -82,8 +82,7 @@ std::span<const Reason> reasons() {
       {ours(RunError::outputTooLarge), "он превысил бы 2 ГБ"},
       {ours(RunError::sourceTooLarge), "записи одного файла заняли бы больше 2 ГБ"},
       {ours(RunError::outputNotRegular), "это не обычный файл"},
-      {ours(RunError::outputLocked),
-       "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
+      {ours(RunError::outputLocked), "его сейчас записывает другая копия программы"},
       {ours(RunError::outputChanged), "файл 800.fil изменила другая программа во время записи"},
       {ours(RunError::outputLinkOfOtherUser), "это символическая ссылка другого пользователя"},
       {ours(RunError::lockNotRegular),
@@ -211,6 +210,9 @@ bool lockSquatted(std::error_code reason) {
 }
 
 std::string_view notCreatedAdvice(std::error_code reason) {
+  if (reason == RunError::outputLocked) {
+    return "Дождитесь, пока она закончит, и запустите снова; прежний 800.fil не тронут";
+  }
   // Something that is no file stands at the name: there was no earlier 800.fil to keep.
   if (reason == std::errc::is_a_directory) {
     return "Переименуйте или перенесите эту папку и запустите снова";

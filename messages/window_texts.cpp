@@ -10,6 +10,39 @@ bool isBusy(std::error_code ec) {
   return ec == RunError::heldByAnotherProgram || ec == std::errc::device_or_resource_busy;
 }
 
+// A cause named by its number, not in words.
+bool hasRussianReason(std::error_code ec) {
+  ec = ourReason(ec);
+  for (const auto& known : reasons()) {
+    if (ec == known.cause) return true;
+  }
+  return false;
+}
+
+// The steps for the causes that the ones above leave: each its own, never a catch-all.
+std::string_view otherStep(std::error_code ec) {
+  if (ec == std::errc::io_error) {
+    return "Диск или сетевая папка дали сбой: проверьте их и повторите.";
+  }
+  if (ec == RunError::outputChanged) {
+    return "Закройте программу, которая меняет файл 800.fil, и повторите.";
+  }
+  if (ec == RunError::outputLinkOfOtherUser) {
+    return "Попросите владельца ссылки 800.fil убрать её или скопируйте файлы в свою папку и "
+           "выберите их там.";
+  }
+  if (ec == RunError::outputLinksToSource || ec == RunError::outputNamedOtherwise) {
+    return "Уберите ссылку 800.fil, которая ведёт к одному из выбранных файлов, или выберите "
+           "файлы в другой папке.";
+  }
+  if (ec && !hasRussianReason(ec)) {
+    return "Повторите. Если ошибка останется, сообщите её номер тому, кто помогает вам с "
+           "программой.";
+  }
+  return "Повторите обработку; если ошибка останется, скопируйте файлы в свою папку и "
+         "выберите их там.";
+}
+
 // What the user can do about the failure; the earlier 800.fil is left as it was.
 std::string_view nextStep(const RunResult& result) {
   std::error_code ec = result.reason;
@@ -77,7 +110,7 @@ std::string_view nextStep(const RunResult& result) {
            "в каждой получится свой файл 800.fil.";
   }
   if (isBusy(ec)) return "Закройте программу, которая держит файл 800.fil, и повторите.";
-  return "Проверьте папку с файлами и повторите.";
+  return otherStep(ec);
 }
 
 // The files not read whole, the first few by name, and what to do about them.

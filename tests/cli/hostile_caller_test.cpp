@@ -83,7 +83,8 @@ TEST_F(hostile_caller, second_run_for_the_same_output_fails_at_once) {
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err,
             "vostrel-cli: Не удалось создать файл 800.fil: его сейчас записывает другая копия "
-            "программы; дождитесь, пока она закончит. Прежний 800.fil не тронут.\n");
+            "программы. Дождитесь, пока она закончит, и запустите снова; прежний 800.fil не "
+            "тронут.\n");
   EXPECT_EQ(readFile(dir / "800.fil"), kOld);
 
   feedSlowSource(amaFile(records(5, 40)));

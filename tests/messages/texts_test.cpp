@@ -142,7 +142,7 @@ const std::vector<ReasonCase>& reasonCases() {
       {"source_too_large", RunError::sourceTooLarge, "записи одного файла заняли бы больше 2 ГБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
       {"output_locked", RunError::outputLocked,
-       "его сейчас записывает другая копия программы; дождитесь, пока она закончит"},
+       "его сейчас записывает другая копия программы"},
       {"source_not_rereadable", RunError::sourceNotRereadable,
        "это канал или устройство, а их нельзя прочитать второй раз"},
       {"source_changed", RunError::sourceChanged, "файл изменился во время чтения"},
@@ -304,6 +304,49 @@ TEST(texts, output_refusals_say_what_stands_there) {
   EXPECT_EQ(text::windowFailure(readOnly).find("Скопируйте файлы в свою папку"),
             std::string::npos);
 }
+
+struct StepCase {
+  const char* name;
+  RunStatus status;
+  std::error_code reason;
+  const char* step;  // the box's next step, after the failure line
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class window_step : public ::testing::TestWithParam<StepCase> {};
+
+// Each cause gets a step of its own in the window's box, never one catch-all for all; the
+// lock's reason says who writes, and the step alone says to wait.
+TEST_P(window_step, each_cause_has_its_own_step) {
+  RunResult result;
+  result.status = GetParam().status;
+  result.reason = GetParam().reason;
+  const std::string box = text::windowFailure(result);
+  EXPECT_NE(box.find("\n\n" + std::string(GetParam().step)), std::string::npos) << box;
+  EXPECT_EQ(box.find("Проверьте папку с файлами"), std::string::npos) << box;
+  const auto first = box.find("ождитесь");
+  EXPECT_EQ(box.find("ождитесь", first == std::string::npos ? 0 : first + 1), std::string::npos)
+      << "said twice: " << box;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, window_step,
+    ::testing::Values(
+        StepCase{"locked", RunStatus::outputNotCreated, RunError::outputLocked,
+                 "Дождитесь, пока другая копия программы закончит, и повторите."},
+        StepCase{"io_error", RunStatus::outputFailed, generic(std::errc::io_error),
+                 "Диск или сетевая папка дали сбой: проверьте их и повторите."},
+        StepCase{"changed", RunStatus::outputNotReplaced, RunError::outputChanged,
+                 "Закройте программу, которая меняет файл 800.fil, и повторите."},
+        StepCase{"link_of_other_user", RunStatus::outputNotCreated,
+                 RunError::outputLinkOfOtherUser, "Попросите владельца ссылки 800.fil"},
+        StepCase{"link_to_source", RunStatus::outputNotCreated, RunError::outputLinksToSource,
+                 "Уберите ссылку 800.fil, которая ведёт к одному из выбранных файлов"},
+        StepCase{"system_error", RunStatus::outputFailed,
+                 generic(std::errc::connection_refused),
+                 "Повторите. Если ошибка останется, сообщите её номер"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Run in parts in one folder, each run would replace the 800.fil of the one before: the
 // advice is folders of their own. One file alone too large cannot be helped by fewer.
