@@ -323,6 +323,26 @@ TEST_F(shared_folder, unreadable_lock_of_another_user_is_named) {
   EXPECT_TRUE(std::filesystem::exists(shared() / ".vostrel-800.lock"));
 }
 
+// Where the folder lets the user who runs now remove it, such a lock file goes, and the
+// run takes a lock of its own.
+TEST_F(shared_folder, unreadable_lock_of_another_user_goes_where_it_may) {
+  const auto folder = dir / "open";
+  std::filesystem::create_directory(folder);
+  ::chmod(folder.c_str(), 0777);  // not sticky: each may remove what others left
+  std::filesystem::copy_file(shared() / "a.fil", folder / "a.fil");
+  ::chmod((folder / "a.fil").c_str(), 0644);
+  as(test::kUser, [&] {
+    test::writeFile(folder / ".vostrel-800.lock", {});
+    ::chmod((folder / ".vostrel-800.lock").c_str(), 0600);
+  });
+  auto r = test::runProgram(cli, {"merge", "a.fil"}, folder, [] {
+    if (!test::becomeUser(test::kOtherUser)) ::_exit(126);
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"), expectedOutput(records(3))));
+  EXPECT_FALSE(std::filesystem::exists(folder / ".vostrel-800.lock"));
+}
+
 // In a sticky folder only the file's owner, the folder's owner or root may replace
 // 800.fil: another user's run learns so before it reads a file, and says whose it is.
 TEST_F(shared_folder, others_800_fil_in_a_sticky_folder_is_refused_before_reading) {

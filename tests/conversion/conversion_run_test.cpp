@@ -242,6 +242,21 @@ TEST(conversion_run, nothing_read_when_the_only_file_fails_at_once) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
 }
 
+// The only file failed after it gave its records: they were read, and replace 800.fil.
+TEST(conversion_run, only_file_failing_after_its_records_still_replaces_the_output) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::writeFile(dir / "800.fil", {'o', 'l', 'd'});
+  // The first read of a file fills the buffer; the second, which would see the end, fails.
+  test::FailNth faults(IoOp::read, 2, std::make_error_code(std::errc::io_error));
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
+  EXPECT_EQ(result.status, RunStatus::completed);
+  ASSERT_EQ(result.unread.size(), 1u);
+  EXPECT_EQ(result.unread[0].reason, std::errc::io_error);
+  EXPECT_EQ(result.unread[0].records, 3);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
+}
+
 TEST(conversion_run, output_not_created_reports_no_file_and_writes_nothing) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(3)));

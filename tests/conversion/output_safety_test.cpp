@@ -21,6 +21,17 @@
 #include <windows.h>
 #endif
 
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <thread>
+#endif
+
 namespace vostrel {
 namespace {
 
@@ -581,6 +592,75 @@ TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {
   second.discard();
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "the lock is gone";
 }
+
+// At the move onto 800.fil, asks whether another writer of it could start now.
+class SecondWriterAtReplace final : public IoFaults {
+ public:
+  explicit SecondWriterAtReplace(std::filesystem::path output) : output_(std::move(output)) {}
+  std::error_code inject(IoOp op) override {
+    if (op != IoOp::replace) return {};
+    BlockFileWriter second;
+    created = second.create(output_);
+    error = second.error();
+    second.discard();
+    return {};
+  }
+  bool created = false;
+  std::error_code error;
+
+ private:
+  std::filesystem::path output_;
+};
+
+// The lock is let go only once the new 800.fil is in place: a second run that started
+// at the move would write its temporary beside one that is becoming the output.
+TEST_F(output_safety, output_stays_locked_until_it_is_in_place) {
+  SecondWriterAtReplace faults(dir / "800.fil");
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
+  EXPECT_EQ(result.blockCount, 1) << result.reason.message();
+  EXPECT_FALSE(faults.created) << "a second writer started at the move";
+  EXPECT_EQ(faults.error, RunError::outputLocked);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
+}
+
+#ifdef __linux__
+// From the call on, this thread's fsync and syncfs fail with EIO, as on a disk that went
+// away; the filter ends with the thread, and threads started before keep their calls.
+void refuseSyncsOnThisThread() {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_syncfs, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+  };
+  sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+  ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+  ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter), 0);
+}
+
+class RefuseSyncsFromTheFolderOn final : public IoFaults {
+ public:
+  std::error_code inject(IoOp op) override {
+    if (op == IoOp::syncFolder) refuseSyncsOnThisThread();
+    return {};
+  }
+};
+
+// The folder's sync after the move is made, not only asked of the fault seam before it:
+// the system refuses the call itself, and the run says that 800.fil may not last.
+TEST_F(output_safety, folder_sync_refused_by_the_system_is_told) {
+  test::writeFile(dir / "800.fil", kOld);
+  RefuseSyncsFromTheFolderOn faults;
+  RunResult result;
+  std::thread([&] {
+    result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
+  }).join();
+  EXPECT_EQ(result.status, RunStatus::outputNotDurable);
+  EXPECT_EQ(result.reason, std::errc::io_error);
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
+}
+#endif
 
 // What a run killed outright left at the fixed name goes with the next run; nothing else
 // in the folder is looked at, so other names stay, fresh names of ours too.

@@ -7,14 +7,18 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 #endif
 
 #include "conversion/conversion_run.h"
+#include "platform/read_ahead.h"
 #include "platform/source_file.h"
 #include "support/files.h"
 
@@ -80,6 +84,20 @@ TEST(read_ahead, each_turn_reads_what_its_path_names_then) {
 }
 
 #ifndef _WIN32
+// Each file the window opened is still held at its turn: a window that opened one file
+// too many would put it over the front of its ring, and that turn would open its file
+// again as though it had never been opened ahead.
+TEST(read_ahead, files_opened_ahead_are_held_until_their_turns) {
+  TenFiles files;
+  constexpr std::size_t kWindow = 3;
+  ReadAhead ahead(files.paths, kWindow);
+  ahead.start();
+  ahead.fill(0);
+  for (std::size_t turn = 1; turn <= kWindow; ++turn) {
+    EXPECT_TRUE(ahead.take(turn).isOpen()) << "turn " << turn << " was not held";
+  }
+}
+
 // Holds the process to a low limit of descriptors, with most of them taken, while alive.
 class ScarceDescriptors {
  public:
@@ -168,6 +186,18 @@ INSTANTIATE_TEST_SUITE_P(table, read_ahead_scarce,
                                            ScarceCase{"limit_256_many_free", 256, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether the thread is in open(), as the kernel tells; false after some seconds.
+bool waitUntilBlockedInOpen(pid_t thread) {
+  const auto calls = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    std::ifstream in(calls);
+    long call = -1;
+    if (in >> call && call == SYS_openat) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 // A pipe among the files is opened only at its turn. Opened ahead, it would give its
 // writer a reader that is closed again, and what the writer wrote would be lost.
 TEST(read_ahead, pipe_waits_for_its_turn) {
@@ -182,7 +212,9 @@ TEST(read_ahead, pipe_waits_for_its_turn) {
   // an empty pipe. A write to a pipe closed meanwhile must not end the test.
   auto* const oldPipeSignal = std::signal(SIGPIPE, SIG_IGN);
   std::atomic<bool> over = false;
+  std::atomic<pid_t> writerThread = 0;
   std::thread writer([&] {
+    writerThread = static_cast<pid_t>(::syscall(SYS_gettid));
     for (bool first = true; !over; first = false) {
       const int fd = ::open(paths[2].c_str(), O_WRONLY);
       if (fd < 0) return;
@@ -192,6 +224,9 @@ TEST(read_ahead, pipe_waits_for_its_turn) {
       ::close(fd);
     }
   });
+  // Only a writer already waiting in open() would take an open ahead for its reader.
+  while (writerThread == 0) std::this_thread::yield();
+  EXPECT_TRUE(waitUntilBlockedInOpen(writerThread));
   auto result =
       ConversionRun({.output = dir / "800.fil", .readAhead = ReadAheadMode::always}).run(paths);
   over = true;
