@@ -14,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #endif
 
@@ -186,13 +188,18 @@ INSTANTIATE_TEST_SUITE_P(table, read_ahead_scarce,
                                            ScarceCase{"limit_256_many_free", 256, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whether the thread is in open(), as the kernel tells; false after some seconds.
+// Whether the thread sleeps in open(), as the kernel tells: in the call and asleep, as
+// a pipe's writer is until a reader comes. False after some seconds.
 bool waitUntilBlockedInOpen(pid_t thread) {
-  const auto calls = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
   for (int attempt = 0; attempt < 5000; ++attempt) {
-    std::ifstream in(calls);
+    std::ifstream calls(task + "/syscall");
+    std::ifstream stat(task + "/stat");
     long call = -1;
-    if (in >> call && call == SYS_openat) return true;
+    std::string line((std::istreambuf_iterator<char>(stat)), {});
+    const auto name = line.rfind(')');  // the state follows the name, which may hold spaces
+    const bool asleep = name != std::string::npos && line.compare(name, 3, ") S") == 0;
+    if (calls >> call && call == SYS_openat && asleep) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
