@@ -135,15 +135,22 @@ TEST_F(duplicates, check_of_an_empty_device_lists_its_defect_only) {
   EXPECT_EQ(r.out, "/dev/null: дефектов: 1\n  файл пуст, ожидался хотя бы один блок\n");
 }
 
+// Each command's own options stay its own: refused elsewhere with the line that says so.
 TEST_F(duplicates, usage_errors_exit_2) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"duplicates"},
-                                        {"duplicates", "--records", "a.fil"},
-                                        {"duplicates", "-C", ".", "a.fil"},
-                                        {"check", "--report-duplicates", "800.fil"},
-                                        {"merge", "--duplicates", "a.fil"}}) {
+  struct Usage {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const auto& [args, message] :
+       {Usage{{"duplicates"}, "Не указаны файлы"},
+        Usage{{"duplicates", "--records", "a.fil"}, "Неизвестный ключ: --records"},
+        Usage{{"duplicates", "-C", ".", "a.fil"}, "Неизвестный ключ: -C"},
+        Usage{{"check", "--report-duplicates", "800.fil"}, "Неизвестный ключ: --report-duplicates"},
+        Usage{{"merge", "--duplicates", "a.fil"}, "Неизвестный ключ: --duplicates"}}) {
     auto r = vostrel(args);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vostrel-cli: " + message + "\nПодробнее: vostrel-cli --help\n");
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }

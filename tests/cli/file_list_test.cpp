@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/commands.h"
+#include "messages/cli_texts.h"
 #include "unicode/utf.h"
 
 namespace vostrel::cli {
@@ -150,12 +151,42 @@ TEST(file_list_arguments, lists_and_names_keep_their_order) {
   EXPECT_EQ(parsed->sources, expected);
 }
 
-TEST(file_list_arguments, standard_input_read_once_only) {
-  EXPECT_FALSE(parseArguments(Command::merge,
-                              arguments({"--files-from", "-", "--files-from=-"})));
-  EXPECT_FALSE(parseArguments(Command::check, arguments({"--files-from"})));
-  EXPECT_FALSE(parseArguments(Command::duplicates, arguments({"--null"})));
+struct UsageCase {
+  const char* name;
+  Command command;
+  std::vector<const char*> args;
+  std::string_view message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class file_list_usage : public ::testing::TestWithParam<UsageCase> {};
+
+// Refused before anything is read, with the line that says why.
+TEST_P(file_list_usage, is_refused_with_its_message) {
+  const auto& c = GetParam();
+  std::vector<Argument> args(c.args.begin(), c.args.end());
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(parseArguments(c.command, args));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+#ifndef _WIN32  // there a console, when there is one, takes the line past the capture
+  EXPECT_NE(err.find(std::string(c.message) + "\n"), std::string::npos) << err;
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    table, file_list_usage,
+    ::testing::Values(
+        UsageCase{"standard_input_read_once_only", Command::merge,
+                  {"--files-from", "-", "--files-from=-"}, text::kInputTwice},
+        UsageCase{"standard_input_once_among_other_lists", Command::duplicates,
+                  {"--files-from=-", "--files-from", "a.txt", "--files-from", "-"},
+                  text::kInputTwice},
+        UsageCase{"list_option_without_its_list", Command::check, {"--files-from"},
+                  text::kListMissing},
+        UsageCase{"null_without_any_list_or_file", Command::duplicates, {"--null"},
+                  text::kNoFiles}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vostrel::cli

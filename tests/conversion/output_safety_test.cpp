@@ -524,17 +524,18 @@ TEST_F(output_safety, read_only_output_is_kept_even_for_root) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
 
+const Bytes kTheirs = {'t', 'h', 'e', 'i', 'r', 's'};
+
 struct SwapCase {
   const char* name;
   bool oldOutput;  // an 800.fil stands when the run starts
   std::function<void(const std::filesystem::path& output)> swap;
+  Bytes kept;  // what 800.fil holds after the run
 };
 
 void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 class output_swapped : public output_safety, public ::testing::WithParamInterface<SwapCase> {};
-
-const Bytes kTheirs = {'t', 'h', 'e', 'i', 'r', 's'};
 
 void putTheirs(const std::filesystem::path& output, perms mode) {
   std::filesystem::remove(output);
@@ -552,7 +553,7 @@ TEST_P(output_swapped, during_the_run_is_kept) {
   EXPECT_EQ(result.reason, RunError::outputChanged);
   EXPECT_FALSE(result.blockCount);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"})) << "a temporary was left";
-  EXPECT_NE(readFile(dir / "800.fil"), expectedOutput(records(3))) << "replaced";
+  EXPECT_EQ(readFile(dir / "800.fil"), GetParam().kept) << "replaced";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -561,20 +562,24 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const auto& output) {
                                  putTheirs(output, perms::owner_read | perms::group_read |
                                                        perms::others_read);
-                               }},
+                               },
+                               kTheirs},
                       SwapCase{"made_read_only", true,
                                [](const auto& output) {
                                  std::filesystem::permissions(
                                      output, perms::owner_read | perms::group_read);
-                               }},
+                               },
+                               kOld},
                       SwapCase{"other_file_put_in_place", true,
                                [](const auto& output) {
                                  putTheirs(output, perms::owner_read | perms::owner_write);
-                               }},
+                               },
+                               kTheirs},
                       SwapCase{"file_appeared", false,
                                [](const auto& output) {
                                  putTheirs(output, perms::owner_read | perms::owner_write);
-                               }}),
+                               },
+                               kTheirs}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(output_safety, second_writer_of_one_output_fails_at_once) {

@@ -313,9 +313,13 @@ TEST_F(main_window, dismissing_changes_nothing) {
   writeFile(dir_ / "a.fil", amaFile(records(3)));
   choose(dir_.path(), {"a.fil"});
   auto before = rows();
+  const Bytes output = readFile(dir_ / "800.fil");
+  writeFile(dir_ / "a.fil", amaFile(records(5, 70)));  // a run now would write another
   selectFiles({Dismiss{}});
   EXPECT_EQ(rows(), before);
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
+  EXPECT_EQ(readFile(dir_ / "800.fil"), output) << "a run was made";
+  EXPECT_EQ(dir_.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
 }
 
 struct TypedCase {
@@ -547,7 +551,7 @@ TEST_F(main_window, unread_and_skipped_rows) {
   EXPECT_EQ(rows(), expected);
   EXPECT_EQ(driver().rowHint(form(), "lbFileNames", 0), "Это выходной файл");
   if (expected.size() == 3) {
-    EXPECT_NE(driver().rowHint(form(), "lbFileNames", 1), "");
+    EXPECT_EQ(driver().rowHint(form(), "lbFileNames", 1), "Файл занят другой программой");
   }
   EXPECT_EQ(driver().rowHint(form(), "lbFileNames", int(expected.size()) - 1), "");
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
