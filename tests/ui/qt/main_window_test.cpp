@@ -55,6 +55,12 @@ namespace {
 
 QString qstr(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
+// A row's own way of doing what its test then checks, carried in the row.
+using Step = std::function<void()>;
+using AddLine = std::function<void(const char* text)>;
+
+const QString kLongResult = "Обработано блоков: 123456";
+
 #ifdef VOSTREL_XCB
 // The pixels that the X server shows in rect of the screen, read over a connection of
 // its own, so that any thread may ask while the window's thread is busy.
@@ -81,6 +87,9 @@ QImage screenPixels(const QRect& rect) {
 #endif
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(AddLine)
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -194,31 +203,18 @@ void MainWindowTest::notMaximized() {
 // However the window is shown, it opens at its place with its outer size, the focus on
 // the first control in tab order.
 void MainWindowTest::placedWhateverCallShowsIt_data() {
-  QTest::addColumn<int>("call");
-  QTest::newRow("TForm::Show") << 0;
-  QTest::newRow("QWidget::show") << 1;
-  QTest::newRow("QWidget::setVisible") << 2;
-  QTest::newRow("QWidget::showNormal") << 3;
+  QTest::addColumn<Step>("show");
+  QTest::newRow("TForm::Show") << Step([this] { form->Show(); });
+  QTest::newRow("QWidget::show") << Step([this] { window()->show(); });
+  QTest::newRow("QWidget::setVisible") << Step([this] { window()->setVisible(true); });
+  QTest::newRow("QWidget::showNormal") << Step([this] { window()->showNormal(); });
 }
 
 void MainWindowTest::placedWhateverCallShowsIt() {
-  QFETCH(int, call);
+  QFETCH(Step, show);
   form.reset();
   form = std::make_unique<TfrmMain>();
-  switch (call) {
-    case 0:
-      form->Show();
-      break;
-    case 1:
-      window()->show();
-      break;
-    case 2:
-      window()->setVisible(true);
-      break;
-    case 3:
-      window()->showNormal();
-      break;
-  }
+  show();
   QVERIFY(QTest::qWaitForWindowExposed(window()));
   QTRY_COMPARE(window()->frameGeometry(), QRect(310, 107, 287, 451));
   QCOMPARE(window()->focusWidget(), child<QWidget>("btnSelectFiles"));
@@ -293,46 +289,40 @@ void MainWindowTest::resultLinesFit() {
   }
   for (const auto& line : lines) {
     const int width = label->fontMetrics().horizontalAdvance(QString::fromStdString(line));
-    QVERIFY2(width <= room, qPrintable(QString("%1: %2 px of %3")
-                                           .arg(QString::fromStdString(line))
-                                           .arg(width)
-                                           .arg(room)));
+    QVERIFY2(
+        width <= room,
+        qPrintable(
+            QString("%1: %2 px of %3").arg(QString::fromStdString(line)).arg(width).arg(room)));
   }
 }
 
 // A label takes the size of its text however the text or its font changes.
 void MainWindowTest::labelFitsTextWhateverSetsIt_data() {
-  QTest::addColumn<int>("call");
-  QTest::newRow("TLabel::setCaption") << 0;
-  QTest::newRow("QLabel::setText") << 1;
-  QTest::newRow("a larger font") << 2;
-  QTest::newRow("set while hidden") << 3;
+  QTest::addColumn<Step>("setText");
+  QTest::newRow("TLabel::setCaption")
+      << Step([this] { form->lblRezult->setCaption(kLongResult.toStdString()); });
+  QTest::newRow("QLabel::setText")
+      << Step([this] { child<QLabel>("lblRezult")->setText(kLongResult); });
+  QTest::newRow("a larger font") << Step([this] {
+    form->lblRezult->setCaption(kLongResult.toStdString());
+    auto* label = child<QLabel>("lblRezult");
+    QFont font = label->font();
+    font.setPixelSize(20);
+    label->setFont(font);
+  });
+  QTest::newRow("set while hidden") << Step([this] {
+    auto* label = child<QLabel>("lblRezult");
+    label->hide();
+    form->lblRezult->setCaption(kLongResult.toStdString());
+    label->show();
+  });
 }
 
 void MainWindowTest::labelFitsTextWhateverSetsIt() {
-  QFETCH(int, call);
+  QFETCH(Step, setText);
   auto* label = child<QLabel>("lblRezult");
-  const QString text = "Обработано блоков: 123456";
-  switch (call) {
-    case 0:
-      form->lblRezult->setCaption(text.toStdString());
-      break;
-    case 1:
-      label->setText(text);
-      break;
-    case 2: {
-      form->lblRezult->setCaption(text.toStdString());
-      QFont font = label->font();
-      font.setPixelSize(20);
-      label->setFont(font);
-      break;
-    }
-    case 3:
-      label->hide();
-      form->lblRezult->setCaption(text.toStdString());
-      label->show();
-      break;
-  }
+  const QString& text = kLongResult;
+  setText();
   // With text, the result line is at least as wide as Memo2's first line behind it.
   QFontMetrics metrics(label->font());
   QCOMPARE(label->size(), QSize(qMax(metrics.horizontalAdvance(text), 198), metrics.height()));
@@ -449,36 +439,25 @@ void MainWindowTest::paintsDuringALongFile() {
 
 // However a line is added, it has the list's designed line height.
 void MainWindowTest::lineHeightWhateverCallAddsIt_data() {
-  QTest::addColumn<int>("call");
-  QTest::newRow("TListBox::addLine") << 0;
-  QTest::newRow("QListWidget::addItem") << 1;
-  QTest::newRow("QListWidget::insertItem") << 2;
-  QTest::newRow("new QListWidgetItem") << 3;
+  QTest::addColumn<AddLine>("add");
+  QTest::newRow("TListBox::addLine")
+      << AddLine([this](const char* text) { form->lbFileNames->addLine(text); });
+  QTest::newRow("QListWidget::addItem")
+      << AddLine([this](const char* text) { list()->addItem(text); });
+  QTest::newRow("QListWidget::insertItem")
+      << AddLine([this](const char* text) { list()->insertItem(list()->count(), text); });
+  QTest::newRow("new QListWidgetItem")
+      << AddLine([this](const char* text) { new QListWidgetItem(text, list()); });
 }
 
 void MainWindowTest::lineHeightWhateverCallAddsIt() {
-  QFETCH(int, call);
+  QFETCH(AddLine, add);
   // Liberation Sans at 11 pixels happens to give Qt's own line 13 pixels; a taller font
   // shows whose height the lines have.
   QFont font = list()->font();
   font.setPixelSize(16);
   list()->setFont(font);
-  for (const char* text : {"first", "second"}) {
-    switch (call) {
-      case 0:
-        form->lbFileNames->addLine(text);
-        break;
-      case 1:
-        list()->addItem(text);
-        break;
-      case 2:
-        list()->insertItem(list()->count(), text);
-        break;
-      case 3:
-        new QListWidgetItem(text, list());
-        break;
-    }
-  }
+  for (const char* text : {"first", "second"}) add(text);
   form->lbFileNames->repaintNow();
   QCOMPARE(form->lbFileNames->lineCount(), std::size_t{2});
   QCOMPARE(form->lbFileNames->line(1), TText("second"));
@@ -708,8 +687,8 @@ void MainWindowTest::guideNotOpenedSaysWhy_data() {
   const QString editor = "в любом текстовом редакторе";
   QTest::newRow("no_viewer_for_text")
       << true << 3 << "на компьютере нет программы для просмотра текстовых файлов" << editor;
-  QTest::newRow("no_opener_at_all") << true << -1 << "программа xdg-open из пакета xdg-utils"
-                                    << editor;
+  QTest::newRow("no_opener_at_all")
+      << true << -1 << "программа xdg-open из пакета xdg-utils" << editor;
   QTest::newRow("opener_failed") << true << 4 << "xdg-open завершилась с кодом 4" << editor;
   QTest::newRow("guide_missing") << false << 0 << "Руководство не найдено"
                                  << "Установите программу заново";

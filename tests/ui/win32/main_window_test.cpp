@@ -63,7 +63,7 @@ std::wstring quoted(const std::vector<std::wstring>& names) {
   return text;
 }
 
-class MainWindowTest : public ::testing::Test {
+class win32_window : public ::testing::Test {
  protected:
   void SetUp() override {
     startDir_ = std::filesystem::current_path();
@@ -109,7 +109,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TfrmMain> form_;
 };
 
-TEST_F(MainWindowTest, FormSettings) {
+TEST_F(win32_window, form_settings) {
   EXPECT_EQ(win32::windowText(hwnd()), L"Vostrel for S-12 v1.01");
   EXPECT_EQ(className(hwnd()), L"TfrmMain");
   RECT outer;
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, FormSettings) {
 
 // On a screen of another DPI the toolkit scales places, sizes and the font, and reports
 // them at the design scale. wine_check.sh runs this once more at 144 DPI.
-TEST_F(MainWindowTest, PlacesSizesAndFontFollowTheScreensDpi) {
+TEST_F(win32_window, places_sizes_and_font_follow_the_screens_dpi) {
   int dpi = win32::screenDpi();
   if (const char* expected = std::getenv("VOSTREL_EXPECT_DPI")) {
     EXPECT_EQ(dpi, std::atoi(expected));
@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, PlacesSizesAndFontFollowTheScreensDpi) {
 // Every stored line of a memo that holds text is shown whole, wrapped or not, at the
 // screen's DPI: its last line ends above the memo's bottom edge, and nothing is scrolled.
 // wine_check.sh runs this at 120 and 144 DPI too.
-TEST_F(MainWindowTest, MemoLinesWholeAtTheScreensDpi) {
+TEST_F(win32_window, memo_lines_whole_at_the_screens_dpi) {
   for (const char* name : {"Memo1", "Memo2"}) {
     HWND memo = control(name);
     std::wstring text = win32::windowText(memo);
@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, MemoLinesWholeAtTheScreensDpi) {
 // Every line the result may show, in the label's font, ends inside the form's client
 // area at the screen's DPI: the label stands on the form's bottom part with nothing to
 // wrap to. wine_check.sh runs this at 120 and 144 DPI too.
-TEST_F(MainWindowTest, ResultLinesFitAtTheScreensDpi) {
+TEST_F(win32_window, result_lines_fit_at_the_screens_dpi) {
   HWND label = control("lblRezult");
   RECT client;
   GetClientRect(hwnd(), &client);
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, ResultLinesFitAtTheScreensDpi) {
 
 // A window manager may offer to maximize the window even without a maximize box; the
 // window keeps its place and size whichever way it is asked.
-TEST_F(MainWindowTest, DeclinesMaximize) {
+TEST_F(win32_window, declines_maximize) {
   RECT before;
   GetWindowRect(hwnd(), &before);
   auto same = [&] {
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, DeclinesMaximize) {
   ShowWindow(hwnd(), SW_RESTORE);
 }
 
-TEST_F(MainWindowTest, ResizingMovesNoControl) {
+TEST_F(win32_window, resizing_moves_no_control) {
   std::vector<TRect> before;
   for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     before.push_back(placeOf(child));
@@ -282,11 +282,11 @@ struct Place {
 
 void PrintTo(const Place& place, std::ostream* os) { *os << place.name; }
 
-class ControlPlace : public MainWindowTest, public ::testing::WithParamInterface<Place> {};
+class win32_control : public win32_window, public ::testing::WithParamInterface<Place> {};
 
 // The places are the behaviour suite's; here, the window class of each control, and a
 // label's size, which is its text's in the platform's font.
-TEST_P(ControlPlace, IsTheDesignedKind) {
+TEST_P(win32_control, is_the_designed_kind) {
   const Place& place = GetParam();
   HWND hwnd = control(place.name);
   EXPECT_EQ(className(hwnd), place.windowClass);
@@ -296,7 +296,7 @@ TEST_P(ControlPlace, IsTheDesignedKind) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, ControlPlace,
+INSTANTIATE_TEST_SUITE_P(table, win32_control,
                          ::testing::Values(Place{"btnSelectFiles", L"Button", {8, 32, 75, 25}},
                                            Place{"lbFileNames", L"ListBox", {8, 96, 257, 169}},
                                            Place{"btnClose", L"Button", {216, 296, 51, 25}},
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlPlace,
                                            Place{"Label2", L"Static", {80, 376, 0, 13}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindowTest, ControlKinds) {
+TEST_F(win32_window, control_kinds) {
   HWND list = control("lbFileNames");
   LONG_PTR listStyle = styleOf(list);
   EXPECT_TRUE(listStyle & LBS_NOTIFY);
@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, ControlKinds) {
 }
 
 // Labels take the size of their text however it is set, directly on the window too.
-TEST_F(MainWindowTest, LabelsFollowTheirText) {
+TEST_F(win32_window, labels_follow_their_text) {
   HWND label = control("lblRezult");
   // With text, at least as wide as Memo2's first line behind it.
   form().lblRezult->setCaption("Обработано блоков: 12345");
@@ -380,7 +380,7 @@ class DistinctColors {
   COLORREF saved_[std::size(kElements)] = {};
 };
 
-TEST_F(MainWindowTest, SystemColors) {
+TEST_F(win32_window, system_colors) {
   DistinctColors colors;
   form().repaintNow();
   HDC dc = GetDC(hwnd());
@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, SystemColors) {
   ReleaseDC(hwnd(), dc);
 }
 
-TEST_F(MainWindowTest, CloseBoxAndAltF4Close) {
+TEST_F(win32_window, close_box_and_alt_f4_close) {
   SendMessageW(hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_FALSE(form().visible());
   form().Show();
@@ -414,7 +414,7 @@ TEST_F(MainWindowTest, CloseBoxAndAltF4Close) {
 
 // The dialog as the window asks for it: resizable, its read-only box shown, the one
 // filter, and the form taking no input while it is open.
-TEST_F(MainWindowTest, DialogSettings) {
+TEST_F(win32_window, dialog_settings) {
   constexpr int kReadOnlyBox = 0x410, kFileTypes = 0x470;
   std::atomic<bool> sizable{false}, readOnlyShown{false}, formDisabled{false};
   std::wstring filter(64, L'\0');
@@ -434,7 +434,7 @@ TEST_F(MainWindowTest, DialogSettings) {
 }
 
 // More names than the dialog's first buffer holds: it grows before the dialog fills it.
-TEST_F(MainWindowTest, HundredsOfFilesAtOnce) {
+TEST_F(win32_window, hundreds_of_files_at_once) {
   std::vector<std::wstring> names;
   std::vector<Bytes> expected;
   for (int i = 0; i < 400; ++i) {
@@ -479,7 +479,7 @@ std::vector<COLORREF> screenPixels(HWND form, const std::vector<RECT>& areas) {
 // before its file is the behaviour suite's). b.fil is a FIFO, made by the script that
 // runs this test: reading it blocks until the helper thread writes it, and meanwhile
 // that thread looks at the screen.
-TEST_F(MainWindowTest, WholeOnScreenWhileTheRunIsHeld) {
+TEST_F(win32_window, whole_on_screen_while_the_run_is_held) {
   auto pipe = fifo();
   if (!pipe) GTEST_SKIP() << "VOSTREL_FIFO_FOLDER names no folder with a FIFO b.fil";
   std::filesystem::path folder = pipe->path().parent_path();
@@ -516,7 +516,7 @@ TEST_F(MainWindowTest, WholeOnScreenWhileTheRunIsHeld) {
 // Inside a long file the run ticks, and the window handles its paint messages: the
 // list, spoilt from another thread while the run reads b.fil, a FIFO, is painted again
 // before the file ends, and its rows are on the screen.
-TEST_F(MainWindowTest, PaintsDuringALongFile) {
+TEST_F(win32_window, paints_during_a_long_file) {
   auto pipe = fifo();
   if (!pipe) GTEST_SKIP() << "VOSTREL_FIFO_FOLDER names no folder with a FIFO b.fil";
   std::filesystem::path folder = pipe->path().parent_path();
@@ -559,7 +559,7 @@ TEST_F(MainWindowTest, PaintsDuringALongFile) {
 
 // A control needs its form's window; with that gone, Windows refuses it, and the failure
 // says so in the user's terms rather than by the control's name.
-TEST(StartUp, RefusedControlIsToldInTheUsersTerms) {
+TEST(start_up, refused_control_is_told_in_the_users_terms) {
   TabForm form;
   DestroyWindow(form.native().hwnd);
   try {
@@ -578,24 +578,24 @@ struct PathCase {
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
-class PathText : public ::testing::TestWithParam<PathCase> {};
+class path_text : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PathText, IsUtf8AndNeverFails) {
+TEST_P(path_text, is_utf8_and_never_fails) {
   EXPECT_EQ(pathText(std::filesystem::path(GetParam().path)), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, PathText,
-    ::testing::Values(PathCase{"Ascii", L"C:\\data\\a.fil", "C:\\data\\a.fil"},
-                      PathCase{"Cyrillic", L"Z:\\Папка\\Файл.fil", "Z:\\Папка\\Файл.fil"},
-                      PathCase{"SurrogatePair", L"\xD83D\xDCDE.fil", "\xF0\x9F\x93\x9E.fil"},
-                      PathCase{"LoneHigh", L"a\xD83D.fil", "a\xEF\xBF\xBD.fil"},
-                      PathCase{"LoneLow",
+    table, path_text,
+    ::testing::Values(PathCase{"ascii", L"C:\\data\\a.fil", "C:\\data\\a.fil"},
+                      PathCase{"cyrillic", L"Z:\\Папка\\Файл.fil", "Z:\\Папка\\Файл.fil"},
+                      PathCase{"surrogate_pair", L"\xD83D\xDCDE.fil", "\xF0\x9F\x93\x9E.fil"},
+                      PathCase{"lone_high", L"a\xD83D.fil", "a\xEF\xBF\xBD.fil"},
+                      PathCase{"lone_low",
                                L"\xDCDE"
                                L"b",
                                "\xEF\xBF\xBD"
                                "b"},
-                      PathCase{"HighAtEnd", L"c\xD800", "c\xEF\xBF\xBD"}),
+                      PathCase{"high_at_end", L"c\xD800", "c\xEF\xBF\xBD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
