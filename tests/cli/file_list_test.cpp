@@ -40,8 +40,8 @@ class file_list_names : public ::testing::TestWithParam<ListCase> {};
 TEST_P(file_list_names, split_as_the_list_says) {
   std::vector<Argument> expected;
   for (const char* n : GetParam().names) expected.push_back(nameOf(n));
-  auto list =
-      namesInList(GetParam().bytes, GetParam().nullSeparated, [](const Argument&) { return true; });
+  auto list = namesInList(GetParam().bytes, GetParam().nullSeparated,
+                          [](const Argument&) { return true; });
   EXPECT_EQ(list.names, expected);
   EXPECT_EQ(list.problem, GetParam().problem);
 }
@@ -60,9 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"no_last_line_end", "a.fil\nb.fil", false, {"a.fil", "b.fil"}},
         ListCase{"crlf", "a.fil\r\nb.fil\r\n", false, {"a.fil", "b.fil"}},
         ListCase{"empty_lines_left_out", "\n\r\na.fil\n\n", false, {"a.fil"}},
-        ListCase{"spaces_and_quotes_kept",
-                 " a b.fil \n'c'\"d\"\\.fil\n",
-                 false,
+        ListCase{"spaces_and_quotes_kept", " a b.fil \n'c'\"d\"\\.fil\n", false,
                  {" a b.fil ", "'c'\"d\"\\.fil"}},
         ListCase{"only_the_last_cr_dropped", "a\r\r\n", false, {"a\r"}},
         ListCase{"nul_ended", "a\nb.fil\0c\r\0\0"sv, true, {"a\nb.fil", "c\r"}},
@@ -71,38 +69,20 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"only_line_ends", "\n\r\n", false, {}, ListProblem::empty},
         ListCase{"nul_in_lines", "a.fil\0b.fil\0"sv, false, {}, ListProblem::nulInLines},
         ListCase{"nul_in_a_line", "a.fil\nb\0.fil\n"sv, false, {}, ListProblem::nulInLines},
-        ListCase{"utf8_bom",
-                 "\xEF\xBB\xBF" AMA_UTF8 ".fil\r\nb.fil\r\n",
-                 false,
+        ListCase{"utf8_bom", "\xEF\xBB\xBF" AMA_UTF8 ".fil\r\nb.fil\r\n", false,
                  {AMA_UTF8 ".fil", "b.fil"}},
         ListCase{"utf8_bom_alone", "\xEF\xBB\xBF", false, {}, ListProblem::empty},
-        ListCase{"bom_only_at_the_start",
-                 "a.fil\n\xEF\xBB\xBF"
-                 "b.fil\n",
-                 false,
-                 {"a.fil",
-                  "\xEF\xBB\xBF"
-                  "b.fil"}},
-        ListCase{"utf16le_crlf",
-                 "\xFF\xFE" AMA_LE ".\0f\0i\0l\0\r\0\n\0b\0\r\0\n\0"sv,
-                 false,
+        ListCase{"bom_only_at_the_start", "a.fil\n\xEF\xBB\xBF" "b.fil\n", false,
+                 {"a.fil", "\xEF\xBB\xBF" "b.fil"}},
+        ListCase{"utf16le_crlf", "\xFF\xFE" AMA_LE ".\0f\0i\0l\0\r\0\n\0b\0\r\0\n\0"sv, false,
                  {AMA_UTF8 ".fil", "b"}},
         ListCase{"utf16be", "\xFE\xFF" AMA_BE "\0\n\0b"sv, false, {AMA_UTF8, "b"}},
-        ListCase{
-            "utf16le_nul_ended", "\xFF\xFE" AMA_LE "\0\0b\0\n\0\0\0"sv, true, {AMA_UTF8, "b\n"}},
+        ListCase{"utf16le_nul_ended", "\xFF\xFE" AMA_LE "\0\0b\0\n\0\0\0"sv, true,
+                 {AMA_UTF8, "b\n"}},
         ListCase{"utf16_pair", "\xFF\xFE\x3D\xD8\xC1\xDC"sv, false, {"\xF0\x9F\x93\x81"}},
-        ListCase{"utf16_nul_in_lines",
-                 "\xFF\xFE"
-                 "a\0\0\0b\0"sv,
-                 false,
-                 {},
+        ListCase{"utf16_nul_in_lines", "\xFF\xFE" "a\0\0\0b\0"sv, false, {},
                  ListProblem::nulInLines},
-        ListCase{"utf16_cut_short",
-                 "\xFF\xFE"
-                 "a\0b"sv,
-                 false,
-                 {},
-                 ListProblem::cutUtf16},
+        ListCase{"utf16_cut_short", "\xFF\xFE" "a\0b"sv, false, {}, ListProblem::cutUtf16},
         ListCase{"utf16_bom_alone", "\xFE\xFF", false, {}, ListProblem::empty}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -134,9 +114,9 @@ void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.name; }
 class file_list_wildcard : public ::testing::TestWithParam<WildcardCase> {};
 
 TEST_P(file_list_wildcard, matches_as_a_shell_would) {
-  EXPECT_EQ(
-      matchesWildcard(Argument(GetParam().pattern).native(), Argument(GetParam().file).native()),
-      GetParam().matches);
+  EXPECT_EQ(matchesWildcard(Argument(GetParam().pattern).native(),
+                            Argument(GetParam().file).native()),
+            GetParam().matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,8 +146,8 @@ TEST(file_list_arguments, lists_and_names_keep_their_order) {
                                    "--null", "--", "--files-from"}));
   ASSERT_TRUE(parsed);
   EXPECT_TRUE(parsed->nullSeparated);
-  std::vector<FileSource> expected{
-      {"a.fil", false}, {"one", true}, {"b.fil", false}, {"two", true}, {"--files-from", false}};
+  std::vector<FileSource> expected{{"a.fil", false}, {"one", true},           {"b.fil", false},
+                                   {"two", true},    {"--files-from", false}};
   EXPECT_EQ(parsed->sources, expected);
 }
 

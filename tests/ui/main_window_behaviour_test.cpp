@@ -577,22 +577,21 @@ TEST_F(main_window, files_not_read_whole_are_told_in_a_box) {
   selectFiles({ChooseFiles{folder, quoted({"a.fil", shown(fifo->path().filename()), "gone.fil"})},
                ReadMessageBox{&box}});
   feeder.join();
-  EXPECT_EQ(rows(),
-            (std::vector<std::string>{shown(folder / "a.fil"), shown(fifo->path()),
-                                      std::string(text::kNotRead) + shown(folder / "gone.fil")}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{shown(folder / "a.fil"), shown(fifo->path()),
+                                              std::string(text::kNotRead) +
+                                                  shown(folder / "gone.fil")}));
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
   EXPECT_EQ(box.title, Application->Title());
   EXPECT_TRUE(box.warningIcon);
   EXPECT_EQ(box.buttons, 1);
-  EXPECT_EQ(box.text,
-            "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: "
-            "1).\n\nНе прочитан: " +
-                shown(folder / "gone.fil") +
-                ": нет такого файла или папки.\n\nВ 800.fil вошли записи остальных "
-                "файлов. Устраните причины и обработайте все файлы снова, прежде чем "
-                "отдавать 800.fil на тарификацию.");
-  EXPECT_TRUE(
-      sameBytes(readFile(folder / "800.fil"), expectedOutput(concat(records(2), records(1, 50)))));
+  EXPECT_EQ(box.text, "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: "
+                      "1).\n\nНе прочитан: " +
+                          shown(folder / "gone.fil") +
+                          ": нет такого файла или папки.\n\nВ 800.fil вошли записи остальных "
+                          "файлов. Устраните причины и обработайте все файлы снова, прежде чем "
+                          "отдавать 800.fil на тарификацию.");
+  EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"),
+                        expectedOutput(concat(records(2), records(1, 50)))));
 }
 
 // Files that hold no record make a normal run, whose 800.fil holds filler alone: the box
