@@ -2,14 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "cli_folder.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::records;
 
 class check_against : public test::CliFolder {
  protected:

@@ -15,18 +15,10 @@
 
 #include "cli_folder.h"
 #include "messages/texts.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::concat;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
 
 using test::kCli;
 

@@ -6,22 +6,12 @@
 #include <thread>
 
 #include "cli_folder.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
 
-using test::amaFile;
-using test::Bytes;
-using test::records;
-
 using test::kCli;
-
-std::vector<Bytes> join(std::initializer_list<std::vector<Bytes>> parts) {
-  std::vector<Bytes> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 // The first 16 bytes of record i of the model, as the report shows them.
 std::string head(int i) {

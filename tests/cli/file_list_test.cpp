@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "arguments.h"
 #include "cli/commands.h"
 #include "messages/cli_texts.h"
 #include "unicode/utf.h"
@@ -16,12 +17,6 @@ Argument nameOf(const char* utf8) {
 #else
   return Argument(utf8);
 #endif
-}
-
-std::vector<Argument> arguments(std::initializer_list<const char*> texts) {
-  std::vector<Argument> args;
-  for (const char* t : texts) args.emplace_back(t);
-  return args;
 }
 
 struct ListCase {

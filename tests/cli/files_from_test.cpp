@@ -8,17 +8,10 @@
 #include <optional>
 
 #include "cli_folder.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
 
 using test::kCli;
 

@@ -6,20 +6,12 @@
 #include <unistd.h>
 
 #include "cli_folder.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
 
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
-
 using test::kCli;
-const Bytes kOld = {'o', 'l', 'd'};
 
 class hostile_caller : public test::CliFolder {
  protected:

@@ -12,13 +12,11 @@
 #include <cctype>
 
 #include "cli_folder.h"
-#include "support/files.h"
+#include "support/prelude.h"
 #include "support/process.h"
 
 namespace vostrel {
 namespace {
-
-using test::Bytes;
 
 using test::kCli;
 

@@ -3,22 +3,18 @@
 // all, comes back whole.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "cli_folder.h"
-#include "support/files.h"
 #include "support/json_schema.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
 
 using nlohmann::json;
-using test::amaFile;
-using test::Bytes;
-using test::records;
 
 // The names of the folder's files: Cyrillic, with a line end and a tab, and not UTF-8.
 const std::string kCyrillic = "Снятие 1.fil";

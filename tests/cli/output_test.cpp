@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "arguments.h"
 #include "cli/commands.h"
 
 namespace vostrel::cli {
@@ -72,12 +73,6 @@ TEST(cli_shown, paths_as_their_bytes) {
   EXPECT_EQ(shown(std::filesystem::path("x\ny\xff.fil")), "x\\ny\\xFF.fil");
 }
 #endif
-
-std::vector<Argument> arguments(std::initializer_list<const char*> texts) {
-  std::vector<Argument> args;
-  for (const char* t : texts) args.emplace_back(t);
-  return args;
-}
 
 TEST(cli_arguments, folders_repeat_and_glue) {
   auto parsed = parseArguments(Command::merge, arguments({"-C", "a", "-Cb", "--", "-C", "x.fil"}));

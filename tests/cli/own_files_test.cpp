@@ -8,18 +8,11 @@
 #include <functional>
 
 #include "cli_folder.h"
-#include "support/files.h"
+#include "support/prelude.h"
 #include "support/process.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
 
 const Bytes kA = amaFile(records(20));
 const Bytes kB = amaFile(records(20, 100));

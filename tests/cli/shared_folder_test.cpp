@@ -10,21 +10,13 @@
 
 #include "cli_folder.h"
 #include "platform/file.h"
-#include "support/files.h"
+#include "support/prelude.h"
 #include "support/process.h"
 
 namespace vostrel {
 namespace {
 
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
-
 using test::kCli;
-const Bytes kOld = {'o', 'l', 'd'};
 
 // The other user's part, done in a child process as that user.
 void as(unsigned uid, const std::function<void()>& step) {

@@ -8,18 +8,11 @@
 #include <thread>
 #include <utility>
 
-#include "support/files.h"
+#include "support/prelude.h"
 #include "unicode/utf.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
 
 std::filesystem::path cliPath() {
   wchar_t self[MAX_PATH];

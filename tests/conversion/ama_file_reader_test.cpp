@@ -17,14 +17,10 @@
 #include <thread>
 
 #include "platform/run_error.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::records;
 
 struct ReadCase {
   const char* name;

@@ -4,16 +4,10 @@
 
 #include "platform/run_error.h"
 #include "support/faults.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::Bytes;
-using test::readFile;
-using test::sameBytes;
-
-const Bytes kOld = {'o', 'l', 'd'};
 
 RecordView view(const Bytes& record) { return RecordView(record.data(), kRecordSize); }
 

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
 
-using test::Bytes;
 using test::expectedHeader;
 
 Bytes bytesOf(const BlockHeader& header) { return {header.bytes().begin(), header.bytes().end()}; }

@@ -7,18 +7,10 @@
 #include "diagnostics/source_check.h"
 #include "platform/run_error.h"
 #include "support/faults.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::concat;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
 
 struct Source {
   const char* name;  // a file name in the folder, or one that is not there

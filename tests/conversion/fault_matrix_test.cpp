@@ -7,16 +7,10 @@
 
 #include "conversion/conversion_run.h"
 #include "diagnostics/block_file_checker.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
 
 struct Op {
   IoOp op;
@@ -80,7 +74,7 @@ class fault_matrix : public ::testing::Test {
       paths_.push_back(dir_ / ("f" + std::to_string(k) + ".fil"));
       test::writeFile(paths_[k], amaFile(sources_[k], Bytes(7, 0x33)));
     }
-    test::writeFile(dir_ / "800.fil", kOld);
+    test::writeFile(dir_ / "800.fil", oldOutput_);
   }
 
   RunResult run(IoFaults& faults) {
@@ -97,7 +91,8 @@ class fault_matrix : public ::testing::Test {
     return expectedOutput(all);
   }
 
-  const Bytes kOld = {'o', 'l', 'd', 0x0D, 0x0A};
+  // An earlier 800.fil, with a line end that no translation of text may touch.
+  const Bytes oldOutput_ = {'o', 'l', 'd', 0x0D, 0x0A};
   test::TempDir dir_;
   std::vector<int> sizes_;
   std::vector<std::vector<Bytes>> sources_;
@@ -129,7 +124,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
             [&](const Op& later) { return later.op == IoOp::read && later.file == op.file; });
     SCOPED_TRACE(std::string("operation ") + std::to_string(at) + ": " + name(op.op) + " of file " +
                  std::to_string(op.file));
-    test::writeFile(dir_ / "800.fil", kOld);
+    test::writeFile(dir_ / "800.fil", oldOutput_);
     FailAt faults(at, errorFor(op.op));
     RunResult result = run(faults);
 
@@ -146,7 +141,7 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
                                                         : RunStatus::outputFailed);
       EXPECT_EQ(result.reason, errorFor(op.op));
       EXPECT_FALSE(result.blockCount);
-      EXPECT_EQ(readFile(dir_ / "800.fil"), kOld);
+      EXPECT_EQ(readFile(dir_ / "800.fil"), oldOutput_);
     } else {
       ASSERT_EQ(result.status, RunStatus::completed);
       ASSERT_EQ(result.unread.size(), 1u);

@@ -8,7 +8,7 @@
 #include "conversion/conversion_run.h"
 #include "platform/pending_files.h"
 #include "platform/run_error.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 #ifndef _WIN32
 #include <sys/inotify.h>
@@ -36,14 +36,6 @@ namespace vostrel {
 namespace {
 
 using std::filesystem::perms;
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
-
-const Bytes kOld = {'o', 'l', 'd'};
 
 class output_safety : public ::testing::Test {
  protected:

@@ -22,16 +22,10 @@
 #include "conversion/conversion_run.h"
 #include "platform/read_ahead.h"
 #include "platform/source_file.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::expectedOutput;
-using test::readFile;
-using test::records;
-using test::sameBytes;
 
 namespace fs = std::filesystem;
 

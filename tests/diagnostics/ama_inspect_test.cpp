@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/run_error.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::records;
 
 Bytes endMark() {
   Bytes mark = test::record(0);

@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "conversion/conversion_run.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::expectedOutput;
-using test::records;
 
 std::vector<Bytes> withFillerRecords(int count, std::vector<int> fillerAt) {
   auto list = records(count);

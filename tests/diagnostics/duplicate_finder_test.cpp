@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "platform/run_error.h"
-#include "support/files.h"
+#include "support/prelude.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -16,10 +16,6 @@
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::records;
 
 // A run as the tests spell it: places by list position and record number.
 struct Seen {
@@ -40,12 +36,6 @@ std::ostream& operator<<(std::ostream& os, const Seen& r) {
 Bytes changed(Bytes record, std::size_t at) {
   record[at] ^= 0x5A;
   return record;
-}
-
-std::vector<Bytes> join(std::initializer_list<std::vector<Bytes>> parts) {
-  std::vector<Bytes> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 std::uint64_t oneHashForAll(CarriedView) { return 42; }

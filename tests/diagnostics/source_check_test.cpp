@@ -4,16 +4,10 @@
 
 #include <functional>
 
-#include "support/files.h"
+#include "support/prelude.h"
 
 namespace vostrel {
 namespace {
-
-using test::amaFile;
-using test::Bytes;
-using test::concat;
-using test::expectedOutput;
-using test::records;
 
 struct Source {
   const char* name;  // a file in the folder; "800.fil" names the file checked

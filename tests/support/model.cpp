@@ -28,6 +28,12 @@ std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
   return a;
 }
 
+std::vector<Bytes> join(std::initializer_list<std::vector<Bytes>> parts) {
+  std::vector<Bytes> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 Bytes amaFile(const std::vector<Bytes>& records, const Bytes& tail) {
   Bytes file(64, 0x00);  // a leading part of zeros must not read as an end mark
   for (const auto& r : records) file.insert(file.end(), r.begin(), r.end());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@ Bytes record(int i);
 std::vector<Bytes> records(int count, int first = 0);
 // The records of a, then those of b.
 std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b);
+// The records of each part in turn.
+std::vector<Bytes> join(std::initializer_list<std::vector<Bytes>> parts);
 // An AMA file: a leading part, the records, then tail as it stands.
 Bytes amaFile(const std::vector<Bytes>& records, const Bytes& tail = {});
 // The 800 file that the records must give, built without the code under test.

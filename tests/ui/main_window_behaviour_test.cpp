@@ -46,11 +46,6 @@ std::string quoted(const std::vector<std::string>& names) {
   return text;
 }
 
-std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // The controls visited from the focus on, by presses of key, the first one included.
 std::vector<std::string> visits(const TForm& form, Key key, int presses) {
   std::vector<std::string> names;
