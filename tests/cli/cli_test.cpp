@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -125,17 +126,6 @@ TEST_P(cli_descriptors, hundred_cold_files_within_a_low_limit) {
 INSTANTIATE_TEST_SUITE_P(table, cli_descriptors, ::testing::Values(20, 40, 1024),
                          [](const auto& info) { return "limit_" + std::to_string(info.param); });
 
-TEST_F(cli, merge_fails_with_1_when_800_fil_cannot_be_created) {
-  std::filesystem::create_directory(dir / "800.fil");
-  auto r = vostrel({"merge", "a.fil"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(
-      r.err,
-      "vostrel-cli: Не удалось создать файл 800.fil: это папка. Переименуйте или перенесите "
-      "эту папку и запустите снова.\n");
-}
-
 struct RefusedOutput {
   const char* name;
   std::function<void(const std::filesystem::path& dir)> spoil;
@@ -187,27 +177,115 @@ INSTANTIATE_TEST_SUITE_P(
                       "переименуйте или удалите его и запустите снова."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// On a file system whose locks fail (an NFS mount without its lock service) every flock
-// says ENOLCK: the run names that in Russian, says what to do, and takes its lock file away.
-TEST_F(cli, merge_where_the_file_system_cannot_lock) {
-  const Bytes old = {'o', 'l', 'd'};
-  test::writeFile(dir / "800.fil", old);
-  auto r = test::runProgram(kCli, {"merge", "a.fil"}, dir.path(), [] {
-    ::setenv("LD_PRELOAD", VOSTREL_NO_LOCKS_PATH, 1);
-    // The sanitizers' runtime wants to come first; the library needs nothing of it.
-    const char* given = std::getenv("ASAN_OPTIONS");
-    std::string options = std::string(given ? given : "") + ":verify_asan_link_order=0";
-    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-  });
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "vostrel-cli: Не удалось создать файл 800.fil: файловая система этой папки не умеет "
-            "запирать файлы. Скопируйте файлы в папку на своём диске и обработайте их там; "
-            "прежний 800.fil не тронут.\n");
-  EXPECT_EQ(readFile(dir / "800.fil"), old);
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
+// The regular files of a folder and their bytes, a link read as what it leads to.
+std::map<std::string, Bytes> filesIn(const test::TempDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& name : dir.names()) {
+    if (std::filesystem::is_regular_file(dir / name)) files[name] = readFile(dir / name);
+  }
+  return files;
 }
+
+struct FailingMerge {
+  const char* name;
+  std::function<void(const test::TempDir& dir)> prepare;
+  std::vector<std::string> args;
+  std::function<void()> inChild;  // done in the program's process before it starts
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const FailingMerge& c, std::ostream* os) { *os << c.name; }
+
+class cli_failing_merge : public cli, public ::testing::WithParamInterface<FailingMerge> {};
+
+// A merge that fails says why on standard error, exits 1, and leaves the folder as it
+// was: an earlier 800.fil, the sources, and no file of its own.
+TEST_P(cli_failing_merge, exits_1_and_changes_nothing) {
+  const auto& c = GetParam();
+  c.prepare(dir);
+  const auto names = dir.names();
+  const auto files = filesIn(dir);
+  auto r = vostrel(c.args, {.inChild = c.inChild});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(dir.names(), names);
+  for (const auto& [name, bytes] : filesIn(dir)) {
+    EXPECT_TRUE(sameBytes(bytes, files.at(name))) << name;
+  }
+}
+
+void keepOld(const test::TempDir& dir) { test::writeFile(dir / "800.fil", kOld); }
+
+INSTANTIATE_TEST_SUITE_P(
+    table, cli_failing_merge,
+    ::testing::Values(
+        FailingMerge{"folder_at_the_output",
+                     [](const auto& dir) { std::filesystem::create_directory(dir / "800.fil"); },
+                     {"merge", "a.fil"},
+                     {},
+                     "",
+                     "vostrel-cli: Не удалось создать файл 800.fil: это папка. Переименуйте или "
+                     "перенесите эту папку и запустите снова.\n"},
+        // On a file system whose locks fail (an NFS mount without its lock service) every
+        // flock says ENOLCK: the run names that in Russian, says what to do, and takes its
+        // lock file away.
+        FailingMerge{"file_system_cannot_lock",
+                     keepOld,
+                     {"merge", "a.fil"},
+                     [] {
+                       ::setenv("LD_PRELOAD", VOSTREL_NO_LOCKS_PATH, 1);
+                       // The sanitizers' runtime wants to come first; the library needs
+                       // nothing of it.
+                       const char* given = std::getenv("ASAN_OPTIONS");
+                       std::string options =
+                           std::string(given ? given : "") + ":verify_asan_link_order=0";
+                       ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+                     },
+                     "",
+                     "vostrel-cli: Не удалось создать файл 800.fil: файловая система этой папки "
+                     "не умеет запирать файлы. Скопируйте файлы в папку на своём диске и "
+                     "обработайте их там; прежний 800.fil не тронут.\n"},
+        // 800.fil a link to a.fil: replacing a.fil with b.fil's records would lose a.fil's
+        // own.
+        FailingMerge{
+            "output_links_to_a_source",
+            [](const auto& dir) { std::filesystem::create_symlink("a.fil", dir / "800.fil"); },
+            {"merge", "a.fil", "b.fil"},
+            {},
+            "",
+            "vostrel-cli: Не прочитан: a.fil: ссылка 800.fil указывает на исходный файл\n"
+            "vostrel-cli: Не удалось создать файл 800.fil: ссылка 800.fil указывает на "
+            "исходный файл. Прежний 800.fil не тронут.\n"},
+        // Under a file-size limit the output's one write comes back short and the next
+        // fails, as on a nearly full disk: the files not read are still named, then the
+        // failure.
+        FailingMerge{"file_size_limit",
+                     keepOld,
+                     {"merge", "missing.fil", "a.fil"},
+                     [] {
+                       ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG, not killing
+                       const rlimit limit = {1024, 1024};
+                       ::setrlimit(RLIMIT_FSIZE, &limit);
+                     },
+                     "missing.fil\na.fil\n",
+                     "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
+                     "vostrel-cli: Ошибка записи файла 800.fil: " +
+                         text::reason(std::make_error_code(std::errc::file_too_large)) +
+                         ". Прежний 800.fil не тронут.\n"},
+        // "merge *.FIL" where the files are lowercase: the glob stays literal.
+        FailingMerge{
+            "nothing_read",
+            [](const auto& dir) { test::writeFile(dir / "800.fil", amaFile(records(5, 60))); },
+            {"merge", "*.FIL", "800.fil"},
+            {},
+            "*.FIL\n800.fil\n",
+            "vostrel-cli: Не прочитан: *.FIL: нет такого файла или папки\n"
+            "vostrel-cli: Пропущен: 800.fil: это выходной файл\n"
+            "vostrel-cli: Не прочитан ни один файл: 800.fil не записан. Проверьте "
+            "имена файлов; прежний 800.fil, если он был, не тронут.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A device that never ends is read no further than an 800 file can reach, as merge
 // would stop, so check ends and says why; /dev/full reads as zeros too.
@@ -252,40 +330,6 @@ TEST_F(cli, check_writes_each_file_out_before_the_next_into_a_pipe) {
   test::waitFor(program);
   EXPECT_EQ(first, "800.fil: блоков: 1, записей: 3\n");
   EXPECT_TRUE(early) << "the line came only once the FIFO let the check go on";
-}
-
-// 800.fil a link to a.fil: replacing a.fil with b.fil's records would lose a.fil's own.
-TEST_F(cli, merge_fails_with_1_when_800_fil_links_to_a_source) {
-  std::filesystem::create_symlink("a.fil", dir / "800.fil");
-  auto r = vostrel({"merge", "a.fil", "b.fil"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "vostrel-cli: Не прочитан: a.fil: ссылка 800.fil указывает на исходный файл\n"
-            "vostrel-cli: Не удалось создать файл 800.fil: ссылка 800.fil указывает на "
-            "исходный файл. Прежний 800.fil не тронут.\n");
-  EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(20))));
-}
-
-// Under a file-size limit the output's one write comes back short and the next fails, as
-// on a nearly full disk: the files not read are still named, then the failure.
-TEST_F(cli, merge_under_a_file_size_limit_fails_and_keeps_800_fil) {
-  const Bytes old = {'o', 'l', 'd'};
-  test::writeFile(dir / "800.fil", old);
-  auto r = test::runProgram(kCli, {"merge", "missing.fil", "a.fil"}, dir.path(), [] {
-    ::signal(SIGXFSZ, SIG_IGN);  // so that the write fails with EFBIG instead of killing
-    const rlimit limit = {1024, 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "missing.fil\na.fil\n");
-  EXPECT_EQ(r.err,
-            "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Ошибка записи файла 800.fil: " +
-                text::reason(std::make_error_code(std::errc::file_too_large)) +
-                ". Прежний 800.fil не тронут.\n");
-  EXPECT_EQ(readFile(dir / "800.fil"), old);
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "b.fil"}));
 }
 
 // One line from fd, waiting at most `wait` for each byte; nothing when it does not come.
@@ -351,20 +395,6 @@ TEST_F(cli, merge_in_another_folder_takes_relative_files_from_there) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
             "vostrel-cli: Не удалось перейти в папку «nowhere»: нет такого файла или папки\n");
-}
-
-// "merge *.FIL" where the files are lowercase: the glob stays literal.
-TEST_F(cli, nothing_read_leaves_800_fil_and_exits_1) {
-  test::writeFile(dir / "800.fil", amaFile(records(5, 60)));
-  auto r = vostrel({"merge", "*.FIL", "800.fil"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "*.FIL\n800.fil\n");
-  EXPECT_EQ(r.err,
-            "vostrel-cli: Не прочитан: *.FIL: нет такого файла или папки\n"
-            "vostrel-cli: Пропущен: 800.fil: это выходной файл\n"
-            "vostrel-cli: Не прочитан ни один файл: 800.fil не записан. Проверьте имена "
-            "файлов; прежний 800.fil, если он был, не тронут.\n");
-  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), amaFile(records(5, 60))));
 }
 
 // Files read with no record make a normal run, but the 800.fil of filler that replaced
