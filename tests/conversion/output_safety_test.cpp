@@ -2,6 +2,7 @@
 // read-only file kept for root too, and no temporary left by a run that was killed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "conversion/block_file_writer.h"
@@ -54,32 +55,43 @@ class output_safety : public ::testing::Test {
 };
 
 #ifndef _WIN32
-// A link named as the output is followed: the file it leads to is judged and replaced.
-TEST_F(output_safety, symlinked_output_replaces_its_target_and_keeps_the_link) {
+struct LinkedOutput {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> links;  // name, what it leads to
+};
+
+void PrintTo(const LinkedOutput& c, std::ostream* os) { *os << c.name; }
+
+class output_linked : public output_safety, public ::testing::WithParamInterface<LinkedOutput> {};
+
+// A link named as the output is followed to its end, not its first link: the file it
+// leads to is judged and replaced, and every link stays a link.
+TEST_P(output_linked, replaces_the_file_at_the_end_and_keeps_the_links) {
   std::filesystem::create_directory(dir / "real");
   test::writeFile(dir / "real/kept.fil", kOld);
-  std::filesystem::create_symlink("real/kept.fil", dir / "800.fil");
+  std::vector<std::string> names = {"a.fil", "real"};
+  for (const auto& [name, target] : GetParam().links) {
+    std::filesystem::create_symlink(target, dir / name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
   auto result = merge({dir / "a.fil"});
   ASSERT_EQ(result.blockCount, 1) << result.reason.message();
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
+  for (const auto& [name, target] : GetParam().links) {
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name)) << name;
+  }
   EXPECT_TRUE(sameBytes(readFile(dir / "real/kept.fil"), expectedOutput(records(3))));
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil", "real"}));
+  EXPECT_EQ(dir.names(), names);
   EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"kept.fil"});
 }
 
-// 800.fil -> link2 -> real/real.fil: the whole chain is followed, not its first link.
-TEST_F(output_safety, chain_of_links_is_followed_to_its_end) {
-  std::filesystem::create_directory(dir / "real");
-  test::writeFile(dir / "real/real.fil", kOld);
-  std::filesystem::create_symlink("real/real.fil", dir / "link2");
-  std::filesystem::create_symlink("link2", dir / "800.fil");
-  auto result = merge({dir / "a.fil"});
-  ASSERT_EQ(result.blockCount, 1) << result.reason.message();
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link2"));
-  EXPECT_TRUE(sameBytes(readFile(dir / "real/real.fil"), expectedOutput(records(3))));
-  EXPECT_EQ(test::TempDir::namesIn(dir / "real"), std::vector<std::string>{"real.fil"});
-}
+INSTANTIATE_TEST_SUITE_P(table, output_linked,
+                         ::testing::Values(LinkedOutput{"one_link", {{"800.fil", "real/kept.fil"}}},
+                                           // 800.fil -> link2 -> real/kept.fil
+                                           LinkedOutput{
+                                               "chain_of_links",
+                                               {{"link2", "real/kept.fil"}, {"800.fil", "link2"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // "ln -s a.fil 800.fil; merge a.fil b.fil" would replace a.fil with b.fil's records, and
 // a.fil's own would be in neither file: the run fails before it writes.
