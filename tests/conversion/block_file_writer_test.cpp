@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "platform/run_error.h"
 #include "support/faults.h"
 #include "support/prelude.h"
@@ -131,55 +134,83 @@ INSTANTIATE_TEST_SUITE_P(table, block_file_writer_short_write,
                                            ShortCase{"last_short_then_file_too_large", 6, 7}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(block_file_writer, refuses_output_that_is_a_folder) {
-  test::TempDir dir;
-  std::filesystem::create_directory(dir / "800.fil");
-  BlockFileWriter out;
-  EXPECT_FALSE(out.create(dir / "800.fil"));
-  EXPECT_EQ(out.error(), std::errc::is_a_directory);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
+// Every name under the folder, folders too, and the bytes of each file.
+std::map<std::string, Bytes> contentsOf(const std::filesystem::path& folder) {
+  std::map<std::string, Bytes> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const auto name = entry.path().lexically_relative(folder).generic_string();
+    contents[name] = entry.is_regular_file() ? readFile(entry.path()) : Bytes{};
+  }
+  return contents;
 }
 
-// Renaming over a read-only 800.fil would succeed; it is refused, as replacing it in
-// place would be.
-TEST(block_file_writer, refuses_read_only_output) {
-  test::TempDir dir;
-  test::writeFile(dir / "800.fil", kOld);
-  using std::filesystem::perms;
-  std::filesystem::permissions(dir / "800.fil",
-                               perms::owner_read | perms::group_read | perms::others_read);
-  std::filesystem::permissions(dir.path(), perms::all);
-  EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
-    BlockFileWriter out;
-    if (out.create(dir / "800.fil")) return "replaced a read-only 800.fil";
-    if (out.error() != RunError::outputReadOnly) return out.error().message();
-    return {};
-  }));
-  EXPECT_EQ(readFile(dir / "800.fil"), kOld);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
-}
+using std::filesystem::perms;
+constexpr perms kReadOnly = perms::owner_read | perms::group_read | perms::others_read;
+constexpr perms kOpenToAll = perms::owner_all | perms::group_read | perms::group_exec |
+                             perms::others_read | perms::others_exec;
 
-TEST(block_file_writer, refuses_folder_it_may_not_write) {
+struct RefusedOutput {
+  const char* name;
+  std::function<void(const test::TempDir& dir)> prepare;
+  const char* output;
+  std::error_code error;
+  bool evenForRoot;  // refused to whoever runs the tests too, root included
+  bool posixModes;   // the case is made of folder modes, which Windows does not have
+};
+
+void PrintTo(const RefusedOutput& c, std::ostream* os) { *os << c.name; }
+
+class block_file_writer_refused : public ::testing::TestWithParam<RefusedOutput> {};
+
+// The writer refuses with the system's reason, as an ordinary user, and leaves the folder
+// as it found it.
+TEST_P(block_file_writer_refused, leaves_everything_as_it_was) {
+  const auto& c = GetParam();
 #ifdef _WIN32
-  GTEST_SKIP() << "folder permissions are POSIX modes";
+  if (c.posixModes) GTEST_SKIP() << "folder permissions are POSIX modes";
 #endif
   test::TempDir dir;
-  std::filesystem::create_directory(dir / "locked");
-  using std::filesystem::perms;
-  std::filesystem::permissions(dir / "locked", perms::owner_all | perms::group_read |
-                                                   perms::group_exec | perms::others_read |
-                                                   perms::others_exec);
-  std::filesystem::permissions(dir.path(), perms::owner_all | perms::group_read |
-                                               perms::group_exec | perms::others_read |
-                                               perms::others_exec);
-  EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
+  c.prepare(dir);
+  const auto before = contentsOf(dir.path());
+  auto refused = [&]() -> std::string {
     BlockFileWriter out;
-    if (out.create(dir / "locked/800.fil")) return "created in a folder it may not write";
-    if (out.error() != RunError::folderNotWritable) return out.error().message();
+    if (out.create(dir / c.output)) return "created";
+    if (out.error() != c.error) return out.error().message();
     return {};
-  }));
-  EXPECT_TRUE(std::filesystem::is_empty(dir / "locked"));
+  };
+  if (c.evenForRoot) {
+    EXPECT_TRUE(test::verdictOf(refused())) << "refused to the tests' own user";
+  }
+  EXPECT_TRUE(test::asUnprivileged(refused));
+  EXPECT_EQ(contentsOf(dir.path()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    table, block_file_writer_refused,
+    ::testing::Values(RefusedOutput{"output_is_a_folder",
+                                    [](const auto& dir) {
+                                      std::filesystem::create_directory(dir / "800.fil");
+                                      std::filesystem::permissions(dir.path(), perms::all);
+                                    },
+                                    "800.fil", std::make_error_code(std::errc::is_a_directory),
+                                    true, false},
+                      // Renaming over a read-only 800.fil would succeed; it is refused, as
+                      // replacing it in place would be.
+                      RefusedOutput{"read_only_output",
+                                    [](const auto& dir) {
+                                      test::writeFile(dir / "800.fil", kOld);
+                                      std::filesystem::permissions(dir / "800.fil", kReadOnly);
+                                      std::filesystem::permissions(dir.path(), perms::all);
+                                    },
+                                    "800.fil", RunError::outputReadOnly, true, false},
+                      RefusedOutput{"folder_it_may_not_write",
+                                    [](const auto& dir) {
+                                      std::filesystem::create_directory(dir / "locked");
+                                      std::filesystem::permissions(dir / "locked", kOpenToAll);
+                                      std::filesystem::permissions(dir.path(), kOpenToAll);
+                                    },
+                                    "locked/800.fil", RunError::folderNotWritable, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The open dialog offers "*.fil": a temporary file must never look like an AMA file.
 TEST(block_file_writer, temporary_name_never_matches_fil) {
