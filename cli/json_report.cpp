@@ -104,6 +104,10 @@ std::string_view runErrorName(RunError e) {
       return "folderNotWritable";
     case RunError::outputRemoved:
       return "outputRemoved";
+    case RunError::noMatch:
+      return "noMatch";
+    case RunError::noSuchFolder:
+      return "noSuchFolder";
   }
   return {};
 }

@@ -107,6 +107,8 @@ std::span<const Reason> reasons() {
       {ours(RunError::outputNotWritable), "писать в файл 800.fil вам нельзя"},
       {ours(RunError::folderNotWritable), "писать в эту папку вам нельзя"},
       {ours(RunError::outputRemoved), "файл 800.fil удалила другая программа во время записи"},
+      {ours(RunError::noMatch), "нет файлов по этому шаблону"},
+      {ours(RunError::noSuchFolder), "нет такой папки"},
   };
   return kReasons;
 }

@@ -60,6 +60,27 @@ std::error_code win32::errorOf(DWORD code) {
 
 std::error_code win32::lastError() { return errorOf(::GetLastError()); }
 
+namespace {
+
+// GetFileAttributesW, not std::filesystem: a bare drive such as "Z:" is a folder too.
+bool isFolder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.empty() ? L"." : path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+std::error_code win32::openFailure(const std::filesystem::path& path, std::error_code ec) {
+  if (ec == std::errc::permission_denied && isFolder(path)) {
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+  if (ec == RunError::invalidName &&
+      path.filename().native().find_first_of(L"*?") != std::wstring::npos) {
+    return isFolder(path.parent_path()) ? RunError::noMatch : RunError::noSuchFolder;
+  }
+  return ec;
+}
+
 std::error_code ourReason(std::error_code ec) {
   if (ec.category() != std::system_category()) return ec;
   return win32::errorOf(static_cast<DWORD>(ec.value()));
@@ -112,12 +133,7 @@ File File::openForReading(const std::filesystem::path& path, std::error_code& ec
   if (ec) return {};
   File file(sysOpen(path, O_RDONLY), faults);
   if (!file.isOpen()) {
-    ec = openError();
-    // Windows refuses to open a folder as a file with "access denied"; say what it is.
-    std::error_code ignored;
-    if (ec == std::errc::permission_denied && std::filesystem::is_directory(path, ignored)) {
-      ec = std::make_error_code(std::errc::is_a_directory);
-    }
+    ec = win32::openFailure(path, openError());
     return {};
   }
   auto info = infoOfDescriptor(file.fd_);

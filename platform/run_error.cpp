@@ -61,6 +61,10 @@ class RunErrorCategory final : public std::error_category {
         return "output's folder may not be written by this user";
       case RunError::outputRemoved:
         return "output was removed while the run wrote";
+      case RunError::noMatch:
+        return "no file matches the pattern";
+      case RunError::noSuchFolder:
+        return "no such folder";
     }
     return "unknown error";
   }

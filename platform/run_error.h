@@ -58,9 +58,13 @@ enum class RunError {
   folderNotWritable,
   // 800.fil was removed while the run wrote: there is no earlier one left to keep.
   outputRemoved,
+  // A name with * or ? that matched no file, left as it was (Windows, which expands them).
+  noMatch,
+  // The folder that a name leads through is not there.
+  noSuchFolder,
 };
 // The reasons run from 1 to this, for code that goes through them all: keep it the last.
-inline constexpr int kRunErrorCount = static_cast<int>(RunError::outputRemoved);
+inline constexpr int kRunErrorCount = static_cast<int>(RunError::noSuchFolder);
 
 // Whose file stands in the way, for the reasons that name it: the output's owner or
 // group, or what stands at the lock's name and who put it there.

@@ -93,12 +93,7 @@ SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& 
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    ec = lastError();
-    // Windows refuses to open a folder as a file with "access denied"; say what it is.
-    std::error_code ignored;
-    if (ec == std::errc::permission_denied && std::filesystem::is_directory(path, ignored)) {
-      ec = std::make_error_code(std::errc::is_a_directory);
-    }
+    ec = win32::openFailure(path, lastError());
     return {};
   }
   SourceFile file;

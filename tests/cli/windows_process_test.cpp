@@ -139,6 +139,25 @@ TEST(windows_process, wildcards_are_expanded_in_name_order) {
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
 }
 
+// What Windows says of a name it refuses is told apart: a pattern that matched no file,
+// in a folder that is there or not, a name with a character Windows forbids, and a bare
+// drive, which is a folder.
+TEST(windows_process, refused_names_say_why) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(1)));
+  auto child = start(L"merge нет\\*.fil a<b.fil zz*.fil Z: a.fil", dir.path());
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 3u) << out;
+  EXPECT_EQ(out,
+            "нет\\*.fil\na<b.fil\nzz*.fil\nZ:\na.fil\n"
+            "vostrel-cli: Не прочитан: нет\\*.fil: нет такой папки\n"
+            "vostrel-cli: Не прочитан: a<b.fil: недопустимое имя файла\n"
+            "vostrel-cli: Не прочитан: zz*.fil: нет файлов по этому шаблону\n"
+            "vostrel-cli: Не прочитан: Z:: это папка\n"
+            "Обработано блоков: 1\n");
+}
+
 // A list from Notepad: UTF-8 with a BOM, CRLF line ends, names in Cyrillic.
 TEST(windows_process, list_in_utf8_with_a_bom) {
   test::TempDir dir;

@@ -174,6 +174,8 @@ const std::vector<ReasonCase>& reasonCases() {
       {"output_read_only", RunError::outputReadOnly, "файл 800.fil защищён от записи"},
       {"output_not_writable", RunError::outputNotWritable, "писать в файл 800.fil вам нельзя"},
       {"folder_not_writable", RunError::folderNotWritable, "писать в эту папку вам нельзя"},
+      {"no_match", RunError::noMatch, "нет файлов по этому шаблону"},
+      {"no_such_folder", RunError::noSuchFolder, "нет такой папки"},
       {"output_removed", RunError::outputRemoved,
        "файл 800.fil удалила другая программа во время записи"},
   };
