@@ -22,6 +22,18 @@ class CliFolder : public ::testing::Test {
   RunningProgram start(const std::vector<std::string>& args) {
     return startProgram(kCli, args, dir.path());
   }
+  // vostrel-cli as another user: the build may lie in a folder that only root may enter,
+  // so that user runs a copy among the test's files.
+  ProcessResult vostrelAs(unsigned uid, const std::vector<std::string>& args) {
+    const auto copy = dir / "vostrel-cli";
+    if (!std::filesystem::exists(copy)) {
+      std::filesystem::copy_file(kCli, copy);
+      std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    }
+    return runProgram(copy, args, dir.path(), {.inChild = [uid] {
+                        if (!becomeUser(uid)) ::_exit(126);
+                      }});
+  }
   TempDir dir;
 };
 

@@ -144,9 +144,7 @@ TEST_P(cli_refused_output, names_what_stands_in_the_way_and_what_to_do) {
   const RefusedOutput& c = GetParam();
   if (c.asUser && !test::mayActAsOthers()) GTEST_SKIP() << "needs root to act as a user";
   c.spoil(dir.path());
-  test::Setup setup;
-  if (c.asUser) setup.inChild = [] { test::becomeUser(test::kUser); };
-  auto r = vostrel({"merge", "a.fil"}, setup);
+  auto r = c.asUser ? vostrelAs(test::kUser, {"merge", "a.fil"}) : vostrel({"merge", "a.fil"});
   ::chmod(dir.path().c_str(), 0777);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, std::string("vostrel-cli: Не удалось создать файл 800.fil: ") + c.line + "\n");
