@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "launcher.h"
+#include "work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -170,8 +171,8 @@ int main(int argc, char** argv) {
   }
   bench::Launcher launcher;
   const fs::path cli = fs::absolute(argv[1]);
-  const fs::path work =
-      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-check-bench";
+  const fs::path work = bench::ownWorkFolder(
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path(), "vostrel-check-bench");
   const fs::path program = fs::read_symlink("/proc/self/exe");
   std::printf(
       "| input | check --against / reading each file once, median (range of %d rounds) "

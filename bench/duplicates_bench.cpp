@@ -16,6 +16,7 @@
 
 #include "diagnostics/duplicate_finder.h"
 #include "launcher.h"
+#include "work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
   }
   bench::Launcher launcher;
   fs::path cli = fs::absolute(argv[1]);
-  fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "vostrel-dup-bench";
+  const fs::path work = bench::ownWorkFolder(
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path(), "vostrel-dup-bench");
   std::printf(
       "| input (16 files, the last two repeat two earlier) | records | duplicates / merge, "
       "median (range of %d rounds) | peak memory | report | verdict |\n",
