@@ -232,8 +232,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path cli = argv[1];
-  const fs::path work =
-      bench::ownWorkFolder(argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path(), "vostrel-bench");
+  const fs::path work = bench::ownWorkFolder(
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path(), "vostrel-bench");
   const std::string only = argc > 3 ? argv[3] : "";
   auto runs = [&](const char* name) { return only.empty() || only == name; };
   // Memory must not grow with the input: a sixteenfold input may cost only noise.

@@ -153,11 +153,10 @@ int main(int argc, char** argv) {
   }
   const std::string cli = fs::absolute(argv[1]).string();
   const std::string peer = (fs::absolute(argv[0]).parent_path() / "peer_merge").string();
-  const fs::path work =
-      bench::ownWorkFolder(argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path(), "vostrel-peers");
+  const fs::path work = bench::ownWorkFolder(
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path(), "vostrel-peers");
   if (argc > 3) rounds = std::max(1, std::atoi(argv[3]));
-  const fs::path overlay =
-      argc > 4 ? bench::ownWorkFolder(argv[4], "vostrel-peers") : fs::path();
+  const fs::path overlay = argc > 4 ? bench::ownWorkFolder(argv[4], "vostrel-peers") : fs::path();
   // 20,000 names take about 240 KB of arguments: more than a small stack limit allows.
   rlimit stack{std::size_t{64} << 20, RLIM_INFINITY};
   ::setrlimit(RLIMIT_STACK, &stack);

@@ -11,8 +11,7 @@
 
 namespace bench {
 
-inline std::filesystem::path ownWorkFolder(const std::filesystem::path& parent,
-                                           const char* name) {
+inline std::filesystem::path ownWorkFolder(const std::filesystem::path& parent, const char* name) {
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
   std::string pattern = (parent / (std::string(name) + ".XXXXXX")).string();
