@@ -72,9 +72,12 @@ int runCommand(Command command, const Arguments& args) {
 int run(std::span<const Argument> args) {
   if (args.empty()) return usageError(text::kNoCommand);
   const Argument& name = args[0];
-  if (isArgument(name, "--help") || isArgument(name, "-h")) {
+  if (isHelp(name)) {
     printUsage(stdout);
     return kOk;
+  }
+  if (isArgument(name, "--version") && args.size() > 1) {
+    return usageError(std::string(text::kVersionAlone) + shown(args[1]));
   }
   if (isArgument(name, "--version")) {
     printLine(stdout, std::string("vostrel-cli ") + kVersion);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kMergeUsage =
     "  vostrel-cli merge [-C ПАПКА]... [--verify] [--report-duplicates] ФАЙЛ...\n"
+    "      (-CПАПКА — то же, что -C ПАПКА)\n"
     "      Обрабатывает АМА-файлы: собирает их записи в один файл 800.fil\n"
     "      в текущей папке. Файлы обрабатываются в указанном порядке; файл,\n"
     "      указанный дважды, обрабатывается дважды. С ключом -C файл 800.fil\n"
@@ -60,8 +61,8 @@ constexpr std::string_view kDuplicatesUsage =
 constexpr std::string_view kListUsage =
     "  Вместо ФАЙЛОВ или вместе с ними у каждой команды:\n"
     "  --files-from СПИСОК  файлы из СПИСКА, по одному на строке (строки могут\n"
-    "                       кончаться на CR LF), на его месте среди ФАЙЛОВ;\n"
-    "                       «-» — стандартный ввод\n"
+    "  --files-from=СПИСОК  кончаться на CR LF); имена из списка встают туда,\n"
+    "                       где стоит ключ; «-» — стандартный ввод\n"
     "  --null               имена в списках разделены нулевым байтом, а не\n"
     "                       концом строки (как выводит find -print0)\n"
     "  Список в UTF-8 (метка BOM в начале отбрасывается) или в UTF-16 с меткой\n"
@@ -99,7 +100,8 @@ constexpr std::string_view kCheckStatuses =
     "     с исходными файлами\n"
     "  1  есть дефекты, непрочитанные файлы или список файлов не прочитан;\n"
     "     с --against — есть расхождения или не прочитан какой-либо файл\n"
-    "  2  ошибка в командной строке или в списке файлов\n";
+    "  2  ошибка в командной строке или в списке файлов\n"
+    "  4  с --duplicates: есть повторы, а дефектов и непрочитанных файлов нет\n";
 constexpr std::string_view kInspectStatuses =
     "Коды завершения inspect:\n"
     "  0  все файлы прочитаны\n"
@@ -171,14 +173,22 @@ bool isArgument(const Argument& arg, std::string_view ascii) {
   return text.size() == ascii.size() && std::equal(ascii.begin(), ascii.end(), text.begin());
 }
 
+bool isHelp(const Argument& arg) {
+#ifdef _WIN32
+  // As Windows' own programs take it.
+  if (isArgument(arg, "/?")) return true;
+#endif
+  return isArgument(arg, "--help") || isArgument(arg, "-h");
+}
+
 void printUsage(std::FILE* stream) {
   print(stream, "Использование:\n");
   for (auto command : {Command::merge, Command::check, Command::inspect, Command::duplicates}) {
     print(stream, textOf(command).usage);
   }
   print(stream,
-        "  vostrel-cli --help             эта справка\n"
-        "  vostrel-cli КОМАНДА --help     справка по команде\n"
+        "  vostrel-cli --help, -h         эта справка\n"
+        "  vostrel-cli КОМАНДА --help     справка по команде (или -h)\n"
         "  vostrel-cli --version          версия программы\n"
         "\n");
   print(stream, kListUsage);
@@ -198,13 +208,58 @@ void printUsage(std::FILE* stream, Command command) {
   print(stream, textOf(command).statuses);
 }
 
+namespace {
+
+// The command whose arguments are being taken: its usage errors point to its own help.
+std::optional<Command> helpTopic;
+
+}  // namespace
+
 int usageError(std::string_view problem) {
   printError(problem);
-  printLine(stderr, text::kSeeHelp);
+  std::string topic = helpTopic ? std::string(commandName(*helpTopic)) + " " : std::string();
+  printError(std::string(text::kSeeHelp) + topic + std::string(text::kHelpOption));
   return kUsage;
 }
 
+std::string_view commandName(Command command) {
+  switch (command) {
+    case Command::merge:
+      return "merge";
+    case Command::check:
+      return "check";
+    case Command::inspect:
+      return "inspect";
+    case Command::duplicates:
+      return "duplicates";
+  }
+  return {};
+}
+
+// An option that another command has: the error says which.
+int otherCommandsOption(Command command, const Argument& arg) {
+  struct Owned {
+    std::string_view option;
+    Command owner;
+  };
+  static constexpr Owned kOwned[] = {{"--records", Command::inspect},
+                                     {"--duplicates", Command::check},
+                                     {"--against", Command::check},
+                                     {"--report-duplicates", Command::merge},
+                                     {"--verify", Command::merge},
+                                     {"-C", Command::merge}};
+  for (const auto& [option, owner] : kOwned) {
+    if (owner != command && isArgument(arg, option)) {
+      return usageError(std::string(text::kNoSuchOptionFor) + std::string(commandName(command)) +
+                        std::string(text::kNoSuchOptionKey) + std::string(option) +
+                        std::string(text::kOptionOf) + std::string(commandName(owner)));
+    }
+  }
+  return usageError(std::string(text::kUnknownOption) + shown(arg));
+}
+
 std::optional<Arguments> parseArguments(Command command, std::span<const Argument> args) {
+  helpTopic = command;
   Arguments parsed;
   parsed.sources.reserve(args.size());
   bool options = true;
@@ -214,7 +269,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
     const Argument& arg = walk.current();
     if (options && walk.is("--")) {
       options = false;
-    } else if (options && (walk.is("--help") || walk.is("-h"))) {
+    } else if (options && isHelp(arg)) {
       parsed.help = true;
       return parsed;
     } else if (options && command == Command::merge && walk.takes(kFolder, value)) {
@@ -236,7 +291,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
     } else if (options && walk.is("--null")) {
       parsed.nullSeparated = true;
     } else if (options && isOption(arg)) {
-      return usageError(std::string(text::kUnknownOption) + shown(arg)), std::nullopt;
+      return otherCommandsOption(command, arg), std::nullopt;
     } else {
       parsed.sources.push_back({arg, false});
     }

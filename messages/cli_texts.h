@@ -21,7 +21,15 @@ inline constexpr std::string_view kAgainstWhat = "После --against нужн�
 // Two options that do not go together: "Ключ --json не сочетается с --records".
 inline constexpr std::string_view kOption = "Ключ ";
 inline constexpr std::string_view kNotWith = " не сочетается с ";
-inline constexpr std::string_view kSeeHelp = "Подробнее: vostrel-cli --help";
+// "Подробнее: vostrel-cli --help", or the command's own: "Подробнее: vostrel-cli merge --help".
+inline constexpr std::string_view kSeeHelp = "Подробнее: vostrel-cli ";
+inline constexpr std::string_view kHelpOption = "--help";
+// --version takes nothing after it.
+inline constexpr std::string_view kVersionAlone = "После --version ничего не указывается: ";
+// An option of another command: "У команды check нет ключа --records, он есть у inspect".
+inline constexpr std::string_view kNoSuchOptionFor = "У команды ";
+inline constexpr std::string_view kNoSuchOptionKey = " нет ключа ";
+inline constexpr std::string_view kOptionOf = ", он есть у ";
 
 // -C DIR that cannot be entered: "Не удалось перейти в папку «DIR»: REASON".
 inline constexpr std::string_view kFolderNotEntered = "Не удалось перейти в папку ";

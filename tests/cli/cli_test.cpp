@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "cli_folder.h"
@@ -420,7 +422,9 @@ TEST_F(cli, paths_are_printed_with_control_characters_escaped) {
   auto check = vostrel({"check", "\x1b[2J.fil"});
   EXPECT_EQ(check.err, "vostrel-cli: Не прочитан: \\x1B[2J.fil: нет такого файла или папки\n");
   auto usage = vostrel({"merge", "-\n"});
-  EXPECT_EQ(usage.err, "vostrel-cli: Неизвестный ключ: -\\n\nПодробнее: vostrel-cli --help\n");
+  EXPECT_EQ(usage.err,
+            "vostrel-cli: Неизвестный ключ: -\\n\nvostrel-cli: Подробнее: vostrel-cli merge "
+            "--help\n");
 }
 
 // As in git, each -C is taken from the one before, and the folder may be glued on.
@@ -469,12 +473,18 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class cli_usage : public cli, public ::testing::WithParamInterface<UsageCase> {};
 
+// The problem, then the help to read: the command's own after a command's usage error,
+// both lines after "vostrel-cli: ", as every line on standard error.
 TEST_P(cli_usage, exits_2_with_one_line_and_writes_nothing) {
-  auto r = vostrel(GetParam().args);
+  const auto& args = GetParam().args;
+  auto r = vostrel(args);
+  const bool command = !args.empty() && (args[0] == "merge" || args[0] == "check" ||
+                                         args[0] == "inspect" || args[0] == "duplicates");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string("vostrel-cli: ") + GetParam().problem +
-                       "\nПодробнее: vostrel-cli --help\n");
+                       "\nvostrel-cli: Подробнее: vostrel-cli " + (command ? args[0] + " " : "") +
+                       "--help\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }
 
@@ -489,7 +499,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"folder_missing", {"merge", "a.fil", "-C"}, "После -C нужна папка"},
         UsageCase{"unknown_option", {"merge", "-f", "a.fil"}, "Неизвестный ключ: -f"},
         UsageCase{"check_without_file", {"check"}, "Не указаны файлы"},
-        UsageCase{"check_takes_no_folder", {"check", "-C", ".", "800.fil"}, "Неизвестный ключ: -C"},
+        UsageCase{"check_takes_no_folder",
+                  {"check", "-C", ".", "800.fil"},
+                  "У команды check нет ключа -C, он есть у merge"},
+        UsageCase{"version_takes_nothing",
+                  {"--version", "extra"},
+                  "После --version ничего не указывается: extra"},
         UsageCase{"against_without_sources",
                   {"check", "800.fil", "--against"},
                   "После --against нужны исходные АМА-файлы"},
@@ -497,7 +512,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"check", "800.fil", "a.fil", "--against", "b.fil"},
                   "С ключом --against проверяется один файл, он указывается перед ключом"},
         UsageCase{
-            "verify_only_for_merge", {"check", "--verify", "a.fil"}, "Неизвестный ключ: --verify"},
+            "verify_only_for_merge",
+            {"check", "--verify", "a.fil"},
+            "У команды check нет ключа --verify, он есть у merge"},
         UsageCase{"json_without_records",
                   {"inspect", "--json", "--records", "a.fil"},
                   "Ключ --json не сочетается с --records"},
@@ -509,10 +526,70 @@ INSTANTIATE_TEST_SUITE_P(
                   "Ключ --json не сочетается с --duplicates"},
         UsageCase{"against_only_for_check",
                   {"merge", "--against", "a.fil"},
-                  "Неизвестный ключ: --against"},
+                  "У команды merge нет ключа --against, он есть у check"},
         UsageCase{"records_only_for_inspect",
                   {"merge", "--records", "a.fil"},
-                  "Неизвестный ключ: --records"}),
+                  "У команды merge нет ключа --records, он есть у inspect"},
+        UsageCase{"records_only_for_inspect_not_check",
+                  {"check", "--records", "800.fil"},
+                  "У команды check нет ключа --records, он есть у inspect"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> before;  // a merge that makes the 800.fil the command reads
+  std::vector<std::string> args;
+  int status;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class cli_status : public cli, public ::testing::WithParamInterface<StatusCase> {};
+
+// The statuses that a command's help lists, as "  N  meaning" lines.
+std::set<int> statusesListed(const std::string& help) {
+  std::set<int> listed;
+  const auto from = help.find("Коды завершения");
+  std::istringstream lines(from == std::string::npos ? "" : help.substr(from));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 4 && line.starts_with("  ") && std::isdigit(line[2]) && line[3] == ' ') {
+      listed.insert(line[2] - '0');
+    }
+  }
+  return listed;
+}
+
+// Every status a command gives is listed in its help: a script reads them there.
+TEST_P(cli_status, is_listed_in_the_commands_help) {
+  const StatusCase& c = GetParam();
+  if (!c.before.empty()) {
+    ASSERT_EQ(vostrel(c.before).status, 0);
+  }
+  EXPECT_EQ(vostrel(c.args).status, c.status);
+  auto help = vostrel({c.args[0], "--help"});
+  EXPECT_EQ(statusesListed(help.out).count(c.status), 1u) << help.out;
+}
+
+const std::vector<std::string> kMergeTwice = {"merge", "a.fil", "a.fil"};
+
+INSTANTIATE_TEST_SUITE_P(
+    table, cli_status,
+    ::testing::Values(
+        StatusCase{"merge_written", {}, {"merge", "a.fil"}, 0},
+        StatusCase{"merge_nothing_read", {}, {"merge", "missing.fil"}, 1},
+        StatusCase{"merge_usage", {}, {"merge", "-f", "a.fil"}, 2},
+        StatusCase{"merge_some_not_read", {}, {"merge", "a.fil", "missing.fil"}, 3},
+        StatusCase{"check_well_formed", kMergeTwice, {"check", "800.fil"}, 0},
+        StatusCase{"check_defect", {}, {"check", "a.fil"}, 1},
+        StatusCase{"check_usage", {}, {"check"}, 2},
+        StatusCase{"check_repeats", kMergeTwice, {"check", "--duplicates", "800.fil"}, 4},
+        StatusCase{"inspect_read", {}, {"inspect", "a.fil"}, 0},
+        StatusCase{"inspect_not_read", {}, {"inspect", "missing.fil"}, 1},
+        StatusCase{"inspect_usage", {}, {"inspect"}, 2},
+        StatusCase{"duplicates_none", {}, {"duplicates", "a.fil", "b.fil"}, 0},
+        StatusCase{"duplicates_not_read", {}, {"duplicates", "missing.fil"}, 1},
+        StatusCase{"duplicates_usage", {}, {"duplicates"}, 2},
+        StatusCase{"duplicates_repeats", {}, {"duplicates", "a.fil", "a.fil"}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(cli, help_and_version_exit_0) {

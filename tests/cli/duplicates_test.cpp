@@ -133,14 +133,18 @@ TEST_F(duplicates, usage_errors_exit_2) {
   };
   for (const auto& [args, message] :
        {Usage{{"duplicates"}, "Не указаны файлы"},
-        Usage{{"duplicates", "--records", "a.fil"}, "Неизвестный ключ: --records"},
-        Usage{{"duplicates", "-C", ".", "a.fil"}, "Неизвестный ключ: -C"},
-        Usage{{"check", "--report-duplicates", "800.fil"}, "Неизвестный ключ: --report-duplicates"},
-        Usage{{"merge", "--duplicates", "a.fil"}, "Неизвестный ключ: --duplicates"}}) {
+        Usage{{"duplicates", "--records", "a.fil"},
+              "У команды duplicates нет ключа --records, он есть у inspect"},
+        Usage{{"duplicates", "-C", ".", "a.fil"}, "У команды duplicates нет ключа -C, он есть у merge"},
+        Usage{{"check", "--report-duplicates", "800.fil"},
+              "У команды check нет ключа --report-duplicates, он есть у merge"},
+        Usage{{"merge", "--duplicates", "a.fil"},
+              "У команды merge нет ключа --duplicates, он есть у check"}}) {
     auto r = vostrel(args);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "vostrel-cli: " + message + "\nПодробнее: vostrel-cli --help\n");
+    EXPECT_EQ(r.err, "vostrel-cli: " + message + "\nvostrel-cli: Подробнее: vostrel-cli " +
+                         args[0] + " --help\n");
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
 }

@@ -197,7 +197,7 @@ TEST_P(files_from_lists, every_command_takes_the_list_whole_or_refuses_it) {
     } else {
       std::string list = row().input ? row().lists.back() : "list.txt";
       std::string err = "vostrel-cli: Не прочитан список файлов: " + list + ": " + row().problem + "\n";
-      if (row().status == 2) err += "Подробнее: vostrel-cli --help\n";
+      if (row().status == 2) err += "vostrel-cli: Подробнее: vostrel-cli " + command + " --help\n";
       EXPECT_EQ(r.err, err);
       EXPECT_EQ(r.out, "");
     }

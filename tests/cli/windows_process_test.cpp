@@ -158,6 +158,19 @@ TEST(windows_process, refused_names_say_why) {
             "Обработано блоков: 1\n");
 }
 
+// /? asks for help, as of Windows' own programs: the whole help, or a command's.
+TEST(windows_process, slash_question_mark_shows_the_help) {
+  test::TempDir dir;
+  for (const wchar_t* line : {L"/?", L"merge /?"}) {
+    auto child = start(line, dir.path());
+    ASSERT_TRUE(child.out);
+    std::string out = readAll(child.out);
+    EXPECT_EQ(finish(child), 0u) << out;
+    EXPECT_TRUE(out.starts_with("Использование:\n  vostrel-cli merge")) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
+}
+
 // A list from Notepad: UTF-8 with a BOM, CRLF line ends, names in Cyrillic.
 TEST(windows_process, list_in_utf8_with_a_bom) {
   test::TempDir dir;
