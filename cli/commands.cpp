@@ -242,12 +242,10 @@ int otherCommandsOption(Command command, const Argument& arg) {
     std::string_view option;
     Command owner;
   };
-  static constexpr Owned kOwned[] = {{"--records", Command::inspect},
-                                     {"--duplicates", Command::check},
-                                     {"--against", Command::check},
-                                     {"--report-duplicates", Command::merge},
-                                     {"--verify", Command::merge},
-                                     {"-C", Command::merge}};
+  static constexpr Owned kOwned[] = {
+      {"--records", Command::inspect}, {"--duplicates", Command::check},
+      {"--against", Command::check},   {"--report-duplicates", Command::merge},
+      {"--verify", Command::merge},    {"-C", Command::merge}};
   for (const auto& [option, owner] : kOwned) {
     if (owner != command && isArgument(arg, option)) {
       return usageError(std::string(text::kNoSuchOptionFor) + std::string(commandName(command)) +
