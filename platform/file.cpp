@@ -29,20 +29,23 @@ File::~File() {
   if (fd_ >= 0) sys::close(fd_);
 }
 
+File File::identified(File file, std::error_code& ec) {
+  auto info = file.info(ec);
+  if (!info) return {};
+  file.id_ = info->id;
+  return file;
+}
+
 std::error_code File::inject(IoOp op) const {
   return faults_ ? faults_->inject(op) : std::error_code{};
 }
 
 std::size_t File::read(std::span<std::uint8_t> into, std::error_code& ec) {
   if ((ec = inject(IoOp::read))) return 0;
-  for (;;) {
-    long long got = sys::read(fd_, into.data(), into.size());
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) {
-      ec = sys::lastError();
-      return 0;
-    }
-  }
+  long long got = sys::retried([&] { return sys::read(fd_, into.data(), into.size()); });
+  if (got >= 0) return static_cast<std::size_t>(got);
+  ec = sys::lastError();
+  return 0;
 }
 
 std::size_t File::readUpTo(std::span<std::uint8_t> into, std::error_code& ec) {
@@ -60,8 +63,7 @@ bool File::writeAll(std::span<const std::uint8_t> bytes, std::error_code& ec) {
     if ((ec = inject(IoOp::write))) return false;
     std::size_t size =
         faults_ ? std::min(faults_->writable(bytes.size()), bytes.size()) : bytes.size();
-    long long put = sys::write(fd_, bytes.data(), size);
-    if (put < 0 && errno == EINTR) continue;
+    long long put = sys::retried([&] { return sys::write(fd_, bytes.data(), size); });
     if (put <= 0) {
       ec = put < 0 ? sys::lastError() : std::make_error_code(std::errc::no_space_on_device);
       return false;

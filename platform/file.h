@@ -102,6 +102,10 @@ class File {
   std::error_code inject(IoOp op) const;
 
  private:
+  // The open file with the identity it has now; nothing with ec set when it cannot be
+  // had, from the system's own report of why.
+  static File identified(File file, std::error_code& ec);
+
   int fd_ = -1;
   IoFaults* faults_ = nullptr;
   std::optional<FileId> id_;

@@ -20,17 +20,11 @@ long long sys::write(int fd, const void* from, std::size_t size) { return ::writ
 int sys::close(int fd) { return ::close(fd); }
 
 int posix::open(const std::filesystem::path& path, int flags, int mode) {
-  for (;;) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
+  return sys::retried([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
 int posix::fsync(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
+  return sys::retried([fd] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
 FileInfo posix::infoFrom(const struct stat& st) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/file_sys.h"
@@ -136,13 +137,7 @@ File File::openForReading(const std::filesystem::path& path, std::error_code& ec
     ec = win32::openFailure(path, openError());
     return {};
   }
-  auto info = infoOfDescriptor(file.fd_);
-  if (!info) {
-    ec = sys::lastError();
-    return {};
-  }
-  file.id_ = info->id;
-  return file;
+  return identified(std::move(file), ec);
 }
 
 File File::openUncached(const std::filesystem::path& path, std::error_code& ec,
@@ -157,13 +152,7 @@ File File::openUncached(const std::filesystem::path& path, std::error_code& ec,
                 ec),
             faults);
   if (!file.isOpen()) return {};
-  auto info = infoOfDescriptor(file.fd_);
-  if (!info) {
-    ec = sys::lastError();
-    return {};
-  }
-  file.id_ = info->id;
-  return file;
+  return identified(std::move(file), ec);
 }
 
 File File::createNew(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {

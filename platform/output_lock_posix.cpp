@@ -53,14 +53,11 @@ bool heldSharedByOther(int fd) {
 
 bool lockNow(int fd, std::error_code& ec, IoFaults* faults) {
   if (faults && (ec = faults->inject(IoOp::lock))) return false;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    ec = errno != EWOULDBLOCK    ? sys::lastError()
-         : heldSharedByOther(fd) ? make_error_code(RunError::lockHeldByOther)
-                                 : std::make_error_code(std::errc::operation_would_block);
-    return false;
-  }
-  return true;
+  if (sys::retried([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
+  ec = errno != EWOULDBLOCK    ? sys::lastError()
+       : heldSharedByOther(fd) ? make_error_code(RunError::lockHeldByOther)
+                               : std::make_error_code(std::errc::operation_would_block);
+  return false;
 }
 
 // Whether the file at path is still the one locked: the holder before us removed it as

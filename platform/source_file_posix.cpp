@@ -126,14 +126,12 @@ std::optional<FileStamp> SourceFile::stampNow() const {
 
 std::size_t SourceFile::read(std::span<std::uint8_t> into, std::error_code& ec) {
   for (;;) {
-    ssize_t got = ::read(fd_, into.data(), into.size());
+    ssize_t got = sys::retried([&] { return ::read(fd_, into.data(), into.size()); });
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno == EAGAIN && kind_ == FileKind::regular && dropNonBlocking(fd_)) continue;
-    if (errno != EINTR) {
-      ec = sys::lastError();
-      return 0;
-    }
+    if (errno != EAGAIN || kind_ != FileKind::regular || !dropNonBlocking(fd_)) break;
   }
+  ec = sys::lastError();
+  return 0;
 }
 
 std::size_t SourceFile::readNoticingWait(std::span<std::uint8_t> into, std::error_code& ec,
@@ -142,10 +140,7 @@ std::size_t SourceFile::readNoticingWait(std::span<std::uint8_t> into, std::erro
 #ifdef RWF_NOWAIT
   // Asks for what the cache holds; a file that is not there says EAGAIN at once.
   iovec part{into.data(), into.size()};
-  ssize_t got;
-  do {
-    got = ::preadv2(fd_, &part, 1, -1, RWF_NOWAIT);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = sys::retried([&] { return ::preadv2(fd_, &part, 1, -1, RWF_NOWAIT); });
   if (got >= 0) return static_cast<std::size_t>(got);
   // A file system that cannot tell says EOPNOTSUPP.
   waited = errno == EAGAIN || errno == EOPNOTSUPP;
