@@ -138,11 +138,6 @@ RunResult namedOtherwise(BlockFileWriter& out, const PathList& paths, std::size_
   return failed(RunStatus::outputNotCreated, reason, std::move(result));
 }
 
-// How many files may be opened ahead, by the mode asked for.
-std::size_t readAheadWindow(ReadAheadMode mode) {
-  return mode == ReadAheadMode::never ? 0 : SourceFile::aheadLimit();
-}
-
 }  // namespace
 
 RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileStarted) const {
@@ -165,7 +160,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   std::optional<std::size_t> otherName;
   {
     // Closed before the output is: the files held ahead give their descriptors back.
-    ReadAhead ahead(paths, readAheadWindow(options_.readAhead));
+    ReadAhead ahead(paths, SourceFile::aheadLimit());
     if (options_.readAhead == ReadAheadMode::always) ahead.start();
     AmaFileReader source;
     for (std::size_t i = 0; ok && i < paths.size(); ++i) {

@@ -81,7 +81,6 @@ struct RunResult {
 enum class ReadAheadMode {
   whenCold,  // once a file's bytes had to come from the disk
   always,
-  never,
 };
 
 struct RunOptions {

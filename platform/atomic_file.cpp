@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "platform/atomic_file_sys.h"
 #include "platform/run_error.h"
 
 namespace vostrel {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_sys.h"
 #include "platform/file_posix.h"
 #include "platform/file_sys.h"
 #include "platform/run_error.h"

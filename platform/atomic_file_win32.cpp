@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "platform/atomic_file_sys.h"
 #include "platform/file_win32.h"
 #include "platform/run_error.h"
 

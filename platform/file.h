@@ -73,7 +73,8 @@ class File {
   // sector size.
   static File openUncached(const std::filesystem::path& path, std::error_code& ec,
                            IoFaults* faults = nullptr);
-  // A new file that only its owner may read or write; fails when the name exists already.
+  // A new file; fails when the name exists already. On POSIX only its owner may read or
+  // write it (mode 0600); on Windows it takes the security its folder hands on.
   static File createNew(const std::filesystem::path& path, std::error_code& ec,
                         IoFaults* faults = nullptr);
   bool isOpen() const { return fd_ >= 0; }

@@ -12,6 +12,13 @@
 
 namespace vostrel {
 
+// Its states: free, then held from acquire() until release() or its destruction. On the
+// way to held it may meet a lock file left by a killed run (taken over: the system let go
+// of its lock with the process), one it may not read (removed where the folder lets it,
+// else named as what stands in the way), or a file removed by the holder before us as it
+// let go (taken again, since a lock on a name no longer there is worth nothing). While
+// held, its file is registered for removal on an interruption. release() removes the
+// name before it lets go of the lock, so that a run that finds the name finds it locked.
 class OutputLock {
  public:
   OutputLock() = default;

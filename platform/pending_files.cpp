@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/pending_files_sys.h"
+
 namespace vostrel {
 namespace {
 

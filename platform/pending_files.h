@@ -34,9 +34,4 @@ void removePendingFiles() noexcept;
 // the signal would have. A signal that the caller ignored (nohup) stays ignored.
 void installSignalHandlers();
 
-namespace detail {
-// Removes one file by name; safe in a signal handler.
-void removeNow(const std::filesystem::path::value_type* path) noexcept;
-}  // namespace detail
-
 }  // namespace vostrel

@@ -2,10 +2,15 @@
 #include <unistd.h>
 
 #include "platform/pending_files.h"
+#include "platform/pending_files_sys.h"
 
 namespace vostrel {
 namespace {
 
+// Unlike git's sigchain, which keeps the handler it replaced and calls it in turn, this
+// one sets the signal back to its default and raises it again: nothing else in the
+// process installs a handler for these signals (a handler found ignored is left so),
+// and dying of the signal itself is what the caller must see, as the shell's status 130.
 void onSignal(int signal) {
   removePendingFiles();
   ::signal(signal, SIG_DFL);

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/pending_files.h"
+#include "platform/pending_files_sys.h"
 
 namespace vostrel {
 namespace {

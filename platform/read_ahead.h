@@ -14,6 +14,9 @@
 
 namespace vostrel {
 
+// Descriptors ran short: the window gives back what it holds, and the turn tries again.
+bool tooManyOpen(std::error_code ec);
+
 // The first files ahead are opened by the caller when reading ahead starts; from then on
 // a thread of its own keeps the window filled, so that the calls that open files and ask
 // the system for their bytes are made beside the turns, not between them.

@@ -80,7 +80,4 @@ class SourceFile {
   FileStamp stamp_;
 };
 
-// Descriptors ran short.
-bool tooManyOpen(std::error_code ec);
-
 }  // namespace vostrel

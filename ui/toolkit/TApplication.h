@@ -63,8 +63,6 @@ class TApplication {
   std::filesystem::path ExeName() const;
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
   const Settings& settings() const { return settings_; }
-  // Shows the exception box for anything but EAbort.
-  void HandleException(std::exception_ptr exception) const;
   // Runs a control's handler, as the toolkit runs every one: what it throws is shown in
   // the exception box and goes no further, since the platform's event dispatch is not
   // written to be unwound through.
@@ -81,6 +79,8 @@ class TApplication {
   };
 
  private:
+  // Shows the exception box for anything but EAbort.
+  void HandleException(std::exception_ptr exception) const;
   // The backend's part of the constructor: starts the platform's side and applies the
   // settings to it.
   void startPlatform(int& argc, char** argv);

@@ -40,7 +40,6 @@ class TOpenDialog : public TObject {
   const std::vector<std::filesystem::path>& files() const { return files_; }
   // The dialog's initial file name: after a confirmed selection, its first path.
   const std::filesystem::path& fileName() const { return fileName_; }
-  void setFileName(std::filesystem::path name) { fileName_ = std::move(name); }
 
  private:
   const TForm& owner_;
