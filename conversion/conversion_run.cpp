@@ -37,7 +37,7 @@ class Merge {
   }
 
   // A last block that holds 34 records ends without filler, so every block has a header.
-  bool finish() {
+  bool fillLastBlock() {
     auto used = static_cast<std::size_t>(out_.bytesWritten() % kBlockSize);
     return used == 0 || out_.writeFiller(kBlockSize - used);
   }
@@ -82,8 +82,9 @@ RunResult failed(RunStatus status, std::error_code reason, RunResult&& sources) 
   return std::move(sources);
 }
 
-RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions& options,
-                 const BlockDigests& digests, RunResult&& result) {
+// Once the sources are read: the output discarded, failed, or put in place and read back.
+RunResult settleOutput(BlockFileWriter& out, Merge& merge, bool read, const RunOptions& options,
+                       const BlockDigests& digests, RunResult&& result) {
   if (merge.tooLarge()) {
     // One file alone too large: no smaller choice of files would help.
     bool alone = !result.unread.empty() && result.unread.back().reason == RunError::sourceTooLarge;
@@ -96,7 +97,8 @@ RunResult finish(BlockFileWriter& out, Merge& merge, bool read, const RunOptions
     result.status = RunStatus::nothingRead;
     return std::move(result);
   }
-  if (!merge.finish()) return failed(RunStatus::outputFailed, out.error(), std::move(result));
+  if (!merge.fillLastBlock())
+    return failed(RunStatus::outputFailed, out.error(), std::move(result));
   if (auto refused = options.mayReplace ? options.mayReplace() : std::error_code{}) {
     out.discard();
     return failed(RunStatus::outputFailed, refused, std::move(result));
@@ -206,7 +208,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     }
   }
   if (otherName) return namedOtherwise(out, paths, *otherName, std::move(result));
-  return finish(out, merge, ok && anyRead, options_, digests, std::move(result));
+  return settleOutput(out, merge, ok && anyRead, options_, digests, std::move(result));
 }
 
 }  // namespace vostrel

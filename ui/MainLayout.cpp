@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int kNoTab = -1;
 const TLook kMemo1Look{.color = clScrollBar, .borderless = true, .centered = true};
 const TLook kMemo2Look{.color = clActiveBorder, .borderless = true, .centered = true};
 

@@ -24,13 +24,16 @@ struct TLook {
   int itemHeight = 0;       // list
 };
 
+// The tab order of a control that never takes the focus by Tab.
+inline constexpr int kNoTab = -1;
+
 struct TControlSettings {
   TControlKind kind = TControlKind::label;
   std::string name;
   TRect bounds;             // a label's size follows its text, at least this wide while it has any
   std::vector<TText> text;  // a button's or label's caption, or a memo's lines
   TLook look;
-  int tabOrder = -1;  // -1: never takes the focus by Tab
+  int tabOrder = kNoTab;
 
   // A button's or label's one line of text.
   TText caption() const { return text.empty() ? TText() : text.front(); }

@@ -21,7 +21,7 @@ struct TControlRow {
   TRect bounds;
   std::vector<TText> text;
   TLook look;
-  int tabOrder = -1;
+  int tabOrder = kNoTab;
   void (Form::*onClick)(TObject* Sender) = nullptr;
 };
 
