@@ -112,7 +112,8 @@ int runProgram(std::span<const Argument> args) {
   try {
     status = run(args);
   } catch (const std::exception& e) {
-    printError(std::string(text::kInternalError) + ": " + shownText(e.what()));
+    printError(std::string(text::kInternalError) + std::string(text::kInternalDetails) +
+               shownText(e.what()));
   } catch (...) {
     printError(text::kInternalError);
   }

@@ -35,7 +35,9 @@ inline constexpr std::string_view kOptionOf = ", он есть у ";
 inline constexpr std::string_view kFolderNotEntered = "Не удалось перейти в папку ";
 // Standard output that could not take what was printed, before the reason.
 inline constexpr std::string_view kOutputNotWritten = "Ошибка записи в стандартный вывод: ";
-// An exception nobody expected, before its own text if it has one.
-inline constexpr std::string_view kInternalError = "Внутренняя ошибка";
+// An exception nobody expected; its own text, English as a rule, is for whoever helps.
+inline constexpr std::string_view kInternalError =
+    "Внутренняя ошибка программы. Сообщите о ней тому, кто помогает вам с программой";
+inline constexpr std::string_view kInternalDetails = "; подробности для него: ";
 
 }  // namespace vostrel::text

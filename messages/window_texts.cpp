@@ -193,7 +193,7 @@ std::string windowFailure(const RunResult& result) {
   const bool gone = result.reason == RunError::outputRemoved;
   if (result.status != RunStatus::nothingRead && result.status != RunStatus::outputNotDurable &&
       result.status != RunStatus::outputReadsBackWrong && !noFileThere && !gone) {
-    message += "\nПрежний файл 800.fil, если он был, не изменён.";
+    message += "\nПрежний файл 800.fil, если он был, не тронут.";
   }
   return message;
 }

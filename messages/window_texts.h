@@ -18,7 +18,7 @@ inline constexpr std::string_view kSelectCaption = "Выбрать";
 inline constexpr std::string_view kCloseCaption = "Закрыть";
 inline constexpr std::string_view kListCaption = "Обработанные файлы:";
 inline constexpr std::string_view kAuthorPrefix = "Автор: ";
-inline constexpr std::string_view kEmailPrefix = "E-Mail: ";
+inline constexpr std::string_view kEmailPrefix = "Эл. почта: ";
 
 // The two memos, line by line as the form was designed: the lines break where the
 // designer broke them, hyphens included.
@@ -62,7 +62,7 @@ std::string missingFile(const std::string& name, const std::string& folder);
 
 // Printed when the window finds no display to open on.
 inline constexpr std::string_view kNoDisplay =
-    "vostrel: нет графического экрана, окно не может открыться. "
+    "vostrel: Нет графического экрана, окно не может открыться. "
     "Без экрана файлы обрабатывает vostrel-cli (см. vostrel-cli --help).";
 
 // Shown when the platform refuses to make the window or a part of it.

@@ -30,7 +30,7 @@ TEST_F(check_against, lists_and_the_output_among_the_sources_as_for_merge) {
   auto r = vostrel({"check", "800.fil", "--null", "--against", "a.fil", "--files-from", "list"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "800.fil: совпадает с исходными файлами: блоков 2, записей 40\n");
-  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это выходной файл\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это сам файл 800.fil\n");
 }
 
 TEST_F(check_against, other_order_names_the_first_differences_and_exits_1) {

@@ -78,7 +78,7 @@ TEST_F(cli, merge_names_files_not_read_and_exits_3) {
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
             "vostrel-cli: Не прочитан: folder.fil: это папка\n"
-            "vostrel-cli: Пропущен: ./800.fil: это выходной файл\n");
+            "vostrel-cli: Пропущен: ./800.fil: это сам файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -88,7 +88,7 @@ TEST_F(cli, merge_skips_the_output_itself_and_exits_0) {
   auto r = vostrel({"merge", "800.fil", "a.fil"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "800.fil\na.fil\nОбработано блоков: 1\n");
-  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это выходной файл\n");
+  EXPECT_EQ(r.err, "vostrel-cli: Пропущен: 800.fil: это сам файл 800.fil\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(20))));
 }
 
@@ -255,9 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
             {"merge", "a.fil", "b.fil"},
             {},
             "",
-            "vostrel-cli: Не прочитан: a.fil: ссылка 800.fil указывает на исходный файл\n"
+            "vostrel-cli: Не прочитан: a.fil: ссылка 800.fil указывает на один из АМА-файлов\n"
             "vostrel-cli: Не удалось создать файл 800.fil: ссылка 800.fil указывает на "
-            "исходный файл. Прежний 800.fil не тронут.\n"},
+            "один из АМА-файлов. Прежний 800.fil не тронут.\n"},
         // Under a file-size limit the output's one write comes back short and the next
         // fails, as on a nearly full disk: the files not read are still named, then the
         // failure.
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             "*.FIL\n800.fil\n",
             "vostrel-cli: Не прочитан: *.FIL: нет такого файла или папки\n"
-            "vostrel-cli: Пропущен: 800.fil: это выходной файл\n"
+            "vostrel-cli: Пропущен: 800.fil: это сам файл 800.fil\n"
             "vostrel-cli: Не прочитан ни один файл: 800.fil не записан. Проверьте "
             "имена файлов; прежний 800.fil, если он был, не тронут.\n"}),
     [](const auto& info) { return std::string(info.param.name); });

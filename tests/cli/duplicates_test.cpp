@@ -225,7 +225,7 @@ TEST_F(duplicates, merge_reports_after_its_result_and_keeps_its_status) {
                        kRunsOfB + "Повторяющихся записей: 11 из 59\n");
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Пропущен: ./800.fil: это выходной файл\n");
+            "vostrel-cli: Пропущен: ./800.fil: это сам файл 800.fil\n");
   auto all = join({records(30), records(10, 500), records(5, 1000), records(10, 12),
                    records(3, 2000), records(1, 7)});
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), test::expectedOutput(all)));

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
             // Under its own name it is the output, as ever; a.fil keeps the old contents.
             OwnFileCase{"hard_link_under_its_own_name_is_skipped", hardLink, {"b.fil", "800.fil"},
                         0, "b.fil\n800.fil\nОбработано блоков: 1\n",
-                        "vostrel-cli: Пропущен: 800.fil: это выходной файл\n",
+                        "vostrel-cli: Пропущен: 800.fil: это сам файл 800.fil\n",
                         expectedOutput(records(20, 100))},
             OwnFileCase{"link_to_800_fil_named_as_a_source",
                         [](const std::filesystem::path& dir) {

@@ -137,7 +137,7 @@ const std::vector<ReasonCase>& reasonCases() {
       {"cross_device", generic(std::errc::cross_device_link), "файл на другом диске"},
       {"no_locks", generic(std::errc::no_lock_available),
        "файловая система этой папки не умеет запирать файлы"},
-      {"source_is_output", RunError::sourceIsOutput, "это выходной файл"},
+      {"source_is_output", RunError::sourceIsOutput, "это сам файл 800.fil"},
       {"output_too_large", RunError::outputTooLarge, "он превысил бы 2 ГБ"},
       {"source_too_large", RunError::sourceTooLarge, "записи одного файла заняли бы больше 2 ГБ"},
       {"output_not_regular", RunError::outputNotRegular, "это не обычный файл"},
@@ -151,7 +151,7 @@ const std::vector<ReasonCase>& reasonCases() {
       {"output_changed", RunError::outputChanged,
        "файл 800.fil изменила другая программа во время записи"},
       {"output_links_to_source", RunError::outputLinksToSource,
-       "ссылка 800.fil указывает на исходный файл"},
+       "ссылка 800.fil указывает на один из АМА-файлов"},
       {"lock_not_regular", RunError::lockNotRegular,
        "вместо файла блокировки .vostrel-800.lock лежит {kind} пользователя {user}"},
       {"lock_not_readable", RunError::lockNotReadable,
@@ -241,10 +241,10 @@ TEST(texts, reasons_name_whose_file_it_is) {
 
 // The window's hint is a sentence of its own; the reason after a colon is not.
 TEST(texts, hint_begins_with_a_capital) {
-  EXPECT_EQ(text::hint(RunError::sourceIsOutput), "Это выходной файл");
+  EXPECT_EQ(text::hint(RunError::sourceIsOutput), "Это сам файл 800.fil");
   EXPECT_EQ(text::hint(std::make_error_code(std::errc::no_such_file_or_directory)),
             "Нет такого файла или папки");
-  EXPECT_EQ(text::reason(RunError::sourceIsOutput), "это выходной файл");
+  EXPECT_EQ(text::reason(RunError::sourceIsOutput), "это сам файл 800.fil");
 }
 
 // A failure ends with what to do, and says whether the earlier 800.fil is untouched.
@@ -365,7 +365,7 @@ TEST(texts, too_large_advice_keeps_every_part) {
   EXPECT_EQ(text::windowFailure(together),
             "Слишком много данных для файла 800.fil: он превысил бы 2 ГБ.\n\nРазложите "
             "АМА-файлы по нескольким папкам и обработайте каждую папку отдельно: в каждой "
-            "получится свой файл 800.fil.\nПрежний файл 800.fil, если он был, не изменён.");
+            "получится свой файл 800.fil.\nПрежний файл 800.fil, если он был, не тронут.");
   RunResult alone = together;
   alone.reason = RunError::sourceTooLarge;
   EXPECT_NE(text::windowFailure(alone).find("Меньше файлов выбрать нельзя"), std::string::npos);
@@ -380,7 +380,7 @@ TEST(texts, other_causes_are_named_by_their_number) {
 
 // The window's box says what happened to the earlier 800.fil only where that is true.
 TEST(window_texts, failure_box_tells_the_truth_about_the_earlier_file) {
-  const std::string kept = "Прежний файл 800.fil, если он был, не изменён.";
+  const std::string kept = "Прежний файл 800.fil, если он был, не тронут.";
   auto failure = [](RunStatus status, auto reason) {
     RunResult result;
     result.status = status;
@@ -479,7 +479,7 @@ TEST(window_texts, failure_box_names_the_owner_of_a_file_it_may_not_replace) {
                      userName(0) +
                      ", а в этой папке заменить его может только владелец.\n\nПопросите "
                      "владельца заменить или удалить 800.fil, или скопируйте файлы в свою папку и "
-                     "выберите их там.\nПрежний файл 800.fil, если он был, не изменён.");
+                     "выберите их там.\nПрежний файл 800.fil, если он был, не тронут.");
   EXPECT_EQ(text::advice(result.status, result.reason).find("другая программа"), std::string::npos);
 }
 

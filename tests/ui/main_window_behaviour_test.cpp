@@ -106,7 +106,7 @@ TEST_F(main_window, texts) {
   EXPECT_TRUE(rows().empty());
   // The credit lines are set when the program is built; an empty one is not shown.
   EXPECT_EQ(driver().caption(form(), "Label2"), std::string("Автор: ") + kCreditAuthor);
-  EXPECT_EQ(driver().caption(form(), "Label3"), std::string("E-Mail: ") + kCreditEmail);
+  EXPECT_EQ(driver().caption(form(), "Label3"), std::string("Эл. почта: ") + kCreditEmail);
   EXPECT_EQ(driver().caption(form(), "Label4"), kCreditWeb);
   EXPECT_EQ(driver().visible(form(), "Label2"), *kCreditAuthor != '\0');
   EXPECT_EQ(driver().visible(form(), "Label3"), *kCreditEmail != '\0');
@@ -511,7 +511,7 @@ TEST_F(main_window, run_failure_named_on_the_line_and_told_in_the_box) {
                               ": это папка.\n\nПод именем 800.fil в этой папке стоит папка: "
                               "переименуйте или перенесите её и повторите.");
     } else {
-      EXPECT_NE(box.text.find("\nПрежний файл 800.fil, если он был, не изменён."),
+      EXPECT_NE(box.text.find("\nПрежний файл 800.fil, если он был, не тронут."),
                 std::string::npos)
           << box.text;
     }
@@ -544,7 +544,7 @@ TEST_F(main_window, unread_and_skipped_rows) {
   }
 
   EXPECT_EQ(rows(), expected);
-  EXPECT_EQ(driver().rowHint(form(), "lbFileNames", 0), "Это выходной файл");
+  EXPECT_EQ(driver().rowHint(form(), "lbFileNames", 0), "Это сам файл 800.fil");
   if (expected.size() == 3) {
     EXPECT_EQ(driver().rowHint(form(), "lbFileNames", 1), "Файл занят другой программой");
   }

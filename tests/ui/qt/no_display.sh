@@ -10,7 +10,7 @@ for display in "" ":93"; do
   status=$?
   [ "$status" -eq 1 ] || { echo "DISPLAY='$display': exit $status, not 1: $err" >&2; exit 1; }
   case $err in
-    *"нет графического экрана"*vostrel-cli*) ;;
+    "vostrel: Нет графического экрана"*vostrel-cli*) ;;
     *) echo "DISPLAY='$display': not the Russian line: $err" >&2; exit 1 ;;
   esac
 done
