@@ -103,10 +103,13 @@ int mergeJson(const Arguments& args) {
   return status;
 }
 
-// The files that merge did not take, already named, are left out of the report.
+// The files that merge did not take, already named, are left out of the report. Then one
+// line on the repeats, for a person, on standard error with the other messages: a script
+// that reads the report by its lines does not meet it.
 void reportRepeats(const PathList& paths, const RunResult& result) {
   auto [read, places] = taken(paths, result);
-  showAmaRepeats(read, printNotSearched, places);
+  const RepeatsShown shown = showAmaRepeats(read, printNotSearched, places);
+  if (!shown.notice.empty()) printError(shown.notice);
 }
 
 }  // namespace

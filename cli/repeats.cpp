@@ -20,7 +20,7 @@ RepeatsShown finish(const DuplicateReport& report, const std::string& file,
     return {};
   }
   printLine(stdout, text::repeatsTotal(file, report.repeated, report.records));
-  return {report.repeated > 0, report.unread.empty()};
+  return {report.repeated > 0, report.unread.empty(), {}};
 }
 
 }  // namespace
@@ -44,11 +44,19 @@ RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread,
     const std::size_t at = places.empty() ? place.file : places[place.file];
     return text::inFile(shown(paths[place.file]), at, twice[place.file]);
   };
+  std::string firstRange;
   auto print = [&](const RepeatRun& run) {
-    printLine(stdout, text::repeatLine(run, in(run.first), in(run.original)));
+    const std::string range = text::repeatLine(run, in(run.first), in(run.original));
+    if (firstRange.empty()) firstRange = range;
+    printLine(stdout, range);
     printLine(stdout, "  " + text::amaRepeatPlaces(run));
   };
-  return finish(findRepeatedRecords(paths, print), "", unread);
+  const DuplicateReport report = findRepeatedRecords(paths, print);
+  RepeatsShown result = finish(report, "", unread);
+  if (report.repeated > 0) {
+    result.notice = text::repeatsNotice(report.repeated, report.records, firstRange);
+  }
+  return result;
 }
 
 RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t records) {
@@ -80,7 +88,7 @@ Json repeatsAsJson(const PathList& paths, RepeatsShown& shown, UnreadShown unrea
     notSearched.push_back(entry);
   }
   if (report.error) printError(text::kNoMemoryForRepeats);
-  shown = {report.repeated > 0, report.unread.empty() && !report.error};
+  shown = {report.repeated > 0, report.unread.empty() && !report.error, {}};
   Json result = repeatsJson(report, runs);
   result["notSearched"] = notSearched;
   return result;

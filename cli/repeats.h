@@ -16,6 +16,8 @@ namespace vostrel::cli {
 struct RepeatsShown {
   bool found = false;     // some record repeats an earlier one
   bool complete = false;  // every file was read, so no repeat can be missing
+  // How many repeat and the first range, in one line, when some do (showAmaRepeats).
+  std::string notice;
 };
 
 // Which places of the list hold a path that the list names more than once.

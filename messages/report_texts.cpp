@@ -217,4 +217,12 @@ std::string repeatsTotal(std::string_view file, std::int64_t repeated, std::int6
   return std::string(file) + ": повторяющихся" + counts;
 }
 
+std::string repeatsNotice(std::int64_t repeated, std::int64_t records,
+                          std::string_view firstRange) {
+  return "Повторяются записи, как бывает, когда снятие данных дали дважды: " +
+         std::to_string(repeated) + " из " + std::to_string(records) +
+         "; первые повторы: " + std::string(firstRange) +
+         ". В 800.fil, как и прежде, вошли все записи, повторы тоже.";
+}
+
 }  // namespace vostrel::text

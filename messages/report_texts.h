@@ -62,6 +62,10 @@ std::string repeatLine(const RepeatRun& run, std::string_view file, std::string_
 std::string amaRepeatPlaces(const RepeatRun& run);
 std::string slotRepeatPlaces(const RepeatRun& run);
 std::string repeatsTotal(std::string_view file, std::int64_t repeated, std::int64_t records);
+// After a run whose records repeat earlier ones: how many, the first range as repeatLine
+// gives it, and that 800.fil took every record all the same. One line, for the window's
+// box and for merge --report-duplicates.
+std::string repeatsNotice(std::int64_t repeated, std::int64_t records, std::string_view firstRange);
 inline constexpr std::string_view kNoMemoryForRepeats = "Не хватает памяти для поиска повторов";
 
 }  // namespace vostrel::text

@@ -223,9 +223,14 @@ TEST_F(duplicates, merge_reports_after_its_result_and_keeps_its_status) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "a.fil\nc.fil\nmissing.fil\nb.fil\n./800.fil\nОбработано блоков: 2\n" +
                        kRunsOfB + "Повторяющихся записей: 11 из 59\n");
+  // Last, one line on the repeats: how many, the first range, and that 800.fil took every
+  // record.
   EXPECT_EQ(r.err,
             "vostrel-cli: Не прочитан: missing.fil: нет такого файла или папки\n"
-            "vostrel-cli: Пропущен: ./800.fil: это сам файл 800.fil\n");
+            "vostrel-cli: Пропущен: ./800.fil: это сам файл 800.fil\n"
+            "vostrel-cli: Повторяются записи, как бывает, когда снятие данных дали дважды: "
+            "11 из 59; первые повторы: записи 5–14 файла b.fil повторяют записи 12–21 файла "
+            "a.fil. В 800.fil, как и прежде, вошли все записи, повторы тоже.\n");
   auto all = join({records(30), records(10, 500), records(5, 1000), records(10, 12),
                    records(3, 2000), records(1, 7)});
   EXPECT_TRUE(test::sameBytes(test::readFile(dir / "800.fil"), test::expectedOutput(all)));
@@ -233,6 +238,11 @@ TEST_F(duplicates, merge_reports_after_its_result_and_keeps_its_status) {
   auto clean = vostrel({"merge", "-C", ".", "--report-duplicates", "a.fil", "c.fil"});
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.out, "a.fil\nc.fil\nОбработано блоков: 2\nПовторяющихся записей: 0 из 40\n");
+  EXPECT_EQ(clean.err, "") << "no repeats, no line";
+
+  auto plain = vostrel({"merge", "a.fil", "b.fil"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "") << "without --report-duplicates merge says nothing of repeats";
 }
 
 TEST_F(duplicates, help_states_the_memory_per_record) {
