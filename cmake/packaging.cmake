@@ -77,7 +77,11 @@ if(WIN32)
   string(ASCII 239 187 191 bom)
   file(WRITE ${PROJECT_BINARY_DIR}/packaging/README.TXT "${bom}${text}")
   install(FILES ${PROJECT_BINARY_DIR}/packaging/README.TXT DESTINATION ${doc_dir})
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir} RENAME LICENSE.TXT)
+  # The licence with CRLF too, which the oldest Notepad needs; it stays ASCII.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(REPLACE "\n" "\r\n" licence "${licence}")
+  file(WRITE ${PROJECT_BINARY_DIR}/packaging/LICENSE.TXT "${licence}")
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE.TXT DESTINATION ${doc_dir})
   install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/MAINICON.ico DESTINATION ${bin_dir}
           RENAME vostrel.ico)
 else()

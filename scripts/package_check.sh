@@ -181,6 +181,13 @@ check_windows_guide() {
   tail -c +4 "$guide" | tr -d '\r' | cmp -s - README.TXT || fail "$guide is not README.TXT"
 }
 
+# LICENSE.TXT on Windows: the licence as it stands, with CRLF line ends.
+check_windows_licence() {
+  local licence=$1
+  [ "$(grep -c $'\r$' "$licence")" = "$(wc -l <"$licence")" ] || fail "$licence has lines without CR"
+  tr -d '\r' <"$licence" | cmp -s - LICENSE || fail "$licence is not LICENSE"
+}
+
 check_zip() {
   local zip=build-windows/vostrel-$version-win64.zip dir=$sandbox/zip f
   local programs=(vostrel-cli.exe)
@@ -195,7 +202,8 @@ check_zip() {
       fail "$f is not stripped"
   done
   check_windows_guide "$dir/vostrel-$version-win64/README.TXT"
-  echo "package_check: $zip: programs, stripped, README.TXT with BOM and CRLF"
+  check_windows_licence "$dir/vostrel-$version-win64/LICENSE.TXT"
+  echo "package_check: $zip: programs, stripped, README.TXT with BOM and CRLF, LICENSE.TXT with CRLF"
 }
 
 # Every file and folder of the prefix's drive, but the uninstaller's own copy in the
@@ -245,6 +253,7 @@ check_installer() {
     [ -f "$programs/$f" ] || fail "the installer put no $f in $programs"
   done
   check_windows_guide "$programs/README.TXT"
+  check_windows_licence "$programs/LICENSE.TXT"
   local shortcuts=(README.TXT)
   [ -f build-windows/ui/vostrel.exe ] && shortcuts+=("Vostrel for S-12")
   for f in "${shortcuts[@]}"; do
