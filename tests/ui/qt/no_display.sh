@@ -14,6 +14,18 @@ for display in "" ":93"; do
     *) echo "DISPLAY='$display': not the Russian line: $err" >&2; exit 1 ;;
   esac
 done
+# A Wayland display left from a session that ended answers nothing: the same line and
+# status, not Qt's abort.
+stale=$(mktemp -d)
+err=$(env -u QT_QPA_PLATFORM DISPLAY= WAYLAND_DISPLAY=wayland-stale XDG_RUNTIME_DIR="$stale" \
+  "$program" 2>&1 >/dev/null)
+status=$?
+rmdir "$stale"
+[ "$status" -eq 1 ] || { echo "stale WAYLAND_DISPLAY: exit $status, not 1: $err" >&2; exit 1; }
+case $err in
+  "vostrel: Нет графического экрана"*vostrel-cli*) ;;
+  *) echo "stale WAYLAND_DISPLAY: not the Russian line: $err" >&2; exit 1 ;;
+esac
 # Its help needs no screen: it is what the manual page is made from.
 help=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY= "$program" --help) ||
   { echo "--help without a display: exit $?" >&2; exit 1; }

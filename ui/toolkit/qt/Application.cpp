@@ -10,7 +10,12 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +39,26 @@ void storeNoSettings() {
 bool hasEnv(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
+}
+
+// A compositor listens on the socket that WAYLAND_DISPLAY names, in XDG_RUNTIME_DIR
+// unless the name is a path. One left from a session that ended answers nothing, and
+// Qt would abort on it.
+bool waylandAnswers() {
+  std::string path = std::getenv("WAYLAND_DISPLAY");
+  if (!path.starts_with('/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    path = std::string(runtime ? runtime : "") + "/" + path;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return answers;
 }
 
 #ifdef VOSTREL_XCB
@@ -72,7 +97,12 @@ bool TApplication::displayAvailable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   std::string_view chosen = platform ? platform : "";
   if (!chosen.empty() && !chosen.starts_with("xcb") && !chosen.starts_with("wayland")) return true;
-  if (!chosen.starts_with("xcb") && hasEnv("WAYLAND_DISPLAY")) return true;
+  if (!chosen.starts_with("xcb") && hasEnv("WAYLAND_DISPLAY")) {
+    if (waylandAnswers()) return true;
+    // Qt is left the X display, if any, rather than the dead compositor.
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (chosen.starts_with("wayland")) return false;
+  }
   return hasEnv("DISPLAY") && xServerAnswers();
 }
 
