@@ -158,6 +158,27 @@ TEST(windows_process, refused_names_say_why) {
             "Обработано блоков: 1\n");
 }
 
+// Task Manager names a process by its description: the Russian one comes first.
+TEST(windows_process, description_is_russian_first) {
+  const std::wstring exe = cliPath().wstring();
+  DWORD ignored = 0;
+  std::vector<char> info(::GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(::GetFileVersionInfoW(exe.c_str(), 0, DWORD(info.size()), info.data()));
+  struct Translation {
+    WORD language, codePage;
+  }* translations = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translations), &size));
+  ASSERT_GE(size, sizeof *translations);
+  EXPECT_EQ(translations[0].language, 0x419);
+  wchar_t* text = nullptr;
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\StringFileInfo\\041904B0\\FileDescription",
+                               reinterpret_cast<void**>(&text), &size));
+  EXPECT_EQ(std::wstring(text), L"Vostrel для S-12, командная строка");
+}
+
 // /? asks for help, as of Windows' own programs: the whole help, or a command's.
 TEST(windows_process, slash_question_mark_shows_the_help) {
   test::TempDir dir;
