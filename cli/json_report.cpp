@@ -129,10 +129,10 @@ Json pathJson(const std::filesystem::path& path) {
   const auto& native = path.native();
 #ifdef _WIN32
   if (utf::isWellFormedUtf16(native)) return utf::toUtf8(native);
-  return Json{{"utf16", hexOf(native, 4)}, {"shown", shown(path)}};
+  return Json{{"utf16", hexOf(native, 4)}, {"shown", shownUtf8(path)}};
 #else
   if (utf::isUtf8(native)) return native;
-  return Json{{"bytes", hexOf(native, 2)}, {"shown", shown(path)}};
+  return Json{{"bytes", hexOf(native, 2)}, {"shown", shownUtf8(path)}};
 #endif
 }
 
@@ -212,7 +212,7 @@ std::string hexString(std::span<const std::uint8_t> bytes) { return hexOf(bytes,
 
 void printJson(const Json& document) {
   // Every string put in is UTF-8: a byte that is not would be a fault here, and throws.
-  printLine(stdout, document.dump(2));
+  printUtf8(stdout, document.dump(2) + "\n");
 }
 
 }  // namespace vostrel::cli

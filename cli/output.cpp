@@ -13,6 +13,7 @@
 #include "cli/cli.h"
 #include "messages/cli_texts.h"
 #include "messages/texts.h"
+#include "platform/output_charset.h"
 #include "unicode/utf.h"
 
 namespace vostrel::cli {
@@ -54,7 +55,8 @@ bool isFormatOrSeparator(char32_t c) {
   return after != std::begin(kFormatOrSeparator) && c <= std::prev(after)->last;
 }
 
-void appendShown(std::string& into, char32_t c) {
+// forOutput: a character that the output's character set lacks is escaped too.
+void appendShown(std::string& into, char32_t c, bool forOutput) {
   if (c == '\n') {
     into += "\\n";
   } else if (c == '\t') {
@@ -63,7 +65,8 @@ void appendShown(std::string& into, char32_t c) {
     into += "\\r";
   } else if (c < 0x20 || c == 0x7F) {
     escape(into, static_cast<unsigned>(c), "\\x%02X");
-  } else if ((c >= 0x80 && c < 0xA0) || utf::isSurrogate(c) || isFormatOrSeparator(c)) {
+  } else if ((c >= 0x80 && c < 0xA0) || utf::isSurrogate(c) || isFormatOrSeparator(c) ||
+             (forOutput && !outputHolds(c))) {
     escape(into, static_cast<unsigned>(c), c > 0xFFFF ? "\\U%08X" : "\\u%04X");
   } else {
     utf::appendUtf8(into, c);
@@ -103,19 +106,69 @@ bool writeConsole(HANDLE console, std::string_view text) {
 }
 #endif
 
+std::string shownIn(std::string_view text, bool forOutput) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    // Printable ASCII, most of a usual name, is shown as it is, a run at a time: a line
+    // goes out for every file merged.
+    std::size_t plain = i;
+    while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
+    if (plain > i) {
+      result.append(text, i, plain - i);
+      i = plain;
+    } else if (auto decoded = utf::decodeUtf8(text, i)) {
+      appendShown(result, decoded->first, forOutput);
+      i += decoded->second;
+    } else {
+      escape(result, static_cast<unsigned char>(text[i]), "\\x%02X");
+      ++i;
+    }
+  }
+  return result;
+}
+
+std::string shownIn(const std::filesystem::path& path, bool forOutput) {
+  if (path.empty()) return "«»";
+#ifdef _WIN32
+  // UTF-16 as the system keeps it, which need not be well-formed.
+  const std::wstring& text = path.native();
+  std::string result;
+  for (std::size_t i = 0; i < text.size();) {
+    appendShown(result, utf::nextUtf16(text, i), forOutput);
+  }
+  return result;
+#else
+  return shownIn(std::string_view(path.native()), forOutput);
+#endif
+}
+
+// The bytes as they are, on a file, a pipe or a terminal.
+void write(std::FILE* stream, std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) note(stream);
+  // A message goes out at once, before the lines that follow it on standard output, also
+  // where the C library buffers standard error.
+  if (stream == stderr && std::fflush(stderr) != 0) note(stream);
+}
+
 }  // namespace
 
 void print(std::FILE* stream, std::string_view text) {
+  if (outputIsUtf8()) {
+    printUtf8(stream, text);
+  } else {
+    write(stream, toOutputCharset(text));
+  }
+}
+
+void printUtf8(std::FILE* stream, std::string_view text) {
 #ifdef _WIN32
   if (HANDLE console = consoleOf(stream)) {
     if (!writeConsole(console, text)) note(stream);
     return;
   }
 #endif
-  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) note(stream);
-  // A message goes out at once, before the lines that follow it on standard output, also
-  // where the C library buffers standard error.
-  if (stream == stderr && std::fflush(stderr) != 0) note(stream);
+  write(stream, text);
 }
 
 void printLine(std::FILE* stream, std::string_view text) {
@@ -144,40 +197,11 @@ void printSkipped(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kSkipped) + shown(path) + ": " + text::reason(reason));
 }
 
-std::string shownText(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    // Printable ASCII, most of a usual name, is shown as it is, a run at a time: a line
-    // goes out for every file merged.
-    std::size_t plain = i;
-    while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7F) ++plain;
-    if (plain > i) {
-      result.append(text, i, plain - i);
-      i = plain;
-    } else if (auto decoded = utf::decodeUtf8(text, i)) {
-      appendShown(result, decoded->first);
-      i += decoded->second;
-    } else {
-      escape(result, static_cast<unsigned char>(text[i]), "\\x%02X");
-      ++i;
-    }
-  }
-  return result;
-}
+std::string shownText(std::string_view text) { return shownIn(text, true); }
 
-std::string shown(const std::filesystem::path& path) {
-  if (path.empty()) return "«»";
-#ifdef _WIN32
-  // UTF-16 as the system keeps it, which need not be well-formed.
-  const std::wstring& text = path.native();
-  std::string result;
-  for (std::size_t i = 0; i < text.size();) appendShown(result, utf::nextUtf16(text, i));
-  return result;
-#else
-  return shownText(path.native());
-#endif
-}
+std::string shown(const std::filesystem::path& path) { return shownIn(path, true); }
+
+std::string shownUtf8(const std::filesystem::path& path) { return shownIn(path, false); }
 
 bool standardOutputIsWatched() {
 #ifdef _WIN32

@@ -1,5 +1,6 @@
 // Printing for the commands: whole lines (to a Windows console in UTF-16, elsewhere in
-// UTF-8), paths fit to be shown, and the check that standard output took what was printed.
+// UTF-8, or in the locale's character set where that is another one, such as KOI8-R),
+// paths fit to be shown, and the check that standard output took what was printed.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,10 @@
 
 namespace vostrel::cli {
 
+// text (UTF-8) in the output's character set.
 void print(std::FILE* stream, std::string_view text);
+// text as UTF-8 whatever the locale: a JSON document, which is UTF-8 by definition.
+void printUtf8(std::FILE* stream, std::string_view text);
 void printLine(std::FILE* stream, std::string_view text);
 // "vostrel-cli: MESSAGE" on standard error.
 void printError(std::string_view message);
@@ -32,10 +36,14 @@ void printSkipped(const std::filesystem::path& path, std::error_code reason);
 // are written as \n, \t, \r or \xHH (\u0085 for those above 0x7F), format characters and
 // the line and paragraph separators (the marks that change the direction of text, U+200B,
 // U+FEFF, U+00AD, U+2028...) as \u202E or \U000E0001, bytes that are not UTF-8 as \xHH,
-// and on Windows a lone surrogate as \uD800; an empty path as «». Never throws on any name.
+// and on Windows a lone surrogate as \uD800; an empty path as «». Where the output is in
+// another character set (KOI8-R), a character that it cannot hold is written as \u00E9
+// too. Never throws on any name.
 std::string shown(const std::filesystem::path& path);
 // The same for text that should be UTF-8.
 std::string shownText(std::string_view text);
+// shown() for a UTF-8 document, the same whatever the locale.
+std::string shownUtf8(const std::filesystem::path& path);
 
 // Whether someone may be reading standard output line by line as it comes: a terminal,
 // a pipe, a socket. A regular file or the null device is read, if at all, afterwards.
