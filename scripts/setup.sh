@@ -19,10 +19,11 @@ PACKAGE_CHECK_PACKAGES=(lintian debootstrap)
 # The window on a virtual X display, bare and under a window manager, driven by keys,
 # and captured for the screenshots.
 SCREENSHOT_PACKAGES=(xvfb xdotool x11-utils imagemagick)
-# And those that the test suite needs beside them: clang's runtime brings libFuzzer.
+# And those that the test suite needs beside them: clang's runtime brings libFuzzer;
+# locales brings localedef and the charmaps that make a KOI8-R locale for a test.
 TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev "${WINDOWS_PACKAGES[@]}"
                "${PACKAGING_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}"
-               openbox)
+               openbox locales)
 
 install_missing() {
   local missing=() package
