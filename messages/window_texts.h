@@ -70,6 +70,9 @@ inline constexpr std::string_view kWindowNotCreated =
     "Окно программы не открылось: системе не хватило ресурсов. "
     "Закройте лишние окна и программы и запустите программу снова.";
 
+// The title of the window's message boxes, errors and warnings alike.
+inline constexpr std::string_view kBoxTitle = "Vostrel для S-12";
+
 // The exception box's text for a failure that carries no text of its own.
 inline constexpr std::string_view kUnknownError = "Неизвестная ошибка";
 

@@ -14,7 +14,8 @@ TApplication::Settings applicationSettings() {
   namespace text = vostrel::text;
   // Qt's catalogue, as Debian ships it, lacks the file kinds of the open dialog's list.
   constexpr const char* kFileKinds = "QAbstractFileIconProvider";
-  return {.unknownError = std::string(text::kUnknownError),
+  return {.title = std::string(text::kBoxTitle),
+          .unknownError = std::string(text::kUnknownError),
           .windowNotCreated = std::string(text::kWindowNotCreated),
           .language = "ru_RU",
           .translations = {{kFileKinds, "Folder", std::string(text::kFolderKind)},

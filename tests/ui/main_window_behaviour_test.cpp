@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "messages/texts.h"
+#include "messages/window_texts.h"
 #include "support/files.h"
 #include "tab_form.h"
 #include "ui/Main.h"
@@ -502,7 +503,7 @@ TEST_F(main_window, run_failure_named_on_the_line_and_told_in_the_box) {
     EXPECT_GE(label.width, driver().textWidth(form(), "lblRezult", line));
     EXPECT_GE(label.left + label.width, memo2.left + memo2.width);
     EXPECT_LE(label.left + label.width, driver().clientArea(form()).width);
-    EXPECT_EQ(box.title, Application->Title());
+    EXPECT_EQ(box.title, text::kBoxTitle);
     EXPECT_TRUE(box.errorIcon);
     EXPECT_EQ(box.text.rfind(line + ": " + spoiler.reason + ".\n\n", 0), 0u) << box.text;
     if (spoiler.spoil == makeFolder) {
@@ -576,7 +577,7 @@ TEST_F(main_window, files_not_read_whole_are_told_in_a_box) {
                                               std::string(text::kNotRead) +
                                                   shown(folder / "gone.fil")}));
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
-  EXPECT_EQ(box.title, Application->Title());
+  EXPECT_EQ(box.title, text::kBoxTitle);
   EXPECT_TRUE(box.warningIcon);
   EXPECT_EQ(box.buttons, 1);
   EXPECT_EQ(box.text, "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: "
@@ -692,8 +693,7 @@ TEST_P(exception_box, shows_the_message_and_goes_on) {
   EXPECT_EQ(pending->seen(), !c.abort);
   EXPECT_TRUE(driver().visible(form(), "frmMain"));
   if (c.abort) return;
-  EXPECT_EQ(box.title, Application->Title());
-  EXPECT_EQ(box.title, "ui_behaviour_tests");
+  EXPECT_EQ(box.title, text::kBoxTitle);
   EXPECT_EQ(box.text, "Сбой в обработчике");
   EXPECT_TRUE(box.errorIcon);
   EXPECT_EQ(box.buttons, 1);

@@ -23,6 +23,9 @@ class TApplication {
   // What belongs to the application rather than to the toolkit: its texts, and what it
   // chooses for the platform's own dialogs.
   struct Settings {
+    // The title of the application's message boxes; empty: formed from the executable's
+    // file name.
+    TText title;
     // The exception box's text for a failure that carries no text of its own.
     TText unknownError;
     // The failure of start-up when the platform refuses to make a window or a control.
@@ -57,7 +60,7 @@ class TApplication {
   // Runs the start-up steps; a failure among them is shown, and the exit status is 1.
   int start(const std::function<void()>& createForms);
 
-  // Formed from the executable's file name.
+  // The settings' title, or one formed from the executable's file name.
   TText Title() const;
   // The executable's full path.
   std::filesystem::path ExeName() const;

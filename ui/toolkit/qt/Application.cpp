@@ -144,6 +144,7 @@ void TApplication::Run() {
 }
 
 TText TApplication::Title() const {
+  if (!settings_.title.empty()) return settings_.title;
   return toText(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 

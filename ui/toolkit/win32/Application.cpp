@@ -52,6 +52,7 @@ void showBox(const TApplication& application, UINT icon, const TText& message) {
 }  // namespace
 
 TText TApplication::Title() const {
+  if (!settings_.title.empty()) return settings_.title;
   return win32::narrow(std::filesystem::path(modulePath()).stem().native());
 }
 
