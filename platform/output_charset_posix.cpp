@@ -1,5 +1,3 @@
-#include "platform/output_charset.h"
-
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -7,6 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/output_charset.h"
 #include "unicode/utf.h"
 
 namespace vostrel {

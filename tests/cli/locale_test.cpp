@@ -34,8 +34,8 @@ std::string koi8r(const std::string& utf8) {
 const std::filesystem::path* koi8rLocales() {
   static test::TempDir folder;
   static const bool made = [] {
-    const std::string command = "localedef -f KOI8-R -i ru_RU '" +
-                                (folder / "ru_RU.KOI8-R").string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -f KOI8-R -i ru_RU '" + (folder / "ru_RU.KOI8-R").string() + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
   }();
   return made ? &folder.path() : nullptr;
@@ -66,9 +66,9 @@ TEST_P(cli_locale, writes_a_message_and_a_name_in_the_locales_character_set) {
   EXPECT_EQ(r.status, 1);
   // KOI8-R holds ё and ж; a name's 日 and é become escapes, never a likeness or "?".
   const std::string name = row.koi8r ? "ёж\\u65E5\\u00E9.fil" : "ёж日é.fil";
-  const std::string line = "vostrel-cli: " + std::string(text::kNotRead) + name + ": " +
-                           text::reason(std::make_error_code(std::errc::no_such_file_or_directory)) +
-                           "\n";
+  const std::string line =
+      "vostrel-cli: " + std::string(text::kNotRead) + name + ": " +
+      text::reason(std::make_error_code(std::errc::no_such_file_or_directory)) + "\n";
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), row.koi8r ? koi8r(name + "\n") : name + "\n");
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), row.koi8r ? koi8r(line) : line);
 }

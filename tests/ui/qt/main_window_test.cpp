@@ -721,7 +721,8 @@ void MainWindowTest::guideNotOpenedSaysWhy() {
            qPrintable(text));
   QVERIFY(critical);
   QCOMPARE(buttons, 1);
-  QCOMPARE(title, QString::fromUtf8(vostrel::text::kBoxTitle.data(), vostrel::text::kBoxTitle.size()));
+  QCOMPARE(title,
+           QString::fromUtf8(vostrel::text::kBoxTitle.data(), vostrel::text::kBoxTitle.size()));
 }
 
 int main(int argc, char** argv) {
