@@ -71,8 +71,8 @@ Json defectJson(const SourceDefect& d, const text::RecordNames& name) {
   return j;
 }
 
-int againstJson(const std::filesystem::path& file, const PathList& against,
-                const SourceCheck& result) {
+ExitStatus againstJson(const std::filesystem::path& file, const PathList& against,
+                       const SourceCheck& result) {
   Json sources = Json::array();
   for (std::size_t i = 0; i < against.size(); ++i) {
     sources.push_back(sourceJson(i, against[i]));
@@ -93,13 +93,13 @@ int againstJson(const std::filesystem::path& file, const PathList& against,
   text::RecordNames name(against, namedTwice(against), shownPath);
   for (const auto& d : result.defects) defects.push_back(defectJson(d, name));
   doc["defects"] = defects;
-  const int status = result.matches() ? kOk : kDefectsFound;
-  doc["exitStatus"] = status;
+  const ExitStatus status = result.matches() ? ExitStatus::ok : ExitStatus::failed;
+  doc["exitStatus"] = code(status);
   printJson(doc);
   return status;
 }
 
-int checkAgainst(const Arguments& args) {
+ExitStatus checkAgainst(const Arguments& args) {
   if (args.files.size() != 1) {
     return usageError(text::kAgainstOneFile);
   }
@@ -108,10 +108,10 @@ int checkAgainst(const Arguments& args) {
   reportNotTaken(result.unread, result.skipped);
   if (result.error) printNotRead(file, result.error);
   if (args.json) return againstJson(file, args.against, result);
-  if (result.error) return kDefectsFound;
+  if (result.error) return ExitStatus::failed;
   if (result.matches()) {
     printLine(stdout, text::matchesLine(shown(file), result.blocks, result.records));
-    return kOk;
+    return ExitStatus::ok;
   }
   if (!result.unread.empty()) {
     printLine(stdout, text::notProvenLine(shown(file), result.unread.size()));
@@ -125,7 +125,7 @@ int checkAgainst(const Arguments& args) {
   }
   auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
   if (unlisted > 0) printLine(stdout, "  " + text::moreDifferences(unlisted));
-  return kDefectsFound;
+  return ExitStatus::failed;
 }
 
 }  // namespace
@@ -146,8 +146,8 @@ std::string_view kindName(DefectKind kind) {
   return {};
 }
 
-int checkJson(const Arguments& args) {
-  int status = kOk;
+ExitStatus checkJson(const Arguments& args) {
+  ExitStatus status = ExitStatus::ok;
   Json files = Json::array();
   for (std::size_t i = 0; i < args.files.size(); ++i) {
     CheckResult result = checkBlockFile(args.files[i]);
@@ -170,17 +170,17 @@ int checkJson(const Arguments& args) {
       defects.push_back(j);
     }
     entry["defects"] = defects;
-    if (!result.wellFormed()) status = kDefectsFound;
+    if (!result.wellFormed()) status = ExitStatus::failed;
     files.push_back(entry);
   }
-  printJson({{"command", "check"}, {"files", files}, {"exitStatus", status}});
+  printJson({{"command", "check"}, {"files", files}, {"exitStatus", code(status)}});
   return status;
 }
 
-int check(const Arguments& args) {
+ExitStatus check(const Arguments& args) {
   if (args.againstAt) return checkAgainst(args);
   if (args.json) return checkJson(args);
-  int status = kOk;
+  ExitStatus status = ExitStatus::ok;
   bool repeats = false;
   // Where someone watches, each file's lines go out before the next file is read: a
   // check cut short keeps what it found.
@@ -190,7 +190,7 @@ int check(const Arguments& args) {
     CheckResult result = checkBlockFile(file);
     if (result.error) {
       printNotRead(file, result.error);
-      status = kDefectsFound;
+      status = ExitStatus::failed;
     } else if (result.wellFormed()) {
       printLine(stdout, text::checkedLine(shown(file), result.blocks, result.records));
     } else {
@@ -204,17 +204,17 @@ int check(const Arguments& args) {
       auto unlisted = result.defectCount - static_cast<std::int64_t>(result.defects.size());
       if (unlisted > 0) printLine(stdout, "  " + text::moreDefects(unlisted));
       if (stopped) printLine(stdout, "  " + text::defect(result.defects.back()));
-      status = kDefectsFound;
+      status = ExitStatus::failed;
     }
     // A file of no records, /dev/null say, has nothing to search, and its defect says so.
     if (args.duplicates && !result.error && result.records > 0) {
       RepeatsShown found = showSlotRepeats(file, result.records);
       repeats = repeats || found.found;
-      if (!found.complete) status = kDefectsFound;
+      if (!found.complete) status = ExitStatus::failed;
     }
   }
   // A defect or an unread file says more than a repeat.
-  return status == kOk && repeats ? kRepeats : status;
+  return status == ExitStatus::ok && repeats ? ExitStatus::repeatsFound : status;
 }
 
 }  // namespace vostrel::cli

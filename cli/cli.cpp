@@ -41,18 +41,18 @@ bool enterFolders(const std::vector<Argument>& folders) {
 // The files that the sources give; false, with the exit status, once a list was refused
 // (reported). A list with no name is refused, so lists never leave a command no file.
 bool gather(std::span<const FileSource> sources, bool nullSeparated, std::vector<Argument>& into,
-            int& status) {
+            ExitStatus& status) {
   if (sources.empty()) return true;
   auto gathered = gatherFiles(sources, nullSeparated);
   status = gathered.status;
   into = std::move(gathered.files);
-  return status == kOk;
+  return status == ExitStatus::ok;
 }
 
-int runCommand(Command command, const Arguments& args) {
+ExitStatus runCommand(Command command, const Arguments& args) {
   if (args.help) {
     printUsage(stdout, command);
-    return kOk;
+    return ExitStatus::ok;
   }
   switch (command) {
     case Command::merge:
@@ -64,24 +64,24 @@ int runCommand(Command command, const Arguments& args) {
     case Command::duplicates:
       return duplicates(args);
   }
-  return kUsage;
+  return ExitStatus::usageError;
 }
 
 }  // namespace
 
-int run(std::span<const Argument> args) {
+ExitStatus run(std::span<const Argument> args) {
   if (args.empty()) return usageError(text::kNoCommand);
   const Argument& name = args[0];
   if (isHelp(name)) {
     printUsage(stdout);
-    return kOk;
+    return ExitStatus::ok;
   }
   if (isArgument(name, "--version") && args.size() > 1) {
     return usageError(std::string(text::kVersionAlone) + shown(args[1]));
   }
   if (isArgument(name, "--version")) {
     printLine(stdout, std::string("vostrel-cli ") + kVersion);
-    return kOk;
+    return ExitStatus::ok;
   }
   auto command = commandNamed(name);
   if (!command) {
@@ -90,14 +90,14 @@ int run(std::span<const Argument> args) {
                       shown(name));
   }
   auto parsed = parseArguments(*command, args.subspan(1));
-  if (!parsed) return kUsage;
+  if (!parsed) return ExitStatus::usageError;
   if (parsed->help) return runCommand(*command, *parsed);
   // Nothing has been read or written yet: an earlier 800.fil stays as it was.
-  if (!enterFolders(parsed->directories)) return kOutputFailed;
+  if (!enterFolders(parsed->directories)) return ExitStatus::failed;
   std::span<const FileSource> named(parsed->sources);
-  if (!listsReadOnce(named)) return kUsage;
+  if (!listsReadOnce(named)) return ExitStatus::usageError;
   const std::size_t before = parsed->againstAt.value_or(named.size());
-  int status = kOk;
+  ExitStatus status = ExitStatus::ok;
   if (!gather(named.first(before), parsed->nullSeparated, parsed->files, status) ||
       !gather(named.subspan(before), parsed->nullSeparated, parsed->against, status)) {
     return status;
@@ -108,7 +108,7 @@ int run(std::span<const Argument> args) {
 int runProgram(std::span<const Argument> args) {
   openStandardDescriptors();
   installSignalHandlers();
-  int status = kOutputFailed;
+  ExitStatus status = ExitStatus::failed;
   try {
     status = run(args);
   } catch (const std::exception& e) {
@@ -117,7 +117,7 @@ int runProgram(std::span<const Argument> args) {
   } catch (...) {
     printError(text::kInternalError);
   }
-  return closeStandardStreams(status);
+  return code(closeStandardStreams(status));
 }
 
 }  // namespace vostrel::cli

@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <span>
+#include <string>
 
 #include "cli/options.h"
 #include "cli/output.h"
@@ -81,45 +83,77 @@ constexpr std::string_view kListUsage =
     "                       те же. Имя не в UTF-8 (в Windows — не в UTF-16)\n"
     "                       даётся байтами в шестнадцатеричном виде. Не\n"
     "                       сочетается с inspect --records и check --duplicates\n";
-constexpr std::string_view kMergeStatuses =
-    "Коды завершения merge:\n"
-    "  0  800.fil записан, все файлы прочитаны\n"
-    "  1  800.fil не создан, не записан или не заменён, не прочитан ни один\n"
-    "     файл или список файлов, или не удалось вывести результат; прежний\n"
-    "     800.fil не тронут.\n"
-    "     Или 800.fil заменён, но запись не подтверждена: новый файл уже на\n"
-    "     месте, но может не пережить сбой питания; запустите обработку снова.\n"
-    "     С --verify — и когда новый 800.fil записан, но с диска читается\n"
-    "     не таким, каким был записан\n"
-    "  2  ошибка в командной строке или в списке файлов, ничего не записано\n"
-    "  3  800.fil записан, но некоторые файлы не прочитаны или прочитаны\n"
-    "     не полностью\n"
-    "merge --report-duplicates завершается с кодом merge.\n";
-constexpr std::string_view kCheckStatuses =
-    "Коды завершения check:\n"
-    "  0  все файлы в порядке и прочитаны; с --against — 800.fil совпадает\n"
-    "     с исходными файлами\n"
-    "  1  есть дефекты, непрочитанные файлы или список файлов не прочитан;\n"
-    "     с --against — есть расхождения или не прочитан какой-либо файл\n"
-    "  2  ошибка в командной строке или в списке файлов\n"
-    "  4  с --duplicates: есть повторы, а дефектов и непрочитанных файлов нет\n";
-constexpr std::string_view kInspectStatuses =
-    "Коды завершения inspect:\n"
-    "  0  все файлы прочитаны\n"
-    "  1  файл или список файлов не прочитан, или чтение оборвалось\n"
-    "  2  ошибка в командной строке или в списке файлов\n";
-constexpr std::string_view kDuplicatesStatuses =
-    "Коды завершения duplicates и check --duplicates:\n"
-    "  0  повторов нет\n"
-    "  1  файл или список файлов не прочитан (у check — или в нём есть дефекты)\n"
-    "  2  ошибка в командной строке или в списке файлов\n"
-    "  4  есть повторы\n";
+// What each status a command gives means, as its help lists it ("  N  meaning"): a
+// script reads them there. A meaning's later lines begin with five spaces.
+struct StatusMeaning {
+  ExitStatus status;
+  std::string_view meaning;
+};
+
+struct StatusList {
+  std::string_view heading;
+  std::span<const StatusMeaning> meanings;
+  std::string_view after = "";
+};
+
+constexpr StatusMeaning kMergeMeanings[] = {
+    {ExitStatus::ok, "800.fil записан, все файлы прочитаны"},
+    {ExitStatus::failed,
+     "800.fil не создан, не записан или не заменён, не прочитан ни один\n"
+     "     файл или список файлов, или не удалось вывести результат; прежний\n"
+     "     800.fil не тронут.\n"
+     "     Или 800.fil заменён, но запись не подтверждена: новый файл уже на\n"
+     "     месте, но может не пережить сбой питания; запустите обработку снова.\n"
+     "     С --verify — и когда новый 800.fil записан, но с диска читается\n"
+     "     не таким, каким был записан"},
+    {ExitStatus::usageError, "ошибка в командной строке или в списке файлов, ничего не записано"},
+    {ExitStatus::someNotRead,
+     "800.fil записан, но некоторые файлы не прочитаны или прочитаны\n"
+     "     не полностью"},
+};
+constexpr StatusMeaning kCheckMeanings[] = {
+    {ExitStatus::ok,
+     "все файлы в порядке и прочитаны; с --against — 800.fil совпадает\n"
+     "     с исходными файлами"},
+    {ExitStatus::failed,
+     "есть дефекты, непрочитанные файлы или список файлов не прочитан;\n"
+     "     с --against — есть расхождения или не прочитан какой-либо файл"},
+    {ExitStatus::usageError, "ошибка в командной строке или в списке файлов"},
+    {ExitStatus::repeatsFound,
+     "с --duplicates: есть повторы, а дефектов и непрочитанных файлов нет"},
+};
+constexpr StatusMeaning kInspectMeanings[] = {
+    {ExitStatus::ok, "все файлы прочитаны"},
+    {ExitStatus::failed, "файл или список файлов не прочитан, или чтение оборвалось"},
+    {ExitStatus::usageError, "ошибка в командной строке или в списке файлов"},
+};
+constexpr StatusMeaning kDuplicatesMeanings[] = {
+    {ExitStatus::ok, "повторов нет"},
+    {ExitStatus::failed, "файл или список файлов не прочитан (у check — или в нём есть дефекты)"},
+    {ExitStatus::usageError, "ошибка в командной строке или в списке файлов"},
+    {ExitStatus::repeatsFound, "есть повторы"},
+};
+
+constexpr StatusList kMergeStatuses{"Коды завершения merge:\n", kMergeMeanings,
+                                    "merge --report-duplicates завершается с кодом merge.\n"};
+constexpr StatusList kCheckStatuses{"Коды завершения check:\n", kCheckMeanings};
+constexpr StatusList kInspectStatuses{"Коды завершения inspect:\n", kInspectMeanings};
+constexpr StatusList kDuplicatesStatuses{"Коды завершения duplicates и check --duplicates:\n",
+                                         kDuplicatesMeanings};
+
+void printStatuses(std::FILE* stream, const StatusList& list) {
+  print(stream, list.heading);
+  for (const auto& [status, meaning] : list.meanings) {
+    print(stream, "  " + std::to_string(code(status)) + "  " + std::string(meaning) + "\n");
+  }
+  print(stream, list.after);
+}
 
 static_assert(kDuplicateBytesPerRecord == 8, "the usage states the figure");
 
 struct CommandText {
   std::string_view usage;
-  std::string_view statuses;
+  const StatusList& statuses;
 };
 
 CommandText textOf(Command command) {
@@ -133,7 +167,7 @@ CommandText textOf(Command command) {
     case Command::duplicates:
       return {kDuplicatesUsage, kDuplicatesStatuses};
   }
-  return {};
+  return {kMergeUsage, kMergeStatuses};
 }
 
 constexpr ValueOption kFolder{"-C", text::kFolderMissing};
@@ -194,10 +228,10 @@ void printUsage(std::FILE* stream) {
         "\n");
   print(stream, kListUsage);
   print(stream, "\n");
-  print(stream, kMergeStatuses);
-  print(stream, kCheckStatuses);
-  print(stream, kInspectStatuses);
-  print(stream, kDuplicatesStatuses);
+  for (const auto* list :
+       {&kMergeStatuses, &kCheckStatuses, &kInspectStatuses, &kDuplicatesStatuses}) {
+    printStatuses(stream, *list);
+  }
 }
 
 void printUsage(std::FILE* stream, Command command) {
@@ -206,7 +240,7 @@ void printUsage(std::FILE* stream, Command command) {
   print(stream, "\n");
   print(stream, kListUsage);
   print(stream, "\n");
-  print(stream, textOf(command).statuses);
+  printStatuses(stream, textOf(command).statuses);
 }
 
 namespace {
@@ -216,11 +250,11 @@ std::optional<Command> helpTopic;
 
 }  // namespace
 
-int usageError(std::string_view problem) {
+ExitStatus usageError(std::string_view problem) {
   printError(problem);
   std::string topic = helpTopic ? std::string(commandName(*helpTopic)) + " " : std::string();
   printError(std::string(text::kSeeHelp) + topic + std::string(text::kHelpOption));
-  return kUsage;
+  return ExitStatus::usageError;
 }
 
 std::string_view commandName(Command command) {
@@ -238,7 +272,7 @@ std::string_view commandName(Command command) {
 }
 
 // An option that another command has: the error says which.
-int otherCommandsOption(Command command, const Argument& arg) {
+ExitStatus otherCommandsOption(Command command, const Argument& arg) {
   struct Owned {
     std::string_view option;
     Command owner;

@@ -42,7 +42,7 @@ std::optional<Arguments> parseArguments(Command command, std::span<const Argumen
 void printUsage(std::FILE* stream);
 void printUsage(std::FILE* stream, Command command);
 // Reports a usage error in one line and where to read more; gives the exit status for it.
-int usageError(std::string_view problem);
+ExitStatus usageError(std::string_view problem);
 // --help or -h, and on Windows /? too.
 bool isHelp(const Argument& arg);
 // "merge", "check", …, as the command line names the command.
@@ -52,9 +52,9 @@ std::string_view commandName(Command command);
 // itself, which is no failure.
 void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<UnreadFile>& skipped);
 
-int merge(const Arguments& args);
-int check(const Arguments& args);
-int inspect(const Arguments& args);
-int duplicates(const Arguments& args);
+ExitStatus merge(const Arguments& args);
+ExitStatus check(const Arguments& args);
+ExitStatus inspect(const Arguments& args);
+ExitStatus duplicates(const Arguments& args);
 
 }  // namespace vostrel::cli

@@ -298,16 +298,16 @@ GatheredFiles gatherFiles(std::span<const FileSource> sources, bool nullSeparate
     auto bytes = isStandardInput(source) ? readStandardInput(ec) : readList(source.path, ec);
     if (!bytes) {
       printError(refusal(source.path, text::reason(ec)));
-      return {{}, kOutputFailed};
+      return {{}, ExitStatus::failed};
     }
     ListNames list = namesInList(*bytes, nullSeparated);
     if (list.problem == ListProblem::nulInLines) {
       usageError(refusal(source.path, problemText(list)));
-      return {{}, kUsage};
+      return {{}, ExitStatus::usageError};
     }
     if (list.problem != ListProblem::none) {
       printError(refusal(source.path, problemText(list)));
-      return {{}, kOutputFailed};
+      return {{}, ExitStatus::failed};
     }
     for (auto& file : list.names) gathered.files.push_back(std::move(file));
   }

@@ -59,7 +59,7 @@ bool listsReadOnce(std::span<const FileSource> sources);
 
 struct GatheredFiles {
   std::vector<Argument> files;
-  int status = kOk;  // else the exit status for a list refused, already reported
+  ExitStatus status = ExitStatus::ok;  // else the exit status for a list refused, already reported
 };
 
 // The files in the order given, each list read in its place. A list that cannot be read,

@@ -29,36 +29,36 @@ Json summaryJson(std::size_t index, const std::filesystem::path& file, const Ama
   return source;
 }
 
-int inspectJson(const Arguments& args) {
-  int status = kOk;
+ExitStatus inspectJson(const Arguments& args) {
+  ExitStatus status = ExitStatus::ok;
   Json sources = Json::array();
   for (std::size_t i = 0; i < args.files.size(); ++i) {
     AmaSummary summary = inspectAmaFile(args.files[i]);
     if (!summary.opened || summary.changed) printNotRead(args.files[i], summary.error);
     if (!summary.opened || summary.end == RecordsEnd::readError || summary.changed) {
-      status = kDefectsFound;
+      status = ExitStatus::failed;
     }
     sources.push_back(summaryJson(i, args.files[i], summary));
   }
-  printJson({{"command", "inspect"}, {"sources", sources}, {"exitStatus", status}});
+  printJson({{"command", "inspect"}, {"sources", sources}, {"exitStatus", code(status)}});
   return status;
 }
 
-int inspect(const Arguments& args) {
+ExitStatus inspect(const Arguments& args) {
   if (args.json) return inspectJson(args);
-  int status = kOk;
+  ExitStatus status = ExitStatus::ok;
   for (const auto& file : args.files) {
     if (args.records) printLine(stdout, shown(file) + ":");
     AmaSummary summary =
         inspectAmaFile(file, args.records ? RecordVisitor(printRecord) : RecordVisitor());
     if (!summary.opened) {
       printNotRead(file, summary.error);
-      status = kDefectsFound;
+      status = ExitStatus::failed;
       continue;
     }
     printLine(stdout, text::inspectLine(shown(file), summary));
     if (summary.changed) printNotRead(file, summary.error);
-    if (summary.end == RecordsEnd::readError || summary.changed) status = kDefectsFound;
+    if (summary.end == RecordsEnd::readError || summary.changed) status = ExitStatus::failed;
   }
   return status;
 }

@@ -17,23 +17,23 @@ void printFailure(const RunResult& result) {
   printError(line);
 }
 
-int statusOf(const RunResult& result) {
-  if (!result.blockCount) return kOutputFailed;
-  return result.unread.empty() ? kOk : kSomeNotRead;
+ExitStatus statusOf(const RunResult& result) {
+  if (!result.blockCount) return ExitStatus::failed;
+  return result.unread.empty() ? ExitStatus::ok : ExitStatus::someNotRead;
 }
 
-int report(const RunResult& result, bool outputBroken) {
+ExitStatus report(const RunResult& result, bool outputBroken) {
   reportNotTaken(result.unread, result.skipped);
   if (!result.blockCount) {
     // A standard output that failed is reported as the program ends.
-    if (outputBroken) return kOutputFailed;
+    if (outputBroken) return ExitStatus::failed;
     printFailure(result);
-    return kOutputFailed;
+    return ExitStatus::failed;
   }
   printLine(stdout, text::resultLine(*result.blockCount));
   // A normal run, but an 800.fil of filler alone over a good one is worth a word.
   if (result.records == 0) printError(std::string(text::kNoRecords) + ".");
-  return result.unread.empty() ? kOk : kSomeNotRead;
+  return result.unread.empty() ? ExitStatus::ok : ExitStatus::someNotRead;
 }
 
 // The files that merge did not take, and their places in the list.
@@ -75,7 +75,7 @@ Json runJson(const RunResult& result, Json sources) {
   return doc;
 }
 
-int mergeJson(const Arguments& args) {
+ExitStatus mergeJson(const Arguments& args) {
   bool outputBroken = false;
   Json sources = Json::array();
   for (std::size_t i = 0; i < args.files.size(); ++i)
@@ -97,8 +97,8 @@ int mergeJson(const Arguments& args) {
     RepeatsShown ignored;
     doc["duplicates"] = repeatsAsJson(read, ignored, printNotSearched, places);
   }
-  const int status = outputBroken ? kOutputFailed : statusOf(result);
-  doc["exitStatus"] = status;
+  const ExitStatus status = outputBroken ? ExitStatus::failed : statusOf(result);
+  doc["exitStatus"] = code(status);
   printJson(doc);
   return status;
 }
@@ -128,7 +128,7 @@ void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<Unr
   }
 }
 
-int merge(const Arguments& args) {
+ExitStatus merge(const Arguments& args) {
   if (args.json) return mergeJson(args);
   // The path lines go out before the rename: if standard output cannot take them, the
   // earlier 800.fil stays.
@@ -148,7 +148,7 @@ int merge(const Arguments& args) {
                       printLine(stdout, shown(path));
                       if (watched) flushStandardOutput();
                     });
-  int status = report(result, outputBroken);
+  ExitStatus status = report(result, outputBroken);
   if (args.reportDuplicates && result.blockCount) reportRepeats(args.files, result);
   return status;
 }

@@ -228,14 +228,14 @@ std::error_code flushStandardOutput() {
   return outError;
 }
 
-int closeStandardStreams(int status) {
+ExitStatus closeStandardStreams(ExitStatus status) {
   if (std::fclose(stdout) != 0) note(stdout);
   if (outError) {
     printError(std::string(text::kOutputNotWritten) + text::reason(outError));
-    status = kOutputFailed;
+    status = ExitStatus::failed;
   }
   if (std::fclose(stderr) != 0) note(stderr);
-  return errError ? kOutputFailed : status;
+  return errError ? ExitStatus::failed : status;
 }
 
 }  // namespace vostrel::cli

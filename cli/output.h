@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/cli.h"
 #include "conversion/conversion_run.h"
 
 namespace vostrel::cli {
@@ -52,6 +53,6 @@ bool standardOutputIsWatched();
 std::error_code flushStandardOutput();
 // Closes standard output and error as the program ends, reporting a failure to write
 // them; gives the exit status, which such a failure makes 1.
-int closeStandardStreams(int status);
+ExitStatus closeStandardStreams(ExitStatus status);
 
 }  // namespace vostrel::cli

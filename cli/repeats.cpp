@@ -94,18 +94,28 @@ Json repeatsAsJson(const PathList& paths, RepeatsShown& shown, UnreadShown unrea
   return result;
 }
 
-int duplicates(const Arguments& args) {
+namespace {
+
+// An unread file leaves the answer not whole, which says more than a repeat.
+ExitStatus statusOf(const RepeatsShown& result) {
+  if (!result.complete) return ExitStatus::failed;
+  return result.found ? ExitStatus::repeatsFound : ExitStatus::ok;
+}
+
+}  // namespace
+
+ExitStatus duplicates(const Arguments& args) {
   if (args.json) {
     RepeatsShown result;
     Json doc{{"command", "duplicates"}};
     doc["duplicates"] = repeatsAsJson(args.files, result);
-    const int status = !result.complete ? kDefectsFound : result.found ? kRepeats : kOk;
-    doc["exitStatus"] = status;
+    const ExitStatus status = statusOf(result);
+    doc["exitStatus"] = code(status);
     printJson(doc);
     return status;
   }
   RepeatsShown result = showAmaRepeats(args.files);
-  return !result.complete ? kDefectsFound : result.found ? kRepeats : kOk;
+  return statusOf(result);
 }
 
 }  // namespace vostrel::cli

@@ -117,8 +117,10 @@ void compareCounts(const std::vector<std::vector<fuzz::Bytes>>& content,
 }
 
 // The exit status of the duplicates command, from what the search found.
-int exitStatus(bool allRead, bool repeats) {
-  return !allRead ? cli::kDefectsFound : repeats ? cli::kRepeats : cli::kOk;
+cli::ExitStatus exitStatus(bool allRead, bool repeats) {
+  return !allRead  ? cli::ExitStatus::failed
+         : repeats ? cli::ExitStatus::repeatsFound
+                   : cli::ExitStatus::ok;
 }
 
 void searchFiles(const Case& c, const DuplicateOptions& options) {

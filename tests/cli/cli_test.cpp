@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -572,25 +573,52 @@ TEST_P(cli_status, is_listed_in_the_commands_help) {
 
 const std::vector<std::string> kMergeTwice = {"merge", "a.fil", "a.fil"};
 
-INSTANTIATE_TEST_SUITE_P(
-    table, cli_status,
-    ::testing::Values(
-        StatusCase{"merge_written", {}, {"merge", "a.fil"}, 0},
-        StatusCase{"merge_nothing_read", {}, {"merge", "missing.fil"}, 1},
-        StatusCase{"merge_usage", {}, {"merge", "-f", "a.fil"}, 2},
-        StatusCase{"merge_some_not_read", {}, {"merge", "a.fil", "missing.fil"}, 3},
-        StatusCase{"check_well_formed", kMergeTwice, {"check", "800.fil"}, 0},
-        StatusCase{"check_defect", {}, {"check", "a.fil"}, 1},
-        StatusCase{"check_usage", {}, {"check"}, 2},
-        StatusCase{"check_repeats", kMergeTwice, {"check", "--duplicates", "800.fil"}, 4},
-        StatusCase{"inspect_read", {}, {"inspect", "a.fil"}, 0},
-        StatusCase{"inspect_not_read", {}, {"inspect", "missing.fil"}, 1},
-        StatusCase{"inspect_usage", {}, {"inspect"}, 2},
-        StatusCase{"duplicates_none", {}, {"duplicates", "a.fil", "b.fil"}, 0},
-        StatusCase{"duplicates_not_read", {}, {"duplicates", "missing.fil"}, 1},
-        StatusCase{"duplicates_usage", {}, {"duplicates"}, 2},
-        StatusCase{"duplicates_repeats", {}, {"duplicates", "a.fil", "a.fil"}, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+const StatusCase kStatusCases[] = {
+    {"merge_written", {}, {"merge", "a.fil"}, 0},
+    {"merge_nothing_read", {}, {"merge", "missing.fil"}, 1},
+    {"merge_usage", {}, {"merge", "-f", "a.fil"}, 2},
+    {"merge_some_not_read", {}, {"merge", "a.fil", "missing.fil"}, 3},
+    {"check_well_formed", kMergeTwice, {"check", "800.fil"}, 0},
+    {"check_defect", {}, {"check", "a.fil"}, 1},
+    {"check_usage", {}, {"check"}, 2},
+    {"check_repeats", kMergeTwice, {"check", "--duplicates", "800.fil"}, 4},
+    {"inspect_read", {}, {"inspect", "a.fil"}, 0},
+    {"inspect_not_read", {}, {"inspect", "missing.fil"}, 1},
+    {"inspect_usage", {}, {"inspect"}, 2},
+    {"duplicates_none", {}, {"duplicates", "a.fil", "b.fil"}, 0},
+    {"duplicates_not_read", {}, {"duplicates", "missing.fil"}, 1},
+    {"duplicates_usage", {}, {"duplicates"}, 2},
+    {"duplicates_repeats", {}, {"duplicates", "a.fil", "a.fil"}, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(table, cli_status, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The other way round: a help lists no status that its command never gives, so the
+// table above reaches every status of every command.
+TEST_F(cli, each_help_lists_only_the_statuses_its_command_gives) {
+  std::map<std::string, std::set<int>> given;
+  for (const auto& c : kStatusCases) given[c.args[0]].insert(c.status);
+  for (const auto& [command, statuses] : given) {
+    EXPECT_EQ(statusesListed(vostrel({command, "--help"}).out), statuses) << command;
+  }
+}
+
+// README's table of merge's statuses says what the help says.
+TEST_F(cli, readme_lists_the_statuses_merges_help_lists) {
+  std::ifstream in(VOSTREL_README_PATH);
+  ASSERT_TRUE(in) << VOSTREL_README_PATH;
+  std::set<int> inReadme;
+  bool table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "| Exit status | Meaning |") table = true;
+    if (table && line.empty()) break;
+    if (table && line.size() > 4 && line.starts_with("| ") && std::isdigit(line[2])) {
+      inReadme.insert(line[2] - '0');
+    }
+  }
+  EXPECT_EQ(inReadme, statusesListed(vostrel({"merge", "--help"}).out));
+}
 
 TEST_F(cli, help_and_version_exit_0) {
   auto help = vostrel({"--help"});
