@@ -31,10 +31,10 @@ const TLayout<TfrmMain>& mainLayout() {
       // Back to front, so that the labels stand in front of the memos. The result line,
       // once it has text, covers Memo2's first line to the memo's right edge.
       .controls = {
-          // field          name              left, top, width, height  text                    look        tab     OnClick
+          // field          name              left, top, width, height  text                    look        tab     OnClick            Esc
           {&F::btnSelectFiles, "btnSelectFiles", {8, 32, 75, 25},     {text::kSelectCaption.data()}, {},          0,      &F::btnSelectFilesClick},
           {&F::lbFileNames,    "lbFileNames",    {8, 96, 257, 169},   {},                      {.itemHeight = 13}, 1},
-          {&F::btnClose,       "btnClose",       {216, 296, 51, 25},  {text::kCloseCaption.data()},{.cancel = true}, 2, &F::btnCloseClick},
+          {&F::btnClose,       "btnClose",       {216, 296, 51, 25},  {text::kCloseCaption.data()},{},          2,      &F::btnCloseClick, kCancelButton},
           {&F::Memo1,          "Memo1",          {88, 8, 185, 73},    text::kInstructions,     kMemo1Look,  3},
           {&F::Memo2,          "Memo2",          {8, 272, 201, 97},   text::kDescription,      kMemo2Look,  4},
           {&F::Label1,         "Label1",         {8, 80, 115, 13},    {text::kListCaption.data()},{},          kNoTab},

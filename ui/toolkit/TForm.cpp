@@ -13,7 +13,7 @@ TControl& TForm::addControl(const TControlSettings& settings) {
   std::unique_ptr<TControl> control;
   switch (settings.kind) {
     case TControlKind::button:
-      control.reset(new TButton(settings.name, std::move(native), settings.look.cancel));
+      control.reset(new TButton(settings.name, std::move(native), settings.cancel));
       break;
     case TControlKind::listBox:
       control.reset(new TListBox(settings.name, std::move(native)));

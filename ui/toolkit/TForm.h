@@ -20,7 +20,6 @@ struct TLook {
   TColor color = clWindow;  // memo and list background
   bool borderless = false;  // memo
   bool centered = false;    // memo lines
-  bool cancel = false;      // button: the form's cancel button
   int itemHeight = 0;       // list
 };
 
@@ -34,6 +33,7 @@ struct TControlSettings {
   std::vector<TText> text;  // a button's or label's caption, or a memo's lines
   TLook look;
   int tabOrder = kNoTab;
+  bool cancel = false;  // button: the form's cancel button, which Esc presses
 
   // A button's or label's one line of text.
   TText caption() const { return text.empty() ? TText() : text.front(); }

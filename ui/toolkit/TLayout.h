@@ -1,6 +1,6 @@
 // A form's stored layout as a table in code: each control's field, name, place, size,
-// text, look, tab order and handler. Handlers and fields are bound by member pointer,
-// so a misspelt one fails the build.
+// text, look, tab order, handler and whether Esc presses it. Handlers and fields are
+// bound by member pointer, so a misspelt one fails the build.
 #pragma once
 
 #include <type_traits>
@@ -23,7 +23,11 @@ struct TControlRow {
   TLook look;
   int tabOrder = kNoTab;
   void (Form::*onClick)(TObject* Sender) = nullptr;
+  bool cancel = false;  // button: kCancelButton, the one Esc presses
 };
+
+// A row's last column: this button is the form's cancel button.
+inline constexpr bool kCancelButton = true;
 
 template <class Form>
 struct TLayout {
@@ -59,7 +63,8 @@ void buildForm(Form& form, const TLayout<Form>& layout) {
                                     row.bounds,
                                     row.text,
                                     row.look,
-                                    row.tabOrder};
+                                    row.tabOrder,
+                                    row.cancel};
           auto& control = static_cast<Control&>(form.addControl(settings));
           form.*field = &control;
           if constexpr (std::is_same_v<Control, TButton>) {
