@@ -237,6 +237,105 @@ uninstall_while_running() {
   echo "package_check: the uninstaller leaves a running window's program whole"
 }
 
+# What the uninstaller has Windows remove at the next restart (Wine keeps the list where
+# Windows does): one path a line.
+pending_removals() {
+  wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    /v PendingFileRenameOperations 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_MULTI_SZ *//p' |
+    sed 's/\\0/\n/g'
+}
+
+# Runs the uninstaller in place (so that its status is its own) in the background; the
+# caller waits for uninstaller_pid and reads its status from the file uninstaller_status.
+start_uninstaller() {
+  local programs=$1
+  shift
+  rm -f "$sandbox/uninstaller_status"
+  (
+    status=0
+    wine "$programs/Uninstall.exe" "$@" "_?=$(winepath -w "$programs")" || status=$?
+    echo "$status" >"$sandbox/uninstaller_status"
+  ) &
+  uninstaller_pid=$!
+}
+
+uninstaller_status() {
+  timeout 60 tail --pid="$uninstaller_pid" -f /dev/null || fail "the uninstaller did not end"
+  cat "$sandbox/uninstaller_status"
+}
+
+# 3010, "done, restart to finish", as a Linux process sees it: its low byte.
+restart_status=$((3010 % 256))
+
+# Clicks a window at a point given from its lower right corner: keys sent to the
+# uninstaller's dialogs under Wine do not reach their buttons.
+click_from_corner() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  xdotool mousemove --window "$1" $((WIDTH - $2)) $((HEIGHT - $3)) click 1
+}
+
+# The window opened while the uninstaller's confirm page waits: on «Удалить» the
+# uninstaller looks again and asks for it to be closed; told to skip, it removes the rest,
+# has vostrel.exe removed at the restart and says so by its status, 3010.
+uninstall_window_opened_meanwhile() {
+  local programs=$1 key=$2 page win box pid
+  [ -f "$programs/vostrel.exe" ] || return 0
+  start_uninstaller "$programs"
+  page=$(timeout 60 xdotool search --sync --onlyvisible --name '^Удаление Vostrel' | head -1)
+  (cd "$sandbox" && exec wine "$programs/vostrel.exe" </dev/null >/dev/null 2>&1) &
+  pid=$!
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12' | head -1)
+  # «Удалить», as «Закрыть» after it.
+  click_from_corner "$page" 136 21
+  for _ in $(seq 100); do
+    box=$(xdotool search --onlyvisible --name '^Удаление Vostrel' | grep -vx "$page" | head -1) || true
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "the uninstaller did not ask for the window opened on its confirm page to be closed"
+  # «Прервать», «Повторить», «Пропустить»: the third.
+  click_from_corner "$box" 82 20
+  # Done, the page waits for «Закрыть».
+  for _ in $(seq 120); do
+    kill -0 "$uninstaller_pid" 2>/dev/null || break
+    # The page may close between the two.
+    xdotool search --onlyvisible --name '^Удаление Vostrel' | grep -qx "$page" &&
+      click_from_corner "$page" 136 21 2>/dev/null || true
+    sleep 0.5
+  done
+  [ "$(uninstaller_status)" -eq "$restart_status" ] ||
+    fail "the uninstaller told to skip the window ended with $(cat "$sandbox/uninstaller_status"), not 3010"
+  [ -f "$programs/vostrel.exe" ] || fail "vostrel.exe was removed while the window ran"
+  [ ! -f "$programs/vostrel-cli.exe" ] || fail "the uninstaller told to skip left vostrel-cli.exe"
+  pending_removals | grep -qix '.*\\Programs\\Vostrel\\vostrel\.exe' ||
+    fail "vostrel.exe is not to be removed at the restart: $(pending_removals)"
+  ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller told to skip left $key"
+  xdotool windowfocus --sync "$win" key Escape
+  timeout 30 tail --pid="$pid" -f /dev/null || fail "vostrel.exe did not end on Esc"
+  echo "package_check: the uninstaller asks again for a window opened on its confirm page; skipped, it leaves it to the restart"
+}
+
+# A silent uninstall that cannot remove a program still at work (vostrel-cli.exe, reading
+# its list from a pipe) has it removed at the restart and ends with 3010, not 0.
+uninstall_command_at_work() {
+  local programs=$1 holder
+  (sleep 30 | exec wine "$programs/vostrel-cli.exe" merge --files-from - >/dev/null 2>&1) &
+  holder=$!
+  timeout 30 sh -c 'until pgrep -f "vostrel-cli\.exe merge" >/dev/null; do sleep 0.2; done'
+  sleep 1
+  start_uninstaller "$programs" /S
+  local status
+  status=$(uninstaller_status)
+  [ "$status" -eq "$restart_status" ] || fail "the silent uninstall that left vostrel-cli.exe ended with $status"
+  pending_removals | grep -qix '.*\\Programs\\Vostrel\\vostrel-cli\.exe' ||
+    fail "vostrel-cli.exe is not to be removed at the restart: $(pending_removals)"
+  pkill -P "$holder" sleep || true
+  timeout 30 sh -c 'while pgrep -f "vostrel-cli\.exe merge" >/dev/null; do sleep 0.2; done'
+  wait "$holder" || true
+  echo "package_check: a silent uninstall leaves a program at work to the restart and ends with 3010"
+}
+
 check_installer() {
   local setup=build-windows/vostrel-$version-win64-setup.exe key
   key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vostrel'
@@ -267,6 +366,13 @@ check_installer() {
   cmp "$linux_output" "$windows_output"
 
   uninstall_while_running "$programs" "$key"
+  uninstall_window_opened_meanwhile "$programs" "$key"
+  wine "$setup" /S
+  wineserver -w
+  uninstall_command_at_work "$programs"
+  # The restart these leave for never comes here: its list would only stand in the way.
+  wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    /v PendingFileRenameOperations /f >/dev/null 2>&1
   wine "$programs/Uninstall.exe" /S
   wineserver -w
   drive_files | diff "$sandbox/before" - || fail "the uninstall left the files above"
