@@ -7,7 +7,8 @@
 #    where the menu entry's action opens the guide (as root, or through sudo);
 #  - the Windows ZIP and installer (preset "windows"): the ZIP's files and README.TXT,
 #    and under Wine a silent install into a prefix of our own, the installed
-#    vostrel-cli.exe merging examples/, and a silent uninstall that leaves nothing.
+#    vostrel-cli.exe merging examples/, the uninstaller beside a running window and a
+#    running vostrel-cli.exe, and a silent uninstall that leaves nothing.
 #   scripts/package_check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
