@@ -268,6 +268,29 @@ uninstaller_status() {
 # 3010, "done, restart to finish", as a Linux process sees it: its low byte.
 restart_status=$((3010 % 256))
 
+# The visible windows named so, one a line: a search that meets a window going away
+# fails, so it is tried again.
+visible_windows() {
+  local found _
+  for _ in 1 2 3 4 5; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) && break
+    sleep 0.1
+  done
+  echo "$found"
+}
+
+# The first visible window named so but for the ones given, waited for up to 60 s.
+wait_window() {
+  local name=$1 found _
+  shift
+  for _ in $(seq 300); do
+    found=$(visible_windows "$name" | grep -vxF -e 0 "${@/#/-e}" | head -1) || true
+    [ -n "$found" ] && break
+    sleep 0.2
+  done
+  echo "$found"
+}
+
 # Clicks a window at a point given from its lower right corner: keys sent to the
 # uninstaller's dialogs under Wine do not reach their buttons.
 click_from_corner() {
@@ -283,17 +306,15 @@ uninstall_window_opened_meanwhile() {
   local programs=$1 key=$2 page win box pid
   [ -f "$programs/vostrel.exe" ] || return 0
   start_uninstaller "$programs"
-  page=$(timeout 60 xdotool search --sync --onlyvisible --name '^Удаление Vostrel' | head -1)
+  page=$(wait_window '^Удаление Vostrel')
+  [ -n "$page" ] || fail "the uninstaller showed no confirm page"
   (cd "$sandbox" && exec wine "$programs/vostrel.exe" </dev/null >/dev/null 2>&1) &
   pid=$!
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12' | head -1)
+  win=$(wait_window '^Vostrel for S-12')
+  [ -n "$win" ] || fail "vostrel.exe showed no window"
   # «Удалить», as «Закрыть» after it.
   click_from_corner "$page" 136 21
-  for _ in $(seq 100); do
-    box=$(xdotool search --onlyvisible --name '^Удаление Vostrel' | grep -vx "$page" | head -1) || true
-    [ -n "$box" ] && break
-    sleep 0.2
-  done
+  box=$(wait_window '^Удаление Vostrel' "$page")
   [ -n "$box" ] || fail "the uninstaller did not ask for the window opened on its confirm page to be closed"
   # «Прервать», «Повторить», «Пропустить»: the third.
   click_from_corner "$box" 82 20
@@ -301,7 +322,7 @@ uninstall_window_opened_meanwhile() {
   for _ in $(seq 120); do
     kill -0 "$uninstaller_pid" 2>/dev/null || break
     # The page may close between the two.
-    xdotool search --onlyvisible --name '^Удаление Vostrel' | grep -qx "$page" &&
+    visible_windows '^Удаление Vostrel' | grep -qx "$page" &&
       click_from_corner "$page" 136 21 2>/dev/null || true
     sleep 0.5
   done
