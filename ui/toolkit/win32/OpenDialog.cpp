@@ -4,6 +4,7 @@
 // ofHideReadOnly hides, and it is the dialog the form's settings describe.
 #include <windows.h>
 // After windows.h, which they build on.
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -17,13 +18,12 @@
 namespace {
 
 constexpr std::size_t kInitialBuffer = 4096;
-constexpr wchar_t kDialogState[] = L"Vostrel.OpenDialog";
+constexpr UINT_PTR kSubclassId = 1;
 
 // Shared by the dialog's procedures while it is open.
 struct DialogState {
   OPENFILENAMEW* ofn = nullptr;
   std::wstring* buffer = nullptr;
-  WNDPROC dialogProc = nullptr;
 };
 
 DWORD dialogFlags(unsigned options) {
@@ -70,16 +70,16 @@ void growBuffer(DialogState& state, HWND dialog) {
   state.ofn->nMaxFile = static_cast<DWORD>(state.buffer->size());
 }
 
-LRESULT CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* state = static_cast<DialogState*>(GetPropW(dialog, kDialogState));
-  WNDPROC original = state->dialogProc;
+// The dialog's subclass, as the form's controls have theirs, which carries the state;
+// it takes itself off as the dialog goes.
+LRESULT CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR state) noexcept {
   if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-    growBuffer(*state, dialog);
+    growBuffer(*reinterpret_cast<DialogState*>(state), dialog);
   } else if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-    RemovePropW(dialog, kDialogState);
+    RemoveWindowSubclass(dialog, dialogProc, kSubclassId);
   }
-  return CallWindowProcW(original, dialog, message, wParam, lParam);
+  return DefSubclassProc(dialog, message, wParam, lParam);
 }
 
 // The hook is the dialog's empty child; it watches the dialog itself.
@@ -87,10 +87,7 @@ UINT_PTR CALLBACK hookProc(HWND hook, UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_INITDIALOG) return 0;
   auto* ofn = reinterpret_cast<OPENFILENAMEW*>(lParam);
   auto* state = reinterpret_cast<DialogState*>(ofn->lCustData);
-  HWND dialog = GetParent(hook);
-  SetPropW(dialog, kDialogState, state);
-  state->dialogProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProc)));
+  SetWindowSubclass(GetParent(hook), dialogProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state));
   return 0;
 }
 
