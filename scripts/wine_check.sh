@@ -71,10 +71,14 @@ done
 # The window once more on screens of 120 and 144 DPI: places, sizes and font scale with
 # it, and the memos still show every line whole.
 desktop='HKCU\Control Panel\Desktop'
+# A filter that matches nothing passes: the run must have passed some tests.
 for dpi in 120 144; do
   wine reg add "$desktop" /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
-  VOSTREL_EXPECT_DPI=$dpi wine build-windows/tests/ui/win32/ui_tests.exe \
-    --gtest_filter='*ScreensDpi*' --gtest_brief=1 2>/dev/null
+  dpi_run=$(VOSTREL_EXPECT_DPI=$dpi wine build-windows/tests/ui/win32/ui_tests.exe \
+    --gtest_filter='*screens_dpi*' --gtest_brief=1 2>/dev/null) &&
+    grep -q '^\[  PASSED  \] [1-9]' <<<"$dpi_run" ||
+    { echo "$dpi_run"; echo "wine_check: the window's tests at $dpi DPI failed or did not run" >&2; exit 1; }
+  echo "$dpi DPI: $(grep '^\[  PASSED  \]' <<<"$dpi_run")"
 done
 wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 wine reg delete "$x11" /v Managed /f >/dev/null 2>&1
