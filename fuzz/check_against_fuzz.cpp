@@ -16,23 +16,7 @@ using namespace vostrel;
 
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t byte() { return at_ == size_ ? 0 : data_[at_++]; }
-  std::size_t number() { return byte() | std::size_t{byte()} << 8 | std::size_t{byte()} << 16; }
-  fuzz::Bytes bytes(std::size_t count) {
-    count = std::min(count, size_ - at_);
-    fuzz::Bytes b(data_ + at_, data_ + at_ + count);
-    at_ += count;
-    return b;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using fuzz::Input;
 
 // The change the input asks of merge's output.
 void change(fuzz::Bytes& file, Input& in) {

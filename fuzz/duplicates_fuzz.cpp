@@ -16,28 +16,14 @@ using namespace vostrel;
 
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t byte() { return at_ == size_ ? 0 : data_[at_++]; }
-  fuzz::Bytes bytes(std::size_t count) {
-    fuzz::Bytes b(count, 0);
-    for (auto& x : b) x = byte();
-    return b;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using fuzz::Input;
 
 // The next record: new bytes, a copy of an earlier one, a copy with one byte changed, or
 // one of a few records of the model, which repeat one another often.
 fuzz::Bytes nextRecord(Input& in, const std::vector<fuzz::Bytes>& earlier) {
   const std::uint8_t control = in.byte();
   const int kind = control % 4;
-  if (kind == 0) return in.bytes(kRecordSize);
+  if (kind == 0) return in.exactly(kRecordSize);
   if (kind == 3 || earlier.empty()) return test::record(control / 4 % 8);
   fuzz::Bytes r = earlier[control / 4 % earlier.size()];
   if (kind == 2) {
@@ -54,7 +40,7 @@ fuzz::Bytes nextFile(Input& in, std::vector<fuzz::Bytes>& earlier) {
     records.push_back(nextRecord(in, earlier));
     earlier.push_back(records.back());
   }
-  return test::amaFile(records, in.bytes(in.byte() % kRecordSize));
+  return test::amaFile(records, in.exactly(in.byte() % kRecordSize));
 }
 
 struct Case {

@@ -13,23 +13,7 @@ using namespace vostrel;
 
 namespace {
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return at_ == size_; }
-  std::uint8_t byte() { return empty() ? 0 : data_[at_++]; }
-  fuzz::Bytes bytes(std::size_t count) {
-    count = std::min(count, size_ - at_);
-    fuzz::Bytes b(data_ + at_, data_ + at_ + count);
-    at_ += count;
-    return b;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+using fuzz::Input;
 
 // One path of the list, and what the run must make of it.
 struct Source {
