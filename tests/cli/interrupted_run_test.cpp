@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 
 #include "cli_folder.h"
@@ -41,6 +40,7 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
   const Bytes old = {'o', 'l', 'd'};
   const Bytes complete = test::expectedOutput(all);
 
+  bool killedWhileWriting = false;
   for (int lines = 0; lines <= 4; ++lines) {
     SCOPED_TRACE("killed after " + std::to_string(lines) + " paths");
     test::writeFile(dir / "800.fil", old);
@@ -52,6 +52,9 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
     ::waitpid(child.pid, &status, 0);
     ::close(child.out);
 
+    // Seen after each kill: the next run takes the temporary over, and one that ends
+    // before its kill removes it.
+    killedWhileWriting = killedWhileWriting || std::filesystem::exists(dir / ".vostrel-800.tmp");
     Bytes now = test::readFile(dir / "800.fil");
     EXPECT_TRUE(now == old || now == complete) << "800.fil is " << now.size() << " bytes";
     for (const auto& name : dir.names()) {
@@ -60,9 +63,7 @@ TEST(interrupted_run, earlier_output_survives_a_kill_at_any_point) {
     }
   }
   // The kills landed while 800.fil was being written, not only before or after.
-  auto names = dir.names();
-  EXPECT_TRUE(std::any_of(names.begin(), names.end(),
-                          [](const std::string& n) { return n == ".vostrel-800.tmp"; }));
+  EXPECT_TRUE(killedWhileWriting);
   // What killed runs leave behind does not hinder the next one.
   auto r = test::runProgram(kCli, args, dir.path());
   EXPECT_EQ(r.status, 0);
