@@ -12,8 +12,8 @@ namespace {
 
 using UnreadShown = void (*)(const std::filesystem::path&, std::error_code);
 
-RepeatsShown finish(const DuplicateReport& report, const std::string& file,
-                    UnreadShown unread = printNotRead) {
+RepeatsShown showTotal(const DuplicateReport& report, const std::string& file,
+                       UnreadShown unread = printNotRead) {
   for (const auto& unreadFile : report.unread) unread(unreadFile.path, unreadFile.reason);
   if (report.error) {
     printError(text::kNoMemoryForRepeats);
@@ -52,7 +52,7 @@ RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread,
     printLine(stdout, "  " + text::amaRepeatPlaces(run));
   };
   const DuplicateReport report = findRepeatedRecords(paths, print);
-  RepeatsShown result = finish(report, "", unread);
+  RepeatsShown result = showTotal(report, "", unread);
   if (report.repeated > 0) {
     result.notice = text::repeatsNotice(report.repeated, report.records, firstRange);
   }
@@ -64,7 +64,7 @@ RepeatsShown showSlotRepeats(const std::filesystem::path& file, std::int64_t rec
     printLine(stdout, "  " + text::repeatLine(run, "", ""));
     printLine(stdout, "    " + text::slotRepeatPlaces(run));
   };
-  return finish(findRepeatedSlots(file, records, print), shown(file));
+  return showTotal(findRepeatedSlots(file, records, print), shown(file));
 }
 
 Json repeatsAsJson(const PathList& paths, RepeatsShown& shown, UnreadShown unread,

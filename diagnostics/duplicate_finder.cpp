@@ -579,7 +579,7 @@ class Search {
   // A file's stamp in the first pass, which the second must find again.
   std::optional<FileStamp>& stampOf(std::size_t file) { return stamps_[file]; }
 
-  DuplicateReport finish() {
+  DuplicateReport takeReport() {
     while (waiting_ > 0) lookUpOldest();
     grouper_.flush();
     showHeld();
@@ -847,23 +847,23 @@ DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& on
                                     const DuplicateOptions& options) {
   Search search(paths, amaRecordOffset, onRepeat, options);
   searchAmaFiles(paths, search);
-  return search.finish();
+  return search.takeReport();
 }
 
 DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
                                   const RepeatFound& onRepeat, const DuplicateOptions& options) {
   const PathList paths{path};
   Search search(paths, slotOffset, onRepeat, options);
-  if (!search.allows(records)) return search.finish();
+  if (!search.allows(records)) return search.takeReport();
   if (!rereadable(path)) {
     search.unread(0, RunError::sourceNotRereadable);
-    return search.finish();
+    return search.takeReport();
   }
   std::int64_t count = 0;
   passSlots(path, records, false, search,
             [&](CarriedView bytes) { return ++count, search.note(0, bytes); });
   search.counted(0, count);
-  if (!search.beginSecondPass()) return search.finish();
+  if (!search.beginSecondPass()) return search.takeReport();
   search.beginFileAgain(0);
   if (!search.failedSoFar(0)) {
     passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
@@ -873,7 +873,7 @@ DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_
   }
   search.watch({});
   search.endFileAgain();
-  return search.finish();
+  return search.takeReport();
 }
 
 std::int64_t amaRecordOffset(std::int64_t record) {
