@@ -221,19 +221,21 @@ uninstall_while_running() {
   [ -f "$programs/vostrel.exe" ] || return 0
   (cd "$sandbox" && exec wine "$programs/vostrel.exe" </dev/null >/dev/null 2>&1) &
   local pid=$!
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vostrel for S-12' | head -1)
+  win=$(wait_window '^Vostrel for S-12')
+  [ -n "$win" ] || fail "vostrel.exe showed no window to uninstall beside"
   wine "$programs/Uninstall.exe" /S "_?=$(winepath -w "$programs")" || status=$?
   [ "$status" -eq 2 ] || fail "the uninstaller ended with $status while vostrel.exe ran"
   wine "$programs/Uninstall.exe" /S
   # Its copy in the temporary folder, Au_.exe, is the one that decides; the window still
   # runs, so wineserver -w would wait for ever.
   sleep 1
-  timeout 30 sh -c 'while pgrep -f "Au_\.exe" >/dev/null; do sleep 0.2; done'
+  timeout 30 sh -c 'while pgrep -f "Au_\.exe" >/dev/null; do sleep 0.2; done' ||
+    fail "the silent uninstaller's copy did not end"
   for f in vostrel.exe vostrel-cli.exe Uninstall.exe; do
     [ -f "$programs/$f" ] || fail "the uninstall took $f while vostrel.exe ran"
   done
   wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall took $key while vostrel.exe ran"
-  xdotool windowfocus --sync "$win" key Escape
+  xdotool windowfocus --sync "$win" key Escape || fail "Esc did not reach vostrel.exe"
   timeout 30 tail --pid="$pid" -f /dev/null || fail "vostrel.exe did not end on Esc"
   echo "package_check: the uninstaller leaves a running window's program whole"
 }
