@@ -75,18 +75,25 @@ Json runJson(const RunResult& result, Json sources) {
   return doc;
 }
 
+// The run's options for both forms of merge: what was printed must reach standard output
+// before 800.fil is replaced, or the earlier one stays; outputBroken says it did not.
+RunOptions optionsOf(const Arguments& args, bool& outputBroken) {
+  RunOptions options;
+  options.verify = args.verify;
+  options.mayReplace = [&outputBroken] {
+    auto ec = flushStandardOutput();
+    outputBroken = bool(ec);
+    return ec;
+  };
+  return options;
+}
+
 ExitStatus mergeJson(const Arguments& args) {
   bool outputBroken = false;
   Json sources = Json::array();
   for (std::size_t i = 0; i < args.files.size(); ++i)
     sources.push_back(sourceJson(i, args.files[i]));
-  RunOptions options;
-  options.verify = args.verify;
-  options.mayReplace = [&] {
-    auto ec = flushStandardOutput();
-    outputBroken = bool(ec);
-    return ec;
-  };
+  RunOptions options = optionsOf(args, outputBroken);
   options.onFileTaken = [&](std::size_t i, const SourceTaken& t) { addTaken(sources[i], t); };
   auto result = ConversionRun(std::move(options)).run(args.files);
   reportNotTaken(result.unread, result.skipped);
@@ -130,16 +137,8 @@ void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<Unr
 
 ExitStatus merge(const Arguments& args) {
   if (args.json) return mergeJson(args);
-  // The path lines go out before the rename: if standard output cannot take them, the
-  // earlier 800.fil stays.
   bool outputBroken = false;
-  RunOptions options;
-  options.verify = args.verify;
-  options.mayReplace = [&] {
-    auto ec = flushStandardOutput();
-    outputBroken = bool(ec);
-    return ec;
-  };
+  RunOptions options = optionsOf(args, outputBroken);
   // Each path goes out at once where a script may be reading it to follow the progress;
   // into a file, the lines go in larger writes.
   const bool watched = standardOutputIsWatched();
