@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "diagnostics/duplicate_finder.h"
 #include "messages/cli_texts.h"
+#include "platform/command_line.h"
 
 namespace vostrel::cli {
 namespace {
@@ -209,11 +210,7 @@ bool isArgument(const Argument& arg, std::string_view ascii) {
 }
 
 bool isHelp(const Argument& arg) {
-#ifdef _WIN32
-  // As Windows' own programs take it.
-  if (isArgument(arg, "/?")) return true;
-#endif
-  return isArgument(arg, "--help") || isArgument(arg, "-h");
+  return isArgument(arg, "--help") || isArgument(arg, "-h") || isSystemHelp(arg);
 }
 
 void printUsage(std::FILE* stream) {

@@ -7,16 +7,11 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "messages/texts.h"
+#include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/file.h"
+#include "platform/names.h"
 #include "unicode/utf.h"
-
-#ifdef _WIN32
-#include "platform/code_page.h"
-
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#endif
 
 namespace vostrel::cli {
 namespace {
@@ -52,17 +47,13 @@ ListNames utf16Names(std::string_view bytes, bool bigEndian, bool nullSeparated)
   if (nul) return refused(ListProblem::nulInLines);
   ListNames list;
   for (auto part : parts) {
-#ifdef _WIN32
-    list.names.emplace_back(std::wstring(part));  // as a Windows name, well-formed or not
-#else
-    if (!utf::isWellFormedUtf16(part)) return refused(ListProblem::loneSurrogate);
-    list.names.emplace_back(utf::toUtf8(part));
-#endif
+    auto name = nameFromUtf16(part);
+    if (!name) return refused(ListProblem::loneSurrogate);
+    list.names.push_back(std::move(*name));
   }
   return list;
 }
 
-#ifdef _WIN32
 bool isAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
 }
@@ -74,8 +65,8 @@ std::optional<std::vector<Argument>> namesInCodePage(const std::vector<std::stri
                                                      Argument& missing) {
   std::vector<Argument> names;
   for (auto part : parts) {
-    auto text = fromCodePage(part, codePage);
-    Argument name(text ? *text : utf::toUtf16(part));
+    auto text = nameInCodePage(part, codePage);
+    Argument name = text ? *text : Argument(utf::toUtf16(part));
     if (!text || (!isAscii(part) && !exists(name))) {
       if (missing.empty()) missing = name;
       return std::nullopt;
@@ -87,19 +78,17 @@ std::optional<std::vector<Argument>> namesInCodePage(const std::vector<std::stri
 
 // Notepad's "ANSI" and PowerShell's "-Encoding Default" write the ANSI code page; cmd's
 // "dir /b >" the console's, the OEM one. A Cyrillic name in one reads as other letters
-// in the other, so the names that exist tell which it is; ANSI first, as the code page
-// of the programs with windows. A list whose names are found in neither is refused
-// whole: half of it taken would replace 800.fil without the rest.
+// in the other, so the names that exist tell which it is. A list whose names are found
+// in none is refused whole: half of it taken would replace 800.fil without the rest.
 ListNames codePageNames(const std::vector<std::string_view>& parts, const NameExists& exists) {
   Argument missing;
-  for (unsigned codePage : {ansiCodePage(), oemCodePage()}) {
+  for (unsigned codePage : listCodePages()) {
     if (auto names = namesInCodePage(parts, codePage, exists, missing)) {
       return {*names, ListProblem::none, {}};
     }
   }
   return refused(ListProblem::inNoCodePage, missing);
 }
-#endif
 
 // A list of bytes, its UTF-8 BOM (marked) taken off.
 ListNames byteNames(std::string_view bytes, bool marked, bool nullSeparated,
@@ -108,16 +97,12 @@ ListNames byteNames(std::string_view bytes, bool marked, bool nullSeparated,
   auto parts = splitNames<char>(bytes, nullSeparated, nul);
   if (nul) return refused(ListProblem::nulInLines);
   ListNames list;
-#ifdef _WIN32
-  if (!utf::isUtf8(bytes)) {
-    return marked ? refused(ListProblem::notUtf8) : codePageNames(parts, exists);
+  for (auto part : parts) {
+    auto name = nameFromBytes(part);
+    // Bytes that are no name as they are (Windows: not UTF-8) came from a code page.
+    if (!name) return marked ? refused(ListProblem::notUtf8) : codePageNames(parts, exists);
+    list.names.push_back(std::move(*name));
   }
-  for (auto part : parts) list.names.emplace_back(utf::toUtf16(part));
-#else
-  (void)marked;
-  (void)exists;
-  for (auto part : parts) list.names.emplace_back(std::string(part));  // names are bytes
-#endif
   return list;
 }
 
@@ -138,9 +123,7 @@ std::optional<std::string> readList(const Argument& path, std::error_code& ec) {
 }
 
 std::optional<std::string> readStandardInput(std::error_code& ec) {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);  // a CR or a 0x1A is part of the list
-#endif
+  readStandardInputAsBytes();  // a CR or a 0x1A is part of the list
   std::string bytes;
   char buffer[65536];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin)) bytes.append(buffer, n);
@@ -149,29 +132,6 @@ std::optional<std::string> readStandardInput(std::error_code& ec) {
     return std::nullopt;
   }
   return bytes;
-}
-
-#ifdef _WIN32
-bool sameLetter(wchar_t a, wchar_t b) {
-  return a == b || ::CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
-}
-#else
-bool sameLetter(char a, char b) { return a == b; }
-#endif
-
-// By name as Windows compares names, then exactly, so that the order is always the same.
-bool lessByName(const Argument& a, const Argument& b) {
-#ifdef _WIN32
-  const auto &x = a.native(), &y = b.native();
-  int order = ::CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
-                                     static_cast<int>(y.size()), TRUE);
-  if (order != CSTR_EQUAL) return order == CSTR_LESS_THAN;
-#endif
-  return a.native() < b.native();
-}
-
-bool hasWildcard(const Argument::string_type& text) {
-  return text.find_first_of(Argument("*?").native()) != Argument::string_type::npos;
 }
 
 bool isStandardInput(const FileSource& source) {
@@ -236,46 +196,6 @@ ListNames namesInList(std::string_view bytes, bool nullSeparated, const NameExis
   return list;
 }
 
-bool matchesWildcard(const Argument::string_type& pattern, const Argument::string_type& name) {
-  // Greedy with one step back to the last *, which suffices for * and ? alone.
-  std::size_t p = 0, n = 0, star = Argument::string_type::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || sameLetter(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != Argument::string_type::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-std::vector<Argument> expandWildcards(const Argument& name) {
-  auto pattern = name.filename().native();
-  if (!hasWildcard(pattern) || hasWildcard(name.parent_path().native())) return {name};
-  // The folder as the user spelled it, separator and all.
-  const auto& text = name.native();
-  const auto prefix = text.substr(0, text.size() - pattern.size());
-  std::vector<Argument> found;
-  std::error_code ec;
-  Argument folder = name.parent_path();
-  for (const auto& entry : std::filesystem::directory_iterator(
-           folder.empty() ? Argument(".") : folder, ec)) {
-    const Argument entryName = entry.path().filename();
-    if (matchesWildcard(pattern, entryName.native())) found.emplace_back(prefix + entryName.native());
-  }
-  if (found.empty()) return {name};
-  std::sort(found.begin(), found.end(), lessByName);
-  return found;
-}
-
 bool listsReadOnce(std::span<const FileSource> sources) {
   const FileSource* again = readAgain(sources);
   if (again) usageError(refusal(again->path, text::kListReadAgain));
@@ -287,11 +207,7 @@ GatheredFiles gatherFiles(std::span<const FileSource> sources, bool nullSeparate
   gathered.files.reserve(sources.size());
   for (const FileSource& source : sources) {
     if (!source.isList) {
-#ifdef _WIN32
       for (auto& file : expandWildcards(source.path)) gathered.files.push_back(std::move(file));
-#else
-      gathered.files.push_back(source.path);
-#endif
       continue;
     }
     std::error_code ec;

@@ -46,13 +46,6 @@ using NameExists = std::function<bool(const Argument&)>;
 // gives names that exist.
 ListNames namesInList(std::string_view bytes, bool nullSeparated, const NameExists& exists = {});
 
-// Whether name matches pattern, whose * stands for any run of characters and ? for one;
-// letters compared as the system compares file names.
-bool matchesWildcard(const Argument::string_type& pattern, const Argument::string_type& name);
-// What a name with * or ? in its last part stands for: the matching entries of its
-// folder, sorted by name, or the name itself when nothing matches (as a shell leaves it).
-std::vector<Argument> expandWildcards(const Argument& name);
-
 // False, reported as a usage error, when a list reads the same pipe, terminal or
 // standard input as a list before it: what the first took, the second would never see.
 bool listsReadOnce(std::span<const FileSource> sources);

@@ -123,18 +123,22 @@ std::string codeOf(std::error_code ec) {
   return "system-" + std::to_string(ec.value());
 }
 
+// A name as the system keeps it: the path's type picks the overload, and leaves the
+// other unused. UTF-16 as Windows keeps it, which need not be well-formed.
+[[maybe_unused]] Json nameJson(const std::wstring& units, const std::filesystem::path& path) {
+  if (utf::isWellFormedUtf16(units)) return utf::toUtf8(units);
+  return Json{{"utf16", hexOf(units, 4)}, {"shown", shownUtf8(path)}};
+}
+
+// Bytes as POSIX keeps them, UTF-8 or not.
+[[maybe_unused]] Json nameJson(const std::string& bytes, const std::filesystem::path& path) {
+  if (utf::isUtf8(bytes)) return bytes;
+  return Json{{"bytes", hexOf(bytes, 2)}, {"shown", shownUtf8(path)}};
+}
+
 }  // namespace
 
-Json pathJson(const std::filesystem::path& path) {
-  const auto& native = path.native();
-#ifdef _WIN32
-  if (utf::isWellFormedUtf16(native)) return utf::toUtf8(native);
-  return Json{{"utf16", hexOf(native, 4)}, {"shown", shownUtf8(path)}};
-#else
-  if (utf::isUtf8(native)) return native;
-  return Json{{"bytes", hexOf(native, 2)}, {"shown", shownUtf8(path)}};
-#endif
-}
+Json pathJson(const std::filesystem::path& path) { return nameJson(path.native(), path); }
 
 Json reasonJson(std::error_code ec) {
   return Json{{"code", codeOf(ec)}, {"text", text::reason(ec)}};

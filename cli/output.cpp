@@ -4,15 +4,10 @@
 #include <cerrno>
 #include <iterator>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
-
 #include "cli/cli.h"
 #include "messages/cli_texts.h"
 #include "messages/texts.h"
+#include "platform/console.h"
 #include "platform/output_charset.h"
 #include "unicode/utf.h"
 
@@ -73,39 +68,6 @@ void appendShown(std::string& into, char32_t c, bool forOutput) {
   }
 }
 
-#ifdef _WIN32
-// The console behind stream, or none when it goes to a file or a pipe.
-HANDLE consoleOf(std::FILE* stream) {
-  static const auto find = [](DWORD which) -> HANDLE {
-    HANDLE handle = ::GetStdHandle(which);
-    DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
-  };
-  static const HANDLE out = find(STD_OUTPUT_HANDLE);
-  static const HANDLE err = find(STD_ERROR_HANDLE);
-  return stream == stdout ? out : stream == stderr ? err : nullptr;
-}
-
-// A console shows UTF-16 written with WriteConsoleW legibly whatever its code page, which
-// is then left as the user set it; bytes through the C library come out garbled there.
-bool writeConsole(HANDLE console, std::string_view text) {
-  std::wstring wide = utf::toUtf16(text);
-  for (std::size_t done = 0; done < wide.size();) {
-    DWORD written = 0;
-    // In pieces, as older consoles refuse a long write; a surrogate pair is not split.
-    std::size_t size = std::min<std::size_t>(wide.size() - done, 8192);
-    if (done + size < wide.size() && utf::isSurrogate(wide[done + size - 1])) --size;
-    if (!::WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(size), &written,
-                         nullptr) ||
-        written == 0) {
-      return false;
-    }
-    done += written;
-  }
-  return true;
-}
-#endif
-
 std::string shownIn(std::string_view text, bool forOutput) {
   std::string result;
   result.reserve(text.size());
@@ -128,19 +90,24 @@ std::string shownIn(std::string_view text, bool forOutput) {
   return result;
 }
 
-std::string shownIn(const std::filesystem::path& path, bool forOutput) {
-  if (path.empty()) return "«»";
-#ifdef _WIN32
-  // UTF-16 as the system keeps it, which need not be well-formed.
-  const std::wstring& text = path.native();
+// A name as the system keeps it: the path's type picks the overload, and leaves the
+// other unused. UTF-16 as Windows keeps it, which need not be well-formed.
+[[maybe_unused]] std::string shownName(const std::wstring& units, bool forOutput) {
   std::string result;
-  for (std::size_t i = 0; i < text.size();) {
-    appendShown(result, utf::nextUtf16(text, i), forOutput);
+  for (std::size_t i = 0; i < units.size();) {
+    appendShown(result, utf::nextUtf16(units, i), forOutput);
   }
   return result;
-#else
-  return shownIn(std::string_view(path.native()), forOutput);
-#endif
+}
+
+// A name of bytes as POSIX keeps it, UTF-8 or not.
+[[maybe_unused]] std::string shownName(const std::string& bytes, bool forOutput) {
+  return shownIn(std::string_view(bytes), forOutput);
+}
+
+std::string shownIn(const std::filesystem::path& path, bool forOutput) {
+  if (path.empty()) return "«»";
+  return shownName(path.native(), forOutput);
 }
 
 // The bytes as they are, on a file, a pipe or a terminal.
@@ -162,13 +129,16 @@ void print(std::FILE* stream, std::string_view text) {
 }
 
 void printUtf8(std::FILE* stream, std::string_view text) {
-#ifdef _WIN32
-  if (HANDLE console = consoleOf(stream)) {
-    if (!writeConsole(console, text)) note(stream);
-    return;
+  switch (writeConsole(stream, text)) {
+    case ConsoleWrite::notConsole:
+      write(stream, text);
+      break;
+    case ConsoleWrite::written:
+      break;
+    case ConsoleWrite::failed:
+      note(stream);
+      break;
   }
-#endif
-  write(stream, text);
 }
 
 void printLine(std::FILE* stream, std::string_view text) {
@@ -202,26 +172,6 @@ std::string shownText(std::string_view text) { return shownIn(text, true); }
 std::string shown(const std::filesystem::path& path) { return shownIn(path, true); }
 
 std::string shownUtf8(const std::filesystem::path& path) { return shownIn(path, false); }
-
-bool standardOutputIsWatched() {
-#ifdef _WIN32
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  switch (::GetFileType(out)) {
-    case FILE_TYPE_DISK:
-      return false;
-    case FILE_TYPE_CHAR:  // the console, or NUL
-      return ::GetConsoleMode(out, &mode) != 0;
-    default:
-      return true;
-  }
-#else
-  struct stat out, null;
-  if (::fstat(1, &out) != 0) return true;
-  if (S_ISREG(out.st_mode)) return false;
-  return !(S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev);
-#endif
-}
 
 std::error_code flushStandardOutput() {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) note(stdout);

@@ -13,6 +13,7 @@
 
 #include "cli/cli.h"
 #include "conversion/conversion_run.h"
+#include "platform/console.h"  // standardOutputIsWatched, for the commands that print as they go
 
 namespace vostrel::cli {
 
@@ -46,9 +47,6 @@ std::string shownText(std::string_view text);
 // shown() for a UTF-8 document, the same whatever the locale.
 std::string shownUtf8(const std::filesystem::path& path);
 
-// Whether someone may be reading standard output line by line as it comes: a terminal,
-// a pipe, a socket. A regular file or the null device is read, if at all, afterwards.
-bool standardOutputIsWatched();
 // Writes out standard output; the first error that it met, if any.
 std::error_code flushStandardOutput();
 // Closes standard output and error as the program ends, reporting a failure to write

@@ -97,44 +97,6 @@ TEST(file_list_names, utf16_lone_surrogate_is_refused_where_names_are_bytes) {
 }
 #endif
 
-struct WildcardCase {
-  const char* name;
-  const char* pattern;
-  const char* file;
-  bool matches;
-};
-
-void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.name; }
-
-class file_list_wildcard : public ::testing::TestWithParam<WildcardCase> {};
-
-TEST_P(file_list_wildcard, matches_as_a_shell_would) {
-  EXPECT_EQ(matchesWildcard(Argument(GetParam().pattern).native(),
-                            Argument(GetParam().file).native()),
-            GetParam().matches);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    table, file_list_wildcard,
-    ::testing::Values(WildcardCase{"star_extension", "*.fil", "ama1.fil", true},
-                      WildcardCase{"star_needs_the_rest", "*.fil", "ama1.fil.bak", false},
-                      WildcardCase{"longer_extension", "*.fil", "a.file", false},
-                      WildcardCase{"star_matches_nothing", "*.fil", ".fil", true},
-                      WildcardCase{"question_is_one", "a?.fil", "a1.fil", true},
-                      WildcardCase{"question_is_not_none", "a?.fil", "a.fil", false},
-                      WildcardCase{"two_stars_backtrack", "*a*b", "xaybzab", true},
-                      WildcardCase{"star_alone", "*", "anything", true},
-                      WildcardCase{"literal", "a.fil", "a.fil", true},
-                      WildcardCase{"literal_differs", "a.fil", "b.fil", false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-#ifdef _WIN32
-TEST(file_list_wildcard, letters_compared_without_case) {
-  EXPECT_TRUE(matchesWildcard(L"*.FIL", L"ama.fil"));
-  EXPECT_TRUE(matchesWildcard(L"\x0424*", L"\x0444.fil"));  // Ф and ф
-}
-#endif
-
 TEST(file_list_arguments, lists_and_names_keep_their_order) {
   auto parsed = parseArguments(
       Command::inspect, arguments({"a.fil", "--files-from", "one", "b.fil", "--files-from=two",
