@@ -26,7 +26,22 @@ struct Child {
   HANDLE out = nullptr;  // the read end of its standard output and error
 };
 
-Child start(const std::wstring& args, const std::filesystem::path& dir, DWORD flags = 0) {
+// A pipe whose read end is standard input to a child, holding input (a pipe's buffer
+// takes a small one whole) and then its end.
+HANDLE inputPipe(const std::string& input) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  ::CreatePipe(&read, &write, &inherit, 0);
+  ::SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
+  DWORD put = 0;
+  ::WriteFile(write, input.data(), static_cast<DWORD>(input.size()), &put, nullptr);
+  ::CloseHandle(write);
+  return read;
+}
+
+// input, when given, is the child's standard input; else it has none.
+Child start(const std::wstring& args, const std::filesystem::path& dir, DWORD flags = 0,
+            const std::optional<std::string>& input = std::nullopt) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
   ::CreatePipe(&read, &write, &inherit, 0);
@@ -34,6 +49,7 @@ Child start(const std::wstring& args, const std::filesystem::path& dir, DWORD fl
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input ? inputPipe(*input) : nullptr;
   startup.hStdOutput = write;
   startup.hStdError = write;
   PROCESS_INFORMATION info{};
@@ -43,6 +59,7 @@ Child start(const std::wstring& args, const std::filesystem::path& dir, DWORD fl
     ::CloseHandle(read);
     read = nullptr;
   }
+  if (startup.hStdInput) ::CloseHandle(startup.hStdInput);
   ::CloseHandle(write);
   ::CloseHandle(info.hThread);
   return {info.hProcess, read};
@@ -291,23 +308,45 @@ INSTANTIATE_TEST_SUITE_P(
                                   "у него метка UTF-8, но в нём есть байты не в UTF-8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// text as UTF-16LE with a BOM, as PowerShell 5.1 writes it.
+std::string utf16le(std::wstring_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
 // PowerShell 5.1's ">" writes UTF-16LE with a BOM; a name in it is a Windows name as it
 // stands.
 TEST(windows_process, list_in_utf16_from_powershell) {
   test::TempDir dir;
   test::writeFile(dir / L"два.fil", amaFile(records(2, 2)));
   test::writeFile(dir / L"Файл один.fil", amaFile(records(2)));
-  std::string list = "\xFF\xFE";
-  for (wchar_t unit : std::wstring(L"Файл один.fil\r\nдва.fil\r\n")) {
-    list += static_cast<char>(unit & 0xFF);
-    list += static_cast<char>(unit >> 8);
-  }
+  std::string list = utf16le(L"Файл один.fil\r\nдва.fil\r\n");
   test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
   auto child = start(L"merge --files-from list.txt", dir.path());
   ASSERT_TRUE(child.out);
   std::string out = readAll(child.out);
   EXPECT_EQ(finish(child), 0u) << out;
   EXPECT_EQ(out, "Файл один.fil\nдва.fil\nОбработано блоков: 1\n");
+  EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
+                        expectedOutput(test::concat(records(2), records(2, 2)))));
+}
+
+// A list piped into "--files-from -" is read as the bytes it holds. In UTF-16 "К" is
+// 1A 04, and the C library's text mode would end the input at that 0x1A, here at the
+// very first name.
+TEST(windows_process, list_from_standard_input_is_read_as_bytes) {
+  test::TempDir dir;
+  test::writeFile(dir / L"Книга.fil", amaFile(records(2)));
+  test::writeFile(dir / L"два.fil", amaFile(records(2, 2)));
+  auto child = start(L"merge --files-from -", dir.path(), 0, utf16le(L"Книга.fil\r\nдва.fil\r\n"));
+  ASSERT_TRUE(child.out);
+  std::string out = readAll(child.out);
+  EXPECT_EQ(finish(child), 0u) << out;
+  EXPECT_EQ(out, "Книга.fil\nдва.fil\nОбработано блоков: 1\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(test::concat(records(2), records(2, 2)))));
 }
