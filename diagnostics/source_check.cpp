@@ -13,23 +13,32 @@ namespace {
 
 using Slot = std::span<const std::uint8_t, kCarriedSize>;
 
+// What the sources and the 800 file are each read in: small enough that the two fit in a
+// core's own cache together, so that the comparison finds there the bytes that the
+// system's copy has just written. With 1 MiB each they did not, and the check took 5 %
+// longer on a warm cache.
+constexpr std::size_t kPieceSize = 128 * kBlockSize;
+
 bool isFiller(std::uint8_t b) { return b == kFiller; }
 
-// The 60 carried bytes compared a word at a time, with no call for each record: the check
-// compares every record of the run, and a call to memcmp each took a sixth of its time.
+// Sixteen bytes at a time: a vector type of GCC and Clang, one SSE2 or NEON register where
+// the machine has them.
+using Lanes = std::uint64_t __attribute__((vector_size(16)));
+
+Lanes lanesAt(const std::uint8_t* bytes) {
+  Lanes lanes;
+  std::memcpy(&lanes, bytes, sizeof lanes);
+  return lanes;
+}
+
+// The 60 carried bytes compared in four loads a side, the last overlapping the third, with
+// no call for each record: the check compares every record of the run, and a call to
+// memcmp for each took a sixth of its time.
 bool sameCarried(const std::uint8_t* a, const std::uint8_t* b) {
-  static_assert(kCarriedSize == 7 * 8 + 4);
-  std::uint64_t differ = 0;
-  for (std::size_t i = 0; i < 56; i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    differ |= x ^ y;
-  }
-  std::uint32_t x, y;
-  std::memcpy(&x, a + 56, 4);
-  std::memcpy(&y, b + 56, 4);
-  return (differ | (x ^ y)) == 0;
+  static_assert(kCarriedSize == 60);
+  const Lanes differ = (lanesAt(a) ^ lanesAt(b)) | (lanesAt(a + 16) ^ lanesAt(b + 16)) |
+                       (lanesAt(a + 32) ^ lanesAt(b + 32)) | (lanesAt(a + 44) ^ lanesAt(b + 44));
+  return (differ[0] | differ[1]) == 0;
 }
 
 SourceDefect defectAt(SourceDefectKind kind, std::int64_t block, int slot, std::int64_t offset) {
@@ -147,7 +156,7 @@ class ExpectedRecords {
   const PathList& paths_;
   std::optional<FileId> output_;
   SourceCheck& result_;
-  AmaFileReader reader_;
+  AmaFileReader reader_{kPieceSize};
   bool open_ = false;
   std::size_t next_ = 0;     // the next path to open
   std::size_t file_ = 0;     // the path being read
@@ -285,7 +294,7 @@ class Comparison {
 // Reads the file's whole blocks to the comparison; the bytes after the last, or nothing
 // when reading failed.
 std::optional<std::size_t> readBlocks(File& file, Comparison& comparison, std::error_code& ec) {
-  std::vector<std::uint8_t> buffer(512 * kBlockSize);
+  std::vector<std::uint8_t> buffer(kPieceSize);
   std::size_t size = 0;
   for (;;) {
     const std::size_t got = file.readUpTo(std::span(buffer).subspan(size), ec);

@@ -205,6 +205,20 @@ TEST(source_check, lists_the_first_defects_and_counts_all) {
   EXPECT_EQ(result.defects.back().foundAs, FoundAs::next);
 }
 
+// Whichever of a record's 60 bytes differs, the slot is named, in a run of equal records.
+TEST(source_check, finds_a_change_in_any_byte_of_a_record) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(kFortyRecords));
+  for (std::size_t at = 0; at < 60; ++at) {
+    SCOPED_TRACE(at);
+    test::writeFile(dir / "800.fil", changed(expectedOutput(kFortyRecords),
+                                             [&](Bytes& f) { f[slotAt(0, 20) + at] ^= 0x10; }));
+    SourceCheck result = checkAgainstSources(dir / "800.fil", {dir / "a.fil"});
+    ASSERT_EQ(result.defectCount, 1);
+    EXPECT_EQ(result.defects[0].slot, 20);
+  }
+}
+
 TEST(source_check, file_not_there_is_an_error) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(3)));
