@@ -26,7 +26,7 @@ namespace {
 constexpr int kRounds = 7;
 // The check reads what the plain reads read, and compares 60 bytes a record in memory.
 constexpr double kAllowedRatio = 1.10;
-// Fixed buffers (the reader's and the 800 file's, 1 MiB each) and the program itself:
+// Fixed buffers (the reader's and the 800 file's, 256 KiB each) and the program itself:
 // the same for 64 MiB as for 1 GiB.
 constexpr long kAllowedPeakKiB = 16 * 1024;
 // Reading 1 GiB back costs a read of what merge reads and writes once each.
