@@ -128,8 +128,6 @@ ExitStatus checkAgainst(const Arguments& args) {
   return ExitStatus::failed;
 }
 
-}  // namespace
-
 std::string_view kindName(DefectKind kind) {
   switch (kind) {
     case DefectKind::noBlocks:
@@ -176,6 +174,8 @@ ExitStatus checkJson(const Arguments& args) {
   printJson({{"command", "check"}, {"files", files}, {"exitStatus", code(status)}});
   return status;
 }
+
+}  // namespace
 
 ExitStatus check(const Arguments& args) {
   if (args.againstAt) return checkAgainst(args);

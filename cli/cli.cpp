@@ -67,8 +67,7 @@ ExitStatus runCommand(Command command, const Arguments& args) {
   return ExitStatus::usageError;
 }
 
-}  // namespace
-
+// The command line given without the program's name.
 ExitStatus run(std::span<const Argument> args) {
   if (args.empty()) return usageError(text::kNoCommand);
   const Argument& name = args[0];
@@ -104,6 +103,8 @@ ExitStatus run(std::span<const Argument> args) {
   }
   return runCommand(*command, *parsed);
 }
+
+}  // namespace
 
 int runProgram(std::span<const Argument> args) {
   openStandardDescriptors();

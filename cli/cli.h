@@ -27,8 +27,6 @@ constexpr int code(ExitStatus status) { return static_cast<int>(status); }
 // on its way to the file system.
 using Argument = std::filesystem::path;
 
-// Runs the command line given without the program's name.
-ExitStatus run(std::span<const Argument> args);
 // The whole program: the standard descriptors and signals made safe, the command, and
 // the check that standard output took everything. Any exception ends in a message and 1.
 int runProgram(std::span<const Argument> args);

@@ -245,15 +245,7 @@ namespace {
 // The command whose arguments are being taken: its usage errors point to its own help.
 std::optional<Command> helpTopic;
 
-}  // namespace
-
-ExitStatus usageError(std::string_view problem) {
-  printError(problem);
-  std::string topic = helpTopic ? std::string(commandName(*helpTopic)) + " " : std::string();
-  printError(std::string(text::kSeeHelp) + topic + std::string(text::kHelpOption));
-  return ExitStatus::usageError;
-}
-
+// "merge", "check", …, as the command line names the command.
 std::string_view commandName(Command command) {
   switch (command) {
     case Command::merge:
@@ -267,6 +259,17 @@ std::string_view commandName(Command command) {
   }
   return {};
 }
+
+}  // namespace
+
+ExitStatus usageError(std::string_view problem) {
+  printError(problem);
+  std::string topic = helpTopic ? std::string(commandName(*helpTopic)) + " " : std::string();
+  printError(std::string(text::kSeeHelp) + topic + std::string(text::kHelpOption));
+  return ExitStatus::usageError;
+}
+
+namespace {
 
 // An option that another command has: the error says which.
 ExitStatus otherCommandsOption(Command command, const Argument& arg) {
@@ -287,6 +290,8 @@ ExitStatus otherCommandsOption(Command command, const Argument& arg) {
   }
   return usageError(std::string(text::kUnknownOption) + shown(arg));
 }
+
+}  // namespace
 
 std::optional<Arguments> parseArguments(Command command, std::span<const Argument> args) {
   helpTopic = command;

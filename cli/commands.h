@@ -45,8 +45,6 @@ void printUsage(std::FILE* stream, Command command);
 ExitStatus usageError(std::string_view problem);
 // --help or -h, and on Windows /? too.
 bool isHelp(const Argument& arg);
-// "merge", "check", …, as the command line names the command.
-std::string_view commandName(Command command);
 
 // The paths not taken, in list order: those not read, and those skipped as the output
 // itself, which is no failure.

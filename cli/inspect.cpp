@@ -11,8 +11,6 @@ void printRecord(std::int64_t offset, RecordView record) {
   printLine(stdout, "  " + std::to_string(offset) + ": " + text::hex(record.first<kCarriedSize>()));
 }
 
-}  // namespace
-
 Json summaryJson(std::size_t index, const std::filesystem::path& file, const AmaSummary& s) {
   Json source = sourceJson(index, file);
   addTaken(source, {s.records, s.opened ? s.end : RecordsEnd::notYet, s.tail});
@@ -43,6 +41,8 @@ ExitStatus inspectJson(const Arguments& args) {
   printJson({{"command", "inspect"}, {"sources", sources}, {"exitStatus", code(status)}});
   return status;
 }
+
+}  // namespace
 
 ExitStatus inspect(const Arguments& args) {
   if (args.json) return inspectJson(args);

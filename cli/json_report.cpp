@@ -136,14 +136,6 @@ std::string codeOf(std::error_code ec) {
   return Json{{"bytes", hexOf(bytes, 2)}, {"shown", shownUtf8(path)}};
 }
 
-}  // namespace
-
-Json pathJson(const std::filesystem::path& path) { return nameJson(path.native(), path); }
-
-Json reasonJson(std::error_code ec) {
-  return Json{{"code", codeOf(ec)}, {"text", text::reason(ec)}};
-}
-
 std::string_view endName(RecordsEnd end) {
   switch (end) {
     case RecordsEnd::notYet:
@@ -160,6 +152,14 @@ std::string_view endName(RecordsEnd end) {
       return "readError";
   }
   return "notRead";
+}
+
+}  // namespace
+
+Json pathJson(const std::filesystem::path& path) { return nameJson(path.native(), path); }
+
+Json reasonJson(std::error_code ec) {
+  return Json{{"code", codeOf(ec)}, {"text", text::reason(ec)}};
 }
 
 std::string_view statusName(RunStatus status) {

@@ -25,7 +25,6 @@ Json pathJson(const std::filesystem::path& path);
 // {"code": a stable name, "text": the Russian reason}: RunError's own names, POSIX's for
 // the system's (ENOENT, EACCES, …), else "system-N".
 Json reasonJson(std::error_code ec);
-std::string_view endName(RecordsEnd end);
 std::string_view statusName(RunStatus status);
 Json placeJson(const RecordPlace& place);
 // A source of the list: its place (from 1) and path.

@@ -1,11 +1,17 @@
 #include "messages/texts.h"
 
 #include "conversion/format.h"
+#include "messages/texts_private.h"
 #include "platform/run_error.h"
 #include "unicode/utf.h"
 
 namespace vostrel::text {
+namespace {
 
+constexpr std::string_view kBlocksDone = "Обработано блоков: ";
+constexpr std::string_view kReadInPart = "Прочитан не полностью: ";
+
+// The form of the word that agrees with n.
 std::string_view agree(std::int64_t n, const Plural& forms) {
   std::uint64_t magnitude =
       n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
@@ -16,6 +22,8 @@ std::string_view agree(std::int64_t n, const Plural& forms) {
   if (last >= 2 && last <= 4) return forms.few;
   return forms.many;
 }
+
+}  // namespace
 
 std::string count(std::int64_t n, const Plural& forms) {
   return std::to_string(n) + ' ' + std::string(agree(n, forms));

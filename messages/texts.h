@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,9 +12,7 @@
 
 namespace vostrel::text {
 
-inline constexpr std::string_view kBlocksDone = "Обработано блоков: ";
 inline constexpr std::string_view kNotRead = "Не прочитан: ";
-inline constexpr std::string_view kReadInPart = "Прочитан не полностью: ";
 inline constexpr std::string_view kSkipped = "Пропущен: ";
 inline constexpr std::string_view kListNotRead = "Не прочитан список файлов: ";
 inline constexpr std::string_view kNotSearched = "Не проверен на повторы: ";
@@ -50,8 +47,6 @@ inline constexpr Plural kBytes = {"байт", "байта", "байт"};
 // After "из", "короче": "из 1 байта", "из 2 байт", "из 5 байт".
 inline constexpr Plural kBytesOf = {"байта", "байт", "байт"};
 
-// The form of the word that agrees with n.
-std::string_view agree(std::int64_t n, const Plural& forms);
 // n and the word agreeing with it: "21 байт", "3 байта".
 std::string count(std::int64_t n, const Plural& forms);
 
@@ -68,12 +63,8 @@ std::string hint(std::error_code ec);
 // What to do after a run that failed so, and whether the earlier 800.fil is untouched.
 std::string_view advice(RunStatus status, std::error_code reason);
 
-// A file that gave records before it failed was read in part: the output holds them.
-bool readInPart(const UnreadFile& file);
 // kNotRead, or kReadInPart for a file read in part.
 std::string_view unreadPrefix(const UnreadFile& file);
-// Where the records that a file read in part gave stop: "в 800.fil вошли только…".
-std::string partRecords(const UnreadFile& file);
 // Its reason; for a file read in part, where its records stop and what to do.
 std::string unreadReason(const UnreadFile& file);
 // The same as a sentence of its own, for the window's hint.
@@ -82,12 +73,5 @@ std::string unreadHint(const UnreadFile& file);
 inline constexpr std::string_view kNoRecords =
     "Ни в одном файле нет ни одной записи: в 800.fil только блок заполнителя. Проверьте, "
     "те ли файлы выбраны";
-
-struct Reason {
-  std::error_condition cause;
-  std::string_view text;
-};
-// The causes that have a Russian reason, in the order reason() tries them.
-std::span<const Reason> reasons();
 
 }  // namespace vostrel::text

@@ -1,6 +1,7 @@
 #include "messages/window_texts.h"
 
 #include "messages/texts.h"
+#include "messages/texts_private.h"
 #include "platform/run_error.h"
 
 namespace vostrel::text {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/texts_private.h"
 #include "messages/window_texts.h"
 #include "platform/run_error.h"
 #include "unicode/utf.h"

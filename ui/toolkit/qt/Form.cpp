@@ -123,8 +123,6 @@ QWidget* widgetOf(const TControl& control) { return control.native().widget; }
 QWidget* widgetOf(const TForm& form) { return form.native().window.get(); }
 
 void TControl::NativeDeleter::operator()(Native* native) const { delete native; }
-TControl::~TControl() = default;
-
 
 void TForm::NativeDeleter::operator()(Native* native) const { delete native; }
 

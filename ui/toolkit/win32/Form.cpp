@@ -488,10 +488,10 @@ void TForm::bind(TControl& control) {
 // which would follow the windows' order instead, has no stop of its own.
 void TForm::applyTabOrder() {}
 
-// The window outlives this object by a moment: its messages no longer reach it.
-TControl::~TControl() { SetWindowLongPtrW(native_->hwnd, GWLP_USERDATA, 0); }
-
+// The control is gone: the messages of its last moment, as its window is destroyed, no
+// longer reach it.
 void TControl::NativeDeleter::operator()(Native* native) const {
+  SetWindowLongPtrW(native->hwnd, GWLP_USERDATA, 0);
   RemoveWindowSubclass(native->hwnd, controlProc, kSubclassId);
   DestroyWindow(native->hwnd);
   delete native;

@@ -1,0 +1,26 @@
+// What the texts of messages/ share among themselves, beside what texts.h gives the front
+// ends: for messages/ and its tests only.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "conversion/conversion_run.h"
+
+namespace vostrel::text {
+
+// A file that gave records before it failed was read in part: the output holds them.
+bool readInPart(const UnreadFile& file);
+// Where the records that a file read in part gave stop: "в 800.fil вошли только…".
+std::string partRecords(const UnreadFile& file);
+
+struct Reason {
+  std::error_condition cause;
+  std::string_view text;
+};
+// The causes that have a Russian reason, in the order reason() tries them.
+std::span<const Reason> reasons();
+
+}  // namespace vostrel::text
