@@ -78,11 +78,7 @@ ExitStatus againstJson(const std::filesystem::path& file, const PathList& agains
     sources.push_back(sourceJson(i, against[i]));
     addTaken(sources.back(), result.sources[i]);
   }
-  for (const auto& u : result.unread) sources[u.index]["reason"] = reasonJson(u.reason);
-  for (const auto& s : result.skipped) {
-    sources[s.index]["skipped"] = true;
-    sources[s.index]["reason"] = reasonJson(s.reason);
-  }
+  for (const SourceNotTaken& file : result.notTaken) addNotTaken(sources[file.index], file);
   Json doc{{"command", "check"}, {"file", pathJson(file)}, {"sources", sources}};
   if (result.error) doc["reason"] = reasonJson(result.error);
   doc["matches"] = result.matches();
@@ -105,7 +101,7 @@ ExitStatus checkAgainst(const Arguments& args) {
   }
   const auto& file = args.files[0];
   SourceCheck result = checkAgainstSources(file, args.against);
-  reportNotTaken(result.unread, result.skipped);
+  reportNotTaken(result.notTaken);
   if (result.error) printNotRead(file, result.error);
   if (args.json) return againstJson(file, args.against, result);
   if (result.error) return ExitStatus::failed;
@@ -113,8 +109,8 @@ ExitStatus checkAgainst(const Arguments& args) {
     printLine(stdout, text::matchesLine(shown(file), result.blocks, result.records));
     return ExitStatus::ok;
   }
-  if (!result.unread.empty()) {
-    printLine(stdout, text::notProvenLine(shown(file), result.unread.size()));
+  if (const std::size_t unread = unreadCount(result.notTaken); unread > 0) {
+    printLine(stdout, text::notProvenLine(shown(file), unread));
   }
   if (result.defectCount > 0) {
     printLine(stdout, text::differsLine(shown(file), result.defectCount));

@@ -46,9 +46,9 @@ ExitStatus usageError(std::string_view problem);
 // --help or -h, and on Windows /? too.
 bool isHelp(const Argument& arg);
 
-// The paths not taken, in list order: those not read, and those skipped as the output
-// itself, which is no failure.
-void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<UnreadFile>& skipped);
+// The paths not taken whole, in list order: those not read, and those skipped as the
+// output itself, which is no failure.
+void reportNotTaken(const NotTakenList& notTaken);
 
 ExitStatus merge(const Arguments& args);
 ExitStatus check(const Arguments& args);

@@ -198,6 +198,11 @@ void addTaken(Json& source, const SourceTaken& taken) {
   source["droppedBytes"] = taken.dropped;
 }
 
+void addNotTaken(Json& source, const SourceNotTaken& file) {
+  if (file.kind == NotTakenKind::skipped) source["skipped"] = true;
+  source["reason"] = reasonJson(file.reason);
+}
+
 Json repeatsJson(const DuplicateReport& report, const std::vector<RepeatRun>& runs) {
   Json ranges = Json::array();
   for (const RepeatRun& run : runs) {

@@ -31,6 +31,8 @@ Json placeJson(const RecordPlace& place);
 Json sourceJson(std::size_t index, const std::filesystem::path& path);
 // What merge takes from a file, on the source's entry.
 void addTaken(Json& source, const SourceTaken& taken);
+// Why a file was not taken whole, on the source's entry, and whether it was skipped.
+void addNotTaken(Json& source, const SourceNotTaken& file);
 // Each range of repeats, and the totals, of a search's report.
 Json repeatsJson(const DuplicateReport& report, const std::vector<RepeatRun>& runs);
 // Bytes as lower-case hex digits, two a byte, nothing between.

@@ -19,11 +19,11 @@ void printFailure(const RunResult& result) {
 
 ExitStatus statusOf(const RunResult& result) {
   if (!result.blockCount) return ExitStatus::failed;
-  return result.unread.empty() ? ExitStatus::ok : ExitStatus::someNotRead;
+  return unreadCount(result.notTaken) == 0 ? ExitStatus::ok : ExitStatus::someNotRead;
 }
 
 ExitStatus report(const RunResult& result, bool outputBroken) {
-  reportNotTaken(result.unread, result.skipped);
+  reportNotTaken(result.notTaken);
   if (!result.blockCount) {
     // A standard output that failed is reported as the program ends.
     if (outputBroken) return ExitStatus::failed;
@@ -33,16 +33,14 @@ ExitStatus report(const RunResult& result, bool outputBroken) {
   printLine(stdout, text::resultLine(*result.blockCount));
   // A normal run, but an 800.fil of filler alone over a good one is worth a word.
   if (result.records == 0) printError(std::string(text::kNoRecords) + ".");
-  return result.unread.empty() ? ExitStatus::ok : ExitStatus::someNotRead;
+  return statusOf(result);
 }
 
 // The files that merge did not take, and their places in the list.
 std::pair<PathList, std::vector<std::size_t>> taken(const PathList& paths,
                                                     const RunResult& result) {
   std::vector<bool> took(paths.size(), true);
-  for (const auto* files : {&result.unread, &result.skipped}) {
-    for (const UnreadFile& file : *files) took[file.index] = false;
-  }
+  for (const SourceNotTaken& file : result.notTaken) took[file.index] = false;
   std::pair<PathList, std::vector<std::size_t>> read;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!took[i]) continue;
@@ -54,15 +52,10 @@ std::pair<PathList, std::vector<std::size_t>> taken(const PathList& paths,
 
 // The document of a run: each source with what it gave or why not, then the run's own.
 Json runJson(const RunResult& result, Json sources) {
-  for (const UnreadFile& file : result.unread) {
+  for (const SourceNotTaken& file : result.notTaken) {
     Json& source = sources[file.index];
     if (!source.contains("records")) addTaken(source, {file.records, RecordsEnd::notYet, 0});
-    source["reason"] = reasonJson(file.reason);
-  }
-  for (const UnreadFile& file : result.skipped) {
-    addTaken(sources[file.index], {});
-    sources[file.index]["skipped"] = true;
-    sources[file.index]["reason"] = reasonJson(file.reason);
+    addNotTaken(source, file);
   }
   Json doc{{"command", "merge"}, {"sources", std::move(sources)}};
   doc["status"] = statusName(result.status);
@@ -96,7 +89,7 @@ ExitStatus mergeJson(const Arguments& args) {
   RunOptions options = optionsOf(args, outputBroken);
   options.onFileTaken = [&](std::size_t i, const SourceTaken& t) { addTaken(sources[i], t); };
   auto result = ConversionRun(std::move(options)).run(args.files);
-  reportNotTaken(result.unread, result.skipped);
+  reportNotTaken(result.notTaken);
   if (!result.blockCount && !outputBroken) printFailure(result);
   Json doc = runJson(result, std::move(sources));
   if (args.reportDuplicates && result.blockCount) {
@@ -121,18 +114,8 @@ void reportRepeats(const PathList& paths, const RunResult& result) {
 
 }  // namespace
 
-void reportNotTaken(const std::vector<UnreadFile>& unread, const std::vector<UnreadFile>& skipped) {
-  auto u = unread.begin();
-  auto s = skipped.begin();
-  while (u != unread.end() || s != skipped.end()) {
-    if (s == skipped.end() || (u != unread.end() && u->index < s->index)) {
-      printUnread(*u);
-      ++u;
-    } else {
-      printSkipped(s->path, s->reason);
-      ++s;
-    }
-  }
+void reportNotTaken(const NotTakenList& notTaken) {
+  for (const SourceNotTaken& file : notTaken) printNotTaken(file);
 }
 
 ExitStatus merge(const Arguments& args) {

@@ -154,17 +154,13 @@ void printNotRead(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kNotRead) + shown(path) + ": " + text::reason(reason));
 }
 
-void printUnread(const UnreadFile& file) {
-  printError(std::string(text::unreadPrefix(file)) + shown(file.path) + ": " +
-             text::unreadReason(file));
+void printNotTaken(const SourceNotTaken& file) {
+  printError(std::string(text::notTakenPrefix(file)) + shown(file.path) + ": " +
+             text::notTakenReason(file));
 }
 
 void printNotSearched(const std::filesystem::path& path, std::error_code reason) {
   printError(std::string(text::kNotSearched) + shown(path) + ": " + text::reason(reason));
-}
-
-void printSkipped(const std::filesystem::path& path, std::error_code reason) {
-  printError(std::string(text::kSkipped) + shown(path) + ": " + text::reason(reason));
 }
 
 std::string shownText(std::string_view text) { return shownIn(text, true); }

@@ -26,13 +26,12 @@ void printLine(std::FILE* stream, std::string_view text);
 void printError(std::string_view message);
 // "vostrel-cli: Не прочитан: PATH: REASON" on standard error.
 void printNotRead(const std::filesystem::path& path, std::error_code reason);
-// The same for a file of a run, or "vostrel-cli: Прочитан не полностью: PATH: REASON;
-// where its records stop. What to do." for one read in part.
-void printUnread(const UnreadFile& file);
+// The same for a file of a run not taken whole: "vostrel-cli: Пропущен: PATH: REASON" for
+// one skipped, "vostrel-cli: Прочитан не полностью: PATH: REASON; where its records stop.
+// What to do." for one read in part.
+void printNotTaken(const SourceNotTaken& file);
 // "vostrel-cli: Не проверен на повторы: PATH: REASON" on standard error.
 void printNotSearched(const std::filesystem::path& path, std::error_code reason);
-// "vostrel-cli: Пропущен: PATH: REASON" on standard error.
-void printSkipped(const std::filesystem::path& path, std::error_code reason);
 
 // A path as UTF-8 that cannot break, forge, hide in or reorder a line: control characters
 // are written as \n, \t, \r or \xHH (\u0085 for those above 0x7F), format characters and

@@ -87,7 +87,8 @@ RunResult settleOutput(BlockFileWriter& out, Merge& merge, bool read, const RunO
                        const BlockDigests& digests, RunResult&& result) {
   if (merge.tooLarge()) {
     // One file alone too large: no smaller choice of files would help.
-    bool alone = !result.unread.empty() && result.unread.back().reason == RunError::sourceTooLarge;
+    bool alone =
+        !result.notTaken.empty() && result.notTaken.back().reason == RunError::sourceTooLarge;
     return failed(RunStatus::outputTooLarge,
                   alone ? RunError::sourceTooLarge : RunError::outputTooLarge, std::move(result));
   }
@@ -136,7 +137,7 @@ RunResult namedOtherwise(BlockFileWriter& out, const PathList& paths, std::size_
                          RunResult&& result) {
   out.discard();
   const auto reason = out.namedOtherwiseReason();
-  result.unread.push_back({i, paths[i], reason});
+  result.notTaken.push_back({i, paths[i], NotTakenKind::notRead, reason});
   return failed(RunStatus::outputNotCreated, reason, std::move(result));
 }
 
@@ -172,9 +173,9 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
       if (!openSource(source, ahead, paths, i, options_.faults)) {
         // On Windows the lock held shuts every other open out: it is known by its name.
         if (out.namesLock(path)) {
-          result.skipped.push_back({i, path, RunError::sourceIsLock});
+          result.notTaken.push_back({i, path, NotTakenKind::skipped, RunError::sourceIsLock});
         } else {
-          result.unread.push_back({i, path, source.error()});
+          result.notTaken.push_back({i, path, NotTakenKind::notRead, source.error()});
         }
         continue;
       }
@@ -185,17 +186,19 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
         otherName = i;
         break;
       } else if (id && (out.isOutput(*id) || out.isLock(*id))) {
-        result.skipped.push_back(
-            {i, path, out.isLock(*id) ? RunError::sourceIsLock : RunError::sourceIsOutput});
+        result.notTaken.push_back(
+            {i, path, NotTakenKind::skipped,
+             out.isLock(*id) ? RunError::sourceIsLock : RunError::sourceIsOutput});
       } else {
         const auto before = merge.records();
         ok = merge.carry(source);
         const auto gave = merge.records() - before;
         bool broke = source.recordsEnd() == RecordsEnd::readError;
         if (merge.tooLarge() && before == 0) {
-          result.unread.push_back({i, path, RunError::sourceTooLarge});
+          result.notTaken.push_back({i, path, NotTakenKind::notRead, RunError::sourceTooLarge});
         } else if (broke || source.changed()) {
-          result.unread.push_back({i, path, source.error(), gave});
+          const auto kind = gave > 0 ? NotTakenKind::readInPart : NotTakenKind::notRead;
+          result.notTaken.push_back({i, path, kind, source.error(), gave});
         }
         anyRead = anyRead || !broke || gave > 0;
         if (options_.onFileTaken) {

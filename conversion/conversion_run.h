@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,14 +50,30 @@ struct SourceTaken {
 // Called after each file of the list that was read, with its place in the list.
 using FileTaken = std::function<void(std::size_t index, const SourceTaken& taken)>;
 
-// A path of the list that gave no records, or not all of them.
-struct UnreadFile {
+// What became of a path of the list that the run did not take whole.
+enum class NotTakenKind {
+  notRead,     // it gave no records: not opened, not read, or too large alone for the output
+  readInPart,  // it failed or changed part way: the records it gave before are in the output
+  skipped,     // the output itself or the run's lock, never read: no failure
+};
+
+// A path of the list not taken whole, and what became of it.
+struct SourceNotTaken {
   std::size_t index = 0;  // its place in the run's list
   std::filesystem::path path;
+  NotTakenKind kind = NotTakenKind::notRead;
   std::error_code reason;
-  // The records it gave before it failed, which the output holds: a file read in part.
-  std::int64_t records = 0;
+  std::int64_t records = 0;  // readInPart: the records it gave, which the output holds
+
+  // Not read whole, which leaves the output short of its records; a file skipped is not.
+  bool unread() const { return kind != NotTakenKind::skipped; }
 };
+// In list order, each place of the list at most once.
+using NotTakenList = std::vector<SourceNotTaken>;
+
+inline std::size_t unreadCount(const NotTakenList& files) {
+  return static_cast<std::size_t>(std::ranges::count_if(files, &SourceNotTaken::unread));
+}
 
 struct RunResult {
   RunStatus status = RunStatus::completed;
@@ -68,13 +85,11 @@ struct RunResult {
   std::optional<std::int32_t> blockCount;
   // The records of a completed run: none when every file read held none.
   std::int64_t records = 0;
-  // Paths that could not be opened or read to their end, in list order. A file that
-  // failed part way, or changed while it was read, gave its records up to that point.
-  // A run too large for the output through one file alone names that file here, with
-  // sourceTooLarge and no records.
-  std::vector<UnreadFile> unread;
-  // Paths that name the output itself, in list order: never read.
-  std::vector<UnreadFile> skipped;
+  // The paths not taken whole, in list order: those that could not be opened or read to
+  // their end, and those skipped. A file that failed part way, or changed while it was
+  // read, gave its records up to that point. A run too large for the output through one
+  // file alone names that file, not read, with sourceTooLarge.
+  NotTakenList notTaken;
 };
 
 // When the run opens files ahead of their turn, for the system to read them in meanwhile.

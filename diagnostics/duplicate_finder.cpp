@@ -584,7 +584,7 @@ class Search {
     grouper_.flush();
     showHeld();
     for (std::size_t i = 0; i < paths_.size(); ++i) {
-      if (errors_[i]) report_.unread.push_back({i, paths_[i], errors_[i]});
+      if (errors_[i]) report_.unread.push_back({i, paths_[i], NotTakenKind::notRead, errors_[i]});
       // The files left out count for nothing: only the others' repeats are the report.
       if (dropped_[i] && i < starts_.size()) {
         report_.records -= recordsOf(i);

@@ -61,7 +61,7 @@ struct DuplicateReport {
   std::int64_t repeated = 0;  // of them, those equal to an earlier one
   // Files that could not be read, or read back, in list order; the search went on
   // without their unread records.
-  std::vector<UnreadFile> unread;
+  NotTakenList unread;
   std::error_code error;  // the search could not begin: no memory for the table
 };
 

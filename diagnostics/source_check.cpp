@@ -124,12 +124,12 @@ class ExpectedRecords {
     while (next_ < paths_.size()) {
       const std::size_t i = next_++;
       if (!reader_.open(paths_[i])) {
-        result_.unread.push_back({i, paths_[i], reader_.error()});
+        result_.notTaken.push_back({i, paths_[i], NotTakenKind::notRead, reader_.error()});
         result_.sources[i].end = RecordsEnd::readError;
         continue;
       }
       if (auto id = reader_.fileId(); id && output_ && *id == *output_) {
-        result_.skipped.push_back({i, paths_[i], RunError::sourceIsOutput});
+        result_.notTaken.push_back({i, paths_[i], NotTakenKind::skipped, RunError::sourceIsOutput});
         reader_.close();
         continue;
       }
@@ -147,7 +147,7 @@ class ExpectedRecords {
     taken.end = reader_.recordsEnd();
     taken.dropped = reader_.tailSize();
     if (taken.end == RecordsEnd::readError || reader_.changed()) {
-      result_.unread.push_back({file_, paths_[file_], reader_.error()});
+      result_.notTaken.push_back({file_, paths_[file_], NotTakenKind::notRead, reader_.error()});
     }
     reader_.close();
     open_ = false;

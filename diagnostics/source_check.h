@@ -49,16 +49,15 @@ struct SourceDefect {
 
 struct SourceCheck {
   std::error_code error;  // the 800 file could not be opened or read to its end
-  // The sources that could not be opened or read whole, and those that are the 800 file
+  // The sources that could not be opened or read whole, and those skipped as the 800 file
   // itself (never read, as merge skips its output), in list order.
-  std::vector<UnreadFile> unread;
-  std::vector<UnreadFile> skipped;
+  NotTakenList notTaken;
   std::vector<SourceTaken> sources;  // one for each path of the list
   std::int64_t blocks = 0;           // expected: what merge would write
   std::int64_t records = 0;
   std::vector<SourceDefect> defects;  // the first ones, up to the cap
   std::int64_t defectCount = 0;
-  bool matches() const { return !error && unread.empty() && defectCount == 0; }
+  bool matches() const { return !error && unreadCount(notTaken) == 0 && defectCount == 0; }
 };
 
 // Reads the sources with the merge's own reader, and the 800 file beside them, once each,

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::writeFile(output, file);
 
   const SourceCheck result = checkAgainstSources(output, paths);
-  if (result.error || !result.unread.empty() || !result.skipped.empty()) fuzz::fail("not read");
+  if (result.error || !result.notTaken.empty()) fuzz::fail("not read");
   for (std::size_t i = 0; i < taken.size(); ++i) {
     if (result.sources[i].records != static_cast<std::int64_t>(taken[i].size())) {
       fuzz::fail("records of a source");

@@ -119,7 +119,7 @@ void searchFiles(const Case& c, const DuplicateOptions& options) {
   compareCounts(c.content, repeats, report);
   if (report.unread.size() != c.missing.size()) fuzz::fail("unread files");
   for (std::size_t i = 0; i < c.missing.size(); ++i) {
-    const UnreadFile& file = report.unread[i];
+    const SourceNotTaken& file = report.unread[i];
     if (file.index != c.missing[i] || file.path != c.paths[c.missing[i]] ||
         file.reason != std::errc::no_such_file_or_directory)
       fuzz::fail("unread file or reason");

@@ -92,9 +92,7 @@ RunResult runCase(const Case& c, const std::filesystem::path& dir) {
 // Every path not taken is named at its place in the list: the output itself as
 // skipped, the others as unread.
 void checkNotTaken(const Case& c, const RunResult& result) {
-  auto notTaken = result.unread;
-  notTaken.insert(notTaken.end(), result.skipped.begin(), result.skipped.end());
-  std::ranges::sort(notTaken, {}, &UnreadFile::index);
+  const NotTakenList& notTaken = result.notTaken;
   std::size_t next = 0;
   for (std::size_t i = 0; i < c.sources.size(); ++i) {
     const Source& source = c.sources[i];
@@ -106,8 +104,11 @@ void checkNotTaken(const Case& c, const RunResult& result) {
     ++next;
   }
   if (next != notTaken.size()) fuzz::fail("unread files");
-  for (const auto& file : result.skipped) {
-    if (file.reason != RunError::sourceIsOutput) fuzz::fail("skipped file not the output");
+  for (const auto& file : notTaken) {
+    if ((file.kind == NotTakenKind::skipped) != (file.reason == RunError::sourceIsOutput))
+      fuzz::fail("skipped file not the output");
+    if ((file.kind == NotTakenKind::readInPart) != (file.records > 0))
+      fuzz::fail("read in part without its records");
   }
 }
 

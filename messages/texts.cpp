@@ -185,22 +185,28 @@ std::string capitalized(std::string text) {
 
 std::string hint(std::error_code ec) { return capitalized(reason(ec)); }
 
-bool readInPart(const UnreadFile& file) { return file.records > 0; }
-
-std::string_view unreadPrefix(const UnreadFile& file) {
-  return readInPart(file) ? kReadInPart : kNotRead;
+std::string_view notTakenPrefix(const SourceNotTaken& file) {
+  switch (file.kind) {
+    case NotTakenKind::notRead:
+      break;
+    case NotTakenKind::readInPart:
+      return kReadInPart;
+    case NotTakenKind::skipped:
+      return kSkipped;
+  }
+  return kNotRead;
 }
 
-std::string partRecords(const UnreadFile& file) {
+std::string partRecords(const SourceNotTaken& file) {
   const auto end = static_cast<std::int64_t>(kLeadingPartSize) +
                    file.records * static_cast<std::int64_t>(kRecordSize);
   return "в 800.fil вошли только его первые записи, до байта " + std::to_string(end) +
          " (записей: " + std::to_string(file.records) + ")";
 }
 
-std::string unreadReason(const UnreadFile& file) {
+std::string notTakenReason(const SourceNotTaken& file) {
   std::string text = reason(file.reason);
-  if (!readInPart(file)) return text;
+  if (file.kind != NotTakenKind::readInPart) return text;
   text += "; " + partRecords(file) + ". ";
   text += file.reason == RunError::sourceChanged
               ? "Дождитесь, пока файл будет записан целиком, и обработайте все файлы снова."
@@ -208,7 +214,7 @@ std::string unreadReason(const UnreadFile& file) {
   return text;
 }
 
-std::string unreadHint(const UnreadFile& file) { return capitalized(unreadReason(file)); }
+std::string notTakenHint(const SourceNotTaken& file) { return capitalized(notTakenReason(file)); }
 
 namespace {
 

@@ -63,12 +63,12 @@ std::string hint(std::error_code ec);
 // What to do after a run that failed so, and whether the earlier 800.fil is untouched.
 std::string_view advice(RunStatus status, std::error_code reason);
 
-// kNotRead, or kReadInPart for a file read in part.
-std::string_view unreadPrefix(const UnreadFile& file);
+// What became of the file, before its name: kNotRead, "Прочитан не полностью: " or kSkipped.
+std::string_view notTakenPrefix(const SourceNotTaken& file);
 // Its reason; for a file read in part, where its records stop and what to do.
-std::string unreadReason(const UnreadFile& file);
+std::string notTakenReason(const SourceNotTaken& file);
 // The same as a sentence of its own, for the window's hint.
-std::string unreadHint(const UnreadFile& file);
+std::string notTakenHint(const SourceNotTaken& file);
 // Said after a completed run in which no file held a record.
 inline constexpr std::string_view kNoRecords =
     "Ни в одном файле нет ни одной записи: в 800.fil только блок заполнителя. Проверьте, "

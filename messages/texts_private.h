@@ -11,10 +11,8 @@
 
 namespace vostrel::text {
 
-// A file that gave records before it failed was read in part: the output holds them.
-bool readInPart(const UnreadFile& file);
 // Where the records that a file read in part gave stop: "в 800.fil вошли только…".
-std::string partRecords(const UnreadFile& file);
+std::string partRecords(const SourceNotTaken& file);
 
 struct Reason {
   std::error_condition cause;

@@ -114,21 +114,24 @@ std::string_view nextStep(const RunResult& result) {
   return otherStep(ec);
 }
 
-// The files not read whole, the first few by name, and what to do about them.
-std::string unreadNotice(const std::vector<UnreadFile>& unread, const PathText& pathText) {
+// The files not read whole, the first few by name, and what to do about them. A file
+// skipped is no failure: the rows of the list name it.
+std::string unreadNotice(const NotTakenList& notTaken, const PathText& pathText) {
+  const std::size_t unread = unreadCount(notTaken);
   std::string message = "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: " +
-                        std::to_string(unread.size()) + ").\n\n";
+                        std::to_string(unread) + ").\n\n";
   bool changed = false;
-  for (std::size_t i = 0; i < unread.size(); ++i) {
-    const UnreadFile& file = unread[i];
+  std::size_t named = 0;
+  for (const SourceNotTaken& file : notTaken) {
+    if (!file.unread()) continue;
     changed = changed || file.reason == RunError::sourceChanged;
-    if (i >= kNoticeFiles) continue;
-    message += std::string(unreadPrefix(file)) + pathText(file.path) + ": " + reason(file.reason);
-    if (readInPart(file)) message += "; " + partRecords(file);
+    if (named++ >= kNoticeFiles) continue;
+    message += std::string(notTakenPrefix(file)) + pathText(file.path) + ": " + reason(file.reason);
+    if (file.kind == NotTakenKind::readInPart) message += "; " + partRecords(file);
     message += ".\n";
   }
-  if (unread.size() > kNoticeFiles) {
-    message += "…и ещё файлов: " + std::to_string(unread.size() - kNoticeFiles) + ".\n";
+  if (unread > kNoticeFiles) {
+    message += "…и ещё файлов: " + std::to_string(unread - kNoticeFiles) + ".\n";
   }
   message += "\nВ 800.fil вошли записи остальных файлов. ";
   message += changed ? "Дождитесь, пока файлы будут записаны целиком, и обработайте все файлы "
@@ -161,7 +164,7 @@ std::string openerFailure(const OpenResult& result) {
 std::string windowNotice(const RunResult& result, const PathText& pathText) {
   if (result.status != RunStatus::completed) return {};
   std::string message;
-  if (!result.unread.empty()) message = unreadNotice(result.unread, pathText);
+  if (unreadCount(result.notTaken) > 0) message = unreadNotice(result.notTaken, pathText);
   if (result.records == 0) {
     if (!message.empty()) message += "\n\n";
     message += std::string(kNoRecords) + ".";

@@ -59,11 +59,7 @@ void TfrmMain::btnCloseClick(TObject*) { Close(); }
 void TfrmMain::convert(const vostrel::PathList& paths) {
   auto result = vostrel::ConversionRun({.onProgress = [this] { keepPainting(); }})
                     .run(paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
-  namespace text = vostrel::text;
-  for (const auto& file : result.unread) {
-    markRow(file, text::unreadPrefix(file), text::unreadHint(file));
-  }
-  for (const auto& file : result.skipped) markRow(file, text::kSkipped, text::hint(file.reason));
+  for (const auto& file : result.notTaken) markRow(file);
   lbFileNames->repaintNow();
   showResult(result);
 }
@@ -90,12 +86,13 @@ void TfrmMain::keepPainting() {
   paintPending();
 }
 
-// The list holds every path of the run, each in the row of its index.
-void TfrmMain::markRow(const vostrel::UnreadFile& file, std::string_view prefix,
-                       const std::string& hint) {
+// The list holds every path of the run, each in the row of its index: the row of a file
+// not taken whole says what became of it, and its hint why.
+void TfrmMain::markRow(const vostrel::SourceNotTaken& file) {
   if (file.index >= lbFileNames->lineCount()) return;
-  lbFileNames->setLine(file.index, std::string(prefix) + pathText(file.path));
-  lbFileNames->setLineHint(file.index, hint);
+  lbFileNames->setLine(file.index,
+                       std::string(vostrel::text::notTakenPrefix(file)) + pathText(file.path));
+  lbFileNames->setLineHint(file.index, vostrel::text::notTakenHint(file));
 }
 
 // A failure is named on the result line, and told whole, with its reason and what to

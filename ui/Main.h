@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <string_view>
 #include <vector>
 
 #include "conversion/conversion_run.h"
@@ -44,7 +43,7 @@ class TfrmMain : public TForm {
   void showCredits();
   void onFileStarted(const std::filesystem::path& path);
   void keepPainting();
-  void markRow(const vostrel::UnreadFile& file, std::string_view prefix, const std::string& hint);
+  void markRow(const vostrel::SourceNotTaken& file);
   void showResult(const vostrel::RunResult& result);
 
   // Well under the 5 s after which Windows calls a window hung, and often enough that

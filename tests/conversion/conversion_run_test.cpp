@@ -92,7 +92,7 @@ TEST_P(conversion_run_layout, writes_records_in_blocks) {
   // What merge wrote is what the check against the same sources expects.
   SourceCheck check = checkAgainstSources(dir / "800.fil", paths);
   EXPECT_EQ(check.defectCount, 0);
-  EXPECT_EQ(check.unread.size(), result.unread.size());
+  EXPECT_EQ(unreadCount(check.notTaken), unreadCount(result.notTaken));
   EXPECT_EQ(check.blocks, c.blocks);
 }
 
@@ -110,7 +110,7 @@ TEST(conversion_run, reports_each_file_before_opening_it) {
                       EXPECT_FALSE(std::filesystem::exists(p));
                       test::writeFile(p, files.at(p));
                     });
-  EXPECT_TRUE(result.unread.empty());
+  EXPECT_TRUE(result.notTaken.empty());
   EXPECT_TRUE(
       sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(2), records(1, 5)))));
 }
@@ -137,13 +137,13 @@ TEST(conversion_run, names_files_not_read_with_reasons) {
   auto result = ConversionRun({.output = dir / "800.fil"})
                     .run({dir / "missing.fil", dir / "a.fil", dir / "folder.fil"});
   ASSERT_EQ(result.blockCount, 1);
-  ASSERT_EQ(result.unread.size(), 2u);
-  EXPECT_EQ(result.unread[0].index, 0u);
-  EXPECT_EQ(result.unread[0].path, dir / "missing.fil");
-  EXPECT_EQ(result.unread[0].reason, std::errc::no_such_file_or_directory);
-  EXPECT_EQ(result.unread[1].index, 2u);
-  EXPECT_EQ(result.unread[1].path, dir / "folder.fil");
-  EXPECT_EQ(result.unread[1].reason, std::errc::is_a_directory);
+  ASSERT_EQ(result.notTaken.size(), 2u);
+  EXPECT_EQ(result.notTaken[0].index, 0u);
+  EXPECT_EQ(result.notTaken[0].path, dir / "missing.fil");
+  EXPECT_EQ(result.notTaken[0].reason, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(result.notTaken[1].index, 2u);
+  EXPECT_EQ(result.notTaken[1].path, dir / "folder.fil");
+  EXPECT_EQ(result.notTaken[1].reason, std::errc::is_a_directory);
 }
 
 // However the path is spelled, the 800.fil being replaced is never merged into itself.
@@ -160,12 +160,53 @@ TEST(conversion_run, never_reads_the_output_itself) {
   auto result = ConversionRun({.output = dir / "800.fil"}).run(spellings);
   ASSERT_EQ(result.blockCount, 1);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
-  EXPECT_TRUE(result.unread.empty());
-  ASSERT_EQ(result.skipped.size(), spellings.size() - 1);
-  for (std::size_t i = 0; i < result.skipped.size(); ++i) {
-    EXPECT_EQ(result.skipped[i].index, i);
-    EXPECT_EQ(result.skipped[i].reason, RunError::sourceIsOutput) << result.skipped[i].path;
+  ASSERT_EQ(result.notTaken.size(), spellings.size() - 1);
+  for (std::size_t i = 0; i < result.notTaken.size(); ++i) {
+    const SourceNotTaken& file = result.notTaken[i];
+    EXPECT_EQ(file.kind, NotTakenKind::skipped) << file.path;
+    EXPECT_EQ(file.index, i);
+    EXPECT_EQ(file.reason, RunError::sourceIsOutput) << file.path;
   }
+}
+
+// Whatever became of each file not taken whole, the run names them in one list, in the
+// order of the files: a script and the window report them so.
+TEST(conversion_run, names_every_file_not_taken_whole_in_list_order) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(3)));
+  test::writeFile(dir / "b.fil", amaFile(records(2, 9)));
+  test::writeFile(dir / "800.fil", kOld);
+  std::filesystem::create_directory(dir / "folder.fil");
+  // The first read of a file fills the buffer; the second, which would see the end, fails.
+  test::FailNth faults(IoOp::read, 2, std::make_error_code(std::errc::io_error));
+  auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults})
+                    .run({dir / "a.fil", dir / "missing.fil", dir / "800.fil", dir / "b.fil",
+                          dir / "folder.fil"});
+  ASSERT_EQ(result.blockCount, 1);
+  struct Expected {
+    std::size_t index;
+    NotTakenKind kind;
+    std::error_code reason;
+    std::int64_t records;
+  };
+  const std::vector<Expected> expected = {
+      {0, NotTakenKind::readInPart, std::make_error_code(std::errc::io_error), 3},
+      {1, NotTakenKind::notRead, std::make_error_code(std::errc::no_such_file_or_directory), 0},
+      {2, NotTakenKind::skipped, RunError::sourceIsOutput, 0},
+      {4, NotTakenKind::notRead, std::make_error_code(std::errc::is_a_directory), 0},
+  };
+  ASSERT_EQ(result.notTaken.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const SourceNotTaken& file = result.notTaken[i];
+    SCOPED_TRACE(file.path.string());
+    EXPECT_EQ(file.index, expected[i].index);
+    EXPECT_EQ(file.kind, expected[i].kind);
+    EXPECT_EQ(file.reason, expected[i].reason.default_error_condition());
+    EXPECT_EQ(file.records, expected[i].records);
+  }
+  EXPECT_EQ(unreadCount(result.notTaken), 3u) << "the output skipped is no failure";
+  EXPECT_TRUE(
+      sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(3), records(2, 9)))));
 }
 
 #ifndef _WIN32
@@ -185,9 +226,9 @@ TEST(conversion_run, the_output_under_another_name_fails_the_run) {
     EXPECT_FALSE(result.blockCount);
     EXPECT_EQ(result.status, RunStatus::outputNotCreated);
     EXPECT_EQ(result.reason, RunError::outputNamedOtherwise);
-    ASSERT_EQ(result.unread.size(), 1u);
-    EXPECT_EQ(result.unread[0].index, 1u);
-    EXPECT_EQ(result.unread[0].reason, RunError::outputNamedOtherwise);
+    ASSERT_EQ(result.notTaken.size(), 1u);
+    EXPECT_EQ(result.notTaken[0].index, 1u);
+    EXPECT_EQ(result.notTaken[0].reason, RunError::outputNamedOtherwise);
     EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), earlier));
   }
 }
@@ -217,8 +258,8 @@ TEST(conversion_run, nothing_read_replaces_nothing) {
   EXPECT_FALSE(result.blockCount);
   EXPECT_FALSE(result.reason);
   EXPECT_EQ(started, 3);
-  EXPECT_EQ(result.unread.size(), 2u);
-  EXPECT_EQ(result.skipped.size(), 1u);
+  EXPECT_EQ(unreadCount(result.notTaken), 2u);
+  EXPECT_EQ(result.notTaken.size(), 3u) << "800.fil skipped";
   EXPECT_EQ(readFile(dir / "800.fil"), old);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "folder.fil"}));
 }
@@ -230,7 +271,7 @@ TEST(conversion_run, nothing_read_when_the_only_file_fails_at_once) {
   test::FailNth faults(IoOp::read, 1, std::make_error_code(std::errc::io_error));
   auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
   EXPECT_EQ(result.status, RunStatus::nothingRead);
-  ASSERT_EQ(result.unread.size(), 1u);
+  ASSERT_EQ(result.notTaken.size(), 1u);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"a.fil"});
 }
 
@@ -243,9 +284,10 @@ TEST(conversion_run, only_file_failing_after_its_records_still_replaces_the_outp
   test::FailNth faults(IoOp::read, 2, std::make_error_code(std::errc::io_error));
   auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults}).run({dir / "a.fil"});
   EXPECT_EQ(result.status, RunStatus::completed);
-  ASSERT_EQ(result.unread.size(), 1u);
-  EXPECT_EQ(result.unread[0].reason, std::errc::io_error);
-  EXPECT_EQ(result.unread[0].records, 3);
+  ASSERT_EQ(result.notTaken.size(), 1u);
+  EXPECT_EQ(result.notTaken[0].reason, std::errc::io_error);
+  EXPECT_EQ(result.notTaken[0].kind, NotTakenKind::readInPart);
+  EXPECT_EQ(result.notTaken[0].records, 3);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
 }
 
@@ -271,8 +313,8 @@ TEST(conversion_run, read_failure_keeps_earlier_records_and_names_the_file) {
   auto result = ConversionRun({.output = dir / "800.fil", .faults = &faults})
                     .run({dir / "a.fil", dir / "a.fil"});
   ASSERT_EQ(result.blockCount, 1);
-  ASSERT_EQ(result.unread.size(), 1u);
-  EXPECT_EQ(result.unread[0].reason, std::errc::io_error);
+  ASSERT_EQ(result.notTaken.size(), 1u);
+  EXPECT_EQ(result.notTaken[0].reason, std::errc::io_error);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(concat(records(3), records(3)))));
 }
 
@@ -331,11 +373,11 @@ TEST(conversion_run, source_cut_short_while_read_keeps_its_records_and_is_named)
   auto result = ConversionRun({.output = dir / "800.fil", .faults = &cut})
                     .run({dir / "a.fil", dir / "b.fil"});
   ASSERT_EQ(result.status, RunStatus::completed);
-  ASSERT_EQ(result.unread.size(), 1u);
-  EXPECT_EQ(result.unread[0].path, dir / "a.fil");
-  EXPECT_EQ(result.unread[0].reason, RunError::sourceChanged);
+  ASSERT_EQ(result.notTaken.size(), 1u);
+  EXPECT_EQ(result.notTaken[0].path, dir / "a.fil");
+  EXPECT_EQ(result.notTaken[0].reason, RunError::sourceChanged);
   const int readBeforeTheCut = ((1 << 20) - 64) / 62;
-  EXPECT_EQ(result.unread[0].records, readBeforeTheCut) << "read in part: its records count";
+  EXPECT_EQ(result.notTaken[0].records, readBeforeTheCut) << "read in part: its records count";
   EXPECT_EQ(result.records, readBeforeTheCut + 3);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(concat(records(readBeforeTheCut), records(3, 7)))));
@@ -444,9 +486,10 @@ TEST_P(conversion_run_limit, output_stays_below_the_limit) {
     // The one file alone is too large: no smaller choice of files would do.
     EXPECT_EQ(result.status, RunStatus::outputTooLarge);
     EXPECT_EQ(result.reason, RunError::sourceTooLarge);
-    ASSERT_EQ(result.unread.size(), 1u);
-    EXPECT_EQ(result.unread[0].reason, RunError::sourceTooLarge);
-    EXPECT_EQ(result.unread[0].records, 0) << "none of its records reach an output";
+    ASSERT_EQ(result.notTaken.size(), 1u);
+    EXPECT_EQ(result.notTaken[0].reason, RunError::sourceTooLarge);
+    EXPECT_EQ(result.notTaken[0].kind, NotTakenKind::notRead);
+    EXPECT_EQ(result.notTaken[0].records, 0) << "none of its records reach an output";
     EXPECT_EQ(readFile(dir / "800.fil"), Bytes{9});
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"800.fil", "a.fil"}));
   }
@@ -462,7 +505,7 @@ TEST(conversion_run, files_too_large_together_name_no_file) {
                     .run({dir / "a.fil", dir / "b.fil"});
   EXPECT_EQ(result.status, RunStatus::outputTooLarge);
   EXPECT_EQ(result.reason, RunError::outputTooLarge);
-  EXPECT_TRUE(result.unread.empty());
+  EXPECT_TRUE(result.notTaken.empty());
 }
 
 // Files that hold no record make a normal run, of one block of filler, and say so.

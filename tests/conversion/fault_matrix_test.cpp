@@ -144,9 +144,9 @@ TEST_F(fault_matrix, every_operation_failing_in_turn) {
       EXPECT_EQ(readFile(dir_ / "800.fil"), oldOutput_);
     } else {
       ASSERT_EQ(result.status, RunStatus::completed);
-      ASSERT_EQ(result.unread.size(), 1u);
-      EXPECT_EQ(result.unread[0].path, paths_[op.file]);
-      EXPECT_EQ(result.unread[0].reason, errorFor(op.op));
+      ASSERT_EQ(result.notTaken.size(), 1u);
+      EXPECT_EQ(result.notTaken[0].path, paths_[op.file]);
+      EXPECT_EQ(result.notTaken[0].reason, errorFor(op.op));
       // The records read before the failure stay, in order, and nothing else of the file.
       CheckResult check = checkBlockFile(dir_ / "800.fil");
       ASSERT_TRUE(check.wellFormed());

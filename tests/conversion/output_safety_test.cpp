@@ -103,8 +103,8 @@ TEST_F(output_safety, source_reached_through_the_output_link_fails_the_run) {
                       [&](const std::filesystem::path& path) { started.push_back(path); });
   EXPECT_EQ(result.status, RunStatus::outputNotCreated);
   EXPECT_EQ(result.reason, RunError::outputLinksToSource);
-  ASSERT_EQ(result.unread.size(), 1u);
-  EXPECT_EQ(result.unread[0].index, 1u);
+  ASSERT_EQ(result.notTaken.size(), 1u);
+  EXPECT_EQ(result.notTaken[0].index, 1u);
   EXPECT_TRUE(started.empty()) << "nothing is read";
   EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(3))));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "800.fil"));
@@ -116,7 +116,8 @@ TEST_F(output_safety, output_link_named_as_a_source_is_skipped) {
   std::filesystem::create_symlink("a.fil", dir / "800.fil");
   auto result = merge({dir / "800.fil"});
   EXPECT_EQ(result.status, RunStatus::nothingRead);
-  ASSERT_EQ(result.skipped.size(), 1u);
+  ASSERT_EQ(result.notTaken.size(), 1u);
+  EXPECT_EQ(result.notTaken[0].kind, NotTakenKind::skipped);
   EXPECT_TRUE(sameBytes(readFile(dir / "a.fil"), amaFile(records(3))));
 }
 

@@ -66,11 +66,11 @@ TEST(read_ahead, each_turn_reads_what_its_path_names_then) {
   auto result = ConversionRun({.output = files.dir / "800.fil", .readAhead = ReadAheadMode::always})
                     .run(p, onTurn);
   ASSERT_EQ(result.status, RunStatus::completed);
-  ASSERT_EQ(result.unread.size(), 2u);
-  EXPECT_EQ(result.unread[0].path, p[3]);
-  EXPECT_EQ(result.unread[0].reason, std::errc::no_such_file_or_directory);
-  EXPECT_EQ(result.unread[1].path, p[7]);
-  EXPECT_EQ(result.unread[1].reason, std::errc::is_a_directory);
+  ASSERT_EQ(result.notTaken.size(), 2u);
+  EXPECT_EQ(result.notTaken[0].path, p[3]);
+  EXPECT_EQ(result.notTaken[0].reason, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(result.notTaken[1].path, p[7]);
+  EXPECT_EQ(result.notTaken[1].reason, std::errc::is_a_directory);
   std::vector<test::Bytes> expected;
   for (auto part : {records(3, 0), records(3, 10), records(3, 20), records(2, 400), records(1, 500),
                     records(2, 60), records(3, 80), records(3, 90)}) {
@@ -169,7 +169,7 @@ TEST_P(read_ahead_scarce, every_file_is_read_within_the_limit) {
     if (taken >= 0) ::close(taken);
   }
   ASSERT_EQ(result.status, RunStatus::completed) << result.reason.message();
-  EXPECT_TRUE(result.unread.empty()) << result.unread.front().reason.message();
+  EXPECT_TRUE(result.notTaken.empty()) << result.notTaken.front().reason.message();
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(expected)));
 }
 

@@ -153,8 +153,8 @@ TEST_P(source_check, finds_where_the_file_differs_from_what_merge_writes) {
   }
   SourceCheck result = checkAgainstSources(dir / "800.fil", paths);
   ASSERT_FALSE(result.error) << result.error.message();
-  EXPECT_EQ(result.unread.size(), c.unread);
-  EXPECT_EQ(result.skipped.size(), c.skipped);
+  EXPECT_EQ(unreadCount(result.notTaken), c.unread);
+  EXPECT_EQ(result.notTaken.size() - unreadCount(result.notTaken), c.skipped);
   EXPECT_EQ(result.defectCount, c.defects);
   EXPECT_EQ(result.matches(), c.defects == 0 && c.unread == 0);
   if (!c.first) return;
@@ -239,9 +239,9 @@ TEST(source_check, source_the_user_may_not_read_is_not_read) {
   EXPECT_TRUE(test::asUnprivileged([&]() -> std::string {
     SourceCheck result = checkAgainstSources(dir / "800.fil", {dir / "a.fil"});
     if (result.matches()) return "matches";
-    if (result.unread.size() != 1) return "not named unread";
-    if (result.unread[0].reason != std::errc::permission_denied)
-      return result.unread[0].reason.message();
+    if (result.notTaken.size() != 1) return "not named unread";
+    if (result.notTaken[0].reason != std::errc::permission_denied)
+      return result.notTaken[0].reason.message();
     return {};
   }));
 }

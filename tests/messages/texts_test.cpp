@@ -268,20 +268,31 @@ TEST(texts, failures_advise_what_to_do) {
 // A file that gave records before it failed is not "not read": the operator who took it
 // so would add it again and bill its records twice. Where its records stop, and what to do.
 TEST(texts, a_file_read_in_part_says_where_its_records_stop) {
-  const UnreadFile changed{0, "big.fil", RunError::sourceChanged, 107'939};
-  EXPECT_EQ(text::unreadPrefix(changed), "Прочитан не полностью: ");
-  EXPECT_EQ(text::unreadReason(changed),
+  const SourceNotTaken changed{0, "big.fil", NotTakenKind::readInPart, RunError::sourceChanged,
+                               107'939};
+  EXPECT_EQ(text::notTakenPrefix(changed), "Прочитан не полностью: ");
+  EXPECT_EQ(text::notTakenReason(changed),
             "файл изменился во время чтения; в 800.fil вошли только его первые записи, до "
             "байта 6692282 (записей: 107939). Дождитесь, пока файл будет записан целиком, и "
             "обработайте все файлы снова.");
-  EXPECT_EQ(text::unreadHint(changed).rfind("Файл изменился во время чтения; в 800.fil", 0), 0u);
-  const UnreadFile broken{0, "a.fil", std::make_error_code(std::errc::io_error), 1};
-  EXPECT_EQ(text::unreadReason(broken),
+  EXPECT_EQ(text::notTakenHint(changed).rfind("Файл изменился во время чтения; в 800.fil", 0), 0u);
+  const SourceNotTaken broken{0, "a.fil", NotTakenKind::readInPart,
+                              std::make_error_code(std::errc::io_error), 1};
+  EXPECT_EQ(text::notTakenReason(broken),
             "ошибка ввода-вывода; в 800.fil вошли только его первые записи, до байта 126 "
             "(записей: 1). Устраните причину и обработайте все файлы снова.");
-  const UnreadFile missing{0, "a.fil", std::make_error_code(std::errc::no_such_file_or_directory)};
-  EXPECT_EQ(text::unreadPrefix(missing), "Не прочитан: ");
-  EXPECT_EQ(text::unreadReason(missing), "нет такого файла или папки");
+  const SourceNotTaken missing{0, "a.fil", NotTakenKind::notRead,
+                               std::make_error_code(std::errc::no_such_file_or_directory)};
+  EXPECT_EQ(text::notTakenPrefix(missing), "Не прочитан: ");
+  EXPECT_EQ(text::notTakenReason(missing), "нет такого файла или папки");
+}
+
+// A file skipped is named with what it is, the same in a line, a row and its hint.
+TEST(texts, a_file_skipped_says_what_it_is) {
+  const SourceNotTaken output{0, "800.fil", NotTakenKind::skipped, RunError::sourceIsOutput};
+  EXPECT_EQ(text::notTakenPrefix(output), "Пропущен: ");
+  EXPECT_EQ(text::notTakenReason(output), "это сам файл 800.fil");
+  EXPECT_EQ(text::notTakenHint(output), "Это сам файл 800.fil");
 }
 
 // What stood at 800.fil says what to do: no file there, or none left, is no earlier
@@ -416,8 +427,9 @@ TEST(window_texts, notice_names_the_files_not_read_whole) {
   result.blockCount = 3;
   result.records = 70;
   EXPECT_EQ(text::windowNotice(result, plainPath), "") << "a clean run needs no box";
-  result.unread.push_back({1, "big.fil", RunError::sourceChanged, 2});
-  result.unread.push_back({4, "x.fil", std::make_error_code(std::errc::is_a_directory)});
+  result.notTaken.push_back({1, "big.fil", NotTakenKind::readInPart, RunError::sourceChanged, 2});
+  result.notTaken.push_back(
+      {4, "x.fil", NotTakenKind::notRead, std::make_error_code(std::errc::is_a_directory)});
   EXPECT_EQ(text::windowNotice(result, plainPath),
             "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: 2).\n\n"
             "Прочитан не полностью: big.fil: файл изменился во время чтения; в 800.fil вошли "
@@ -427,8 +439,9 @@ TEST(window_texts, notice_names_the_files_not_read_whole) {
             "целиком, и обработайте все файлы снова, прежде чем отдавать 800.fil на "
             "тарификацию.");
   for (int i = 0; i < 5; ++i) {
-    result.unread.push_back({std::size_t(10 + i), "m" + std::to_string(i) + ".fil",
-                             std::make_error_code(std::errc::no_such_file_or_directory)});
+    result.notTaken.push_back({std::size_t(10 + i), "m" + std::to_string(i) + ".fil",
+                               NotTakenKind::notRead,
+                               std::make_error_code(std::errc::no_such_file_or_directory)});
   }
   const std::string many = text::windowNotice(result, plainPath);
   EXPECT_NE(many.find("(таких файлов: 7)"), std::string::npos) << many;
@@ -439,6 +452,24 @@ TEST(window_texts, notice_names_the_files_not_read_whole) {
   EXPECT_EQ(text::windowNotice(result, plainPath), "") << "a failure has its own box";
 }
 
+// A file skipped as the output is no failure: the box neither counts nor names it, and a
+// run that skipped only that needs no box.
+TEST(window_texts, notice_leaves_out_the_files_skipped) {
+  RunResult result;
+  result.blockCount = 1;
+  result.records = 3;
+  result.notTaken.push_back({0, "800.fil", NotTakenKind::skipped, RunError::sourceIsOutput});
+  EXPECT_EQ(text::windowNotice(result, plainPath), "");
+  result.notTaken.push_back(
+      {2, "x.fil", NotTakenKind::notRead, std::make_error_code(std::errc::is_a_directory)});
+  const std::string notice = text::windowNotice(result, plainPath);
+  EXPECT_TRUE(
+      notice.starts_with("Файл 800.fil записан, но не все файлы прочитаны целиком (таких "
+                         "файлов: 1).\n\nНе прочитан: x.fil: это папка.\n\n"))
+      << notice;
+  EXPECT_EQ(notice.find("800.fil: "), std::string::npos) << notice;
+}
+
 // Files read with no record make a normal run, but its 800.fil of filler is worth a word.
 TEST(window_texts, notice_tells_of_files_without_records) {
   RunResult result;
@@ -446,7 +477,8 @@ TEST(window_texts, notice_tells_of_files_without_records) {
   EXPECT_EQ(text::windowNotice(result, plainPath),
             "Ни в одном файле нет ни одной записи: в 800.fil только блок заполнителя. "
             "Проверьте, те ли файлы выбраны.");
-  result.unread.push_back({0, "a.fil", std::make_error_code(std::errc::is_a_directory)});
+  result.notTaken.push_back(
+      {0, "a.fil", NotTakenKind::notRead, std::make_error_code(std::errc::is_a_directory)});
   EXPECT_TRUE(text::windowNotice(result, plainPath)
                   .ends_with("\n\n" + std::string(text::kNoRecords) + "."));
 }
