@@ -59,8 +59,8 @@ using RepeatFound = std::function<void(const RepeatRun&)>;
 struct DuplicateReport {
   std::int64_t records = 0;   // records looked at
   std::int64_t repeated = 0;  // of them, those equal to an earlier one
-  // Files that could not be read, or read back, in list order; the search went on
-  // without their unread records.
+  // Files that could not be read, or read back, in list order, each named as not read
+  // (notRead); the search went on without their unread records.
   NotTakenList unread;
   std::error_code error;  // the search could not begin: no memory for the table
 };
