@@ -33,7 +33,14 @@ x11='HKCU\Software\Wine\X11 Driver'
 ready_prefix() {
   setsid wineserver -p </dev/null >/dev/null 2>&1 &
   wine cmd /c exit 0 </dev/null >/dev/null 2>&1
-  wine reg add "$x11" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wine_reg add "$x11" /v Managed /t REG_SZ /d N /f
+}
+
+# A setting of the prefix's registry. With its output thrown away, a `wine reg` that
+# failed would end the check under set -e without a word: say which setting it was.
+wine_reg() {
+  wine reg "$@" </dev/null >/dev/null 2>&1 ||
+    { echo "wine_check: could not set the Wine registry: wine reg $*" >&2; exit 1; }
 }
 ready_prefix
 
@@ -73,15 +80,15 @@ done
 desktop='HKCU\Control Panel\Desktop'
 # A filter that matches nothing passes: the run must have passed some tests.
 for dpi in 120 144; do
-  wine reg add "$desktop" /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+  wine_reg add "$desktop" /v LogPixels /t REG_DWORD /d $dpi /f
   dpi_run=$(VOSTREL_EXPECT_DPI=$dpi wine build-windows/tests/ui/win32/ui_tests.exe \
     --gtest_filter='*screens_dpi*' --gtest_brief=1 2>/dev/null) &&
     grep -q '^\[  PASSED  \] [1-9]' <<<"$dpi_run" ||
     { echo "$dpi_run"; echo "wine_check: the window's tests at $dpi DPI failed or did not run" >&2; exit 1; }
   echo "$dpi DPI: $(grep '^\[  PASSED  \]' <<<"$dpi_run")"
 done
-wine reg add "$desktop" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
-wine reg delete "$x11" /v Managed /f >/dev/null 2>&1
+wine_reg add "$desktop" /v LogPixels /t REG_DWORD /d 96 /f
+wine_reg delete "$x11" /v Managed /f
 
 # An AMA file: 64 bytes of leading part, then $2 records of 62 bytes that begin with
 # $3 and are full of line ends and end-of-file characters, then $4 bytes of tail.
