@@ -29,13 +29,6 @@ File::~File() {
   if (fd_ >= 0) sys::close(fd_);
 }
 
-File File::identified(File file, std::error_code& ec) {
-  auto info = file.info(ec);
-  if (!info) return {};
-  file.id_ = info->id;
-  return file;
-}
-
 std::error_code File::inject(IoOp op) const {
   return faults_ ? faults_->inject(op) : std::error_code{};
 }

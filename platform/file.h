@@ -47,6 +47,8 @@ struct FileInfo {
   // in place of a removed one may get its number again, never this too.
   std::int64_t changed = 0;
   std::uint64_t links = 1;  // its names: more than one for a hard-linked file
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // its last write, in the system's own units
   bool anyWriteBit() const { return (mode & 0222) != 0; }
 };
 
@@ -103,9 +105,14 @@ class File {
   std::error_code inject(IoOp op) const;
 
  private:
-  // The open file with the identity it has now; nothing with ec set when it cannot be
-  // had, from the system's own report of why.
-  static File identified(File file, std::error_code& ec);
+  friend class SourceFile;
+
+  // The one open of an existing file for reading, with the system's own flags (O_… on
+  // POSIX, FILE_FLAG_… on Windows), and what the system says the file is as it opens.
+  // A folder is refused. A pipe or a device on Windows has no identity, and info is
+  // left empty.
+  static File openExisting(const std::filesystem::path& path, unsigned flags, FileInfo& info,
+                           std::error_code& ec, IoFaults* faults);
 
   int fd_ = -1;
   IoFaults* faults_ = nullptr;

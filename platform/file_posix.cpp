@@ -38,6 +38,8 @@ FileInfo posix::infoFrom(const struct stat& st) {
   info.group = static_cast<std::uint32_t>(st.st_gid);
   info.changed = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
   info.links = static_cast<std::uint64_t>(st.st_nlink);
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.modified = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
   return info;
 }
 
@@ -61,25 +63,32 @@ File File::openUncached(const std::filesystem::path& path, std::error_code& ec, 
   return file;
 }
 
-File File::openForReading(const std::filesystem::path& path, std::error_code& ec,
-                          IoFaults* faults) {
+File File::openExisting(const std::filesystem::path& path, unsigned flags, FileInfo& info,
+                        std::error_code& ec, IoFaults* faults) {
   ec = faults ? faults->inject(IoOp::open) : std::error_code{};
   if (ec) return {};
-  File file(posix::open(path, O_RDONLY), faults);
+  File file(posix::open(path, static_cast<int>(flags)), faults);
   if (!file.isOpen()) {
     ec = sys::lastError();
     return {};
   }
   // One stat tells both what the file is and which file it is.
-  auto info = file.info(ec);
-  if (!info) return {};
+  auto seen = file.info(ec);
+  if (!seen) return {};
   // open() takes a folder; only reading it would fail.
-  if (info->kind == FileKind::directory) {
+  if (seen->kind == FileKind::directory) {
     ec = std::make_error_code(std::errc::is_a_directory);
     return {};
   }
-  file.id_ = info->id;
+  info = *seen;
+  file.id_ = info.id;
   return file;
+}
+
+File File::openForReading(const std::filesystem::path& path, std::error_code& ec,
+                          IoFaults* faults) {
+  FileInfo info;
+  return openExisting(path, O_RDONLY, info, ec, faults);
 }
 
 File File::createNew(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {

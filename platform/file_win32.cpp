@@ -59,7 +59,26 @@ std::error_code win32::errorOf(DWORD code) {
   }
 }
 
-std::error_code win32::lastError() { return errorOf(::GetLastError()); }
+// The codes that the reasons name as the C runtime's own calls give them, so that a
+// file missing or refused is told alike whichever call met it.
+std::error_code win32::lastError() {
+  const DWORD error = ::GetLastError();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+      return std::make_error_code(std::errc::permission_denied);
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return std::make_error_code(std::errc::too_many_files_open);
+    case ERROR_FILENAME_EXCED_RANGE:
+      return std::make_error_code(std::errc::filename_too_long);
+    default:
+      return errorOf(error);
+  }
+}
 
 namespace {
 
@@ -105,6 +124,8 @@ std::optional<FileInfo> win32::infoOf(HANDLE handle) {
       static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                                 info.ftLastWriteTime.dwLowDateTime);
   result.links = info.nNumberOfLinks;
+  result.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  result.modified = result.changed;
   return result;
 }
 
@@ -128,31 +149,40 @@ std::optional<FileInfo> File::info(std::error_code& ec) const {
   return info;
 }
 
-File File::openForReading(const std::filesystem::path& path, std::error_code& ec,
-                          IoFaults* faults) {
+File File::openExisting(const std::filesystem::path& path, unsigned flags, FileInfo& info,
+                        std::error_code& ec, IoFaults* faults) {
   ec = faults ? faults->inject(IoOp::open) : std::error_code{};
   if (ec) return {};
-  File file(sysOpen(path, O_RDONLY), faults);
-  if (!file.isOpen()) {
-    ec = win32::openFailure(path, openError());
+  // Shared for deletion too, so that another program may remove or rename the file that
+  // is read: a read never keeps it in place.
+  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ec = win32::openFailure(path, win32::lastError());
     return {};
   }
-  return identified(std::move(file), ec);
+  File file(win32::descriptorFor(handle, ec), faults);
+  if (!file.isOpen() || ::GetFileType(handle) != FILE_TYPE_DISK) return file;
+  auto seen = win32::infoOf(handle);
+  if (!seen) {
+    ec = win32::lastError();
+    return {};
+  }
+  info = *seen;
+  file.id_ = info.id;
+  return file;
 }
 
-File File::openUncached(const std::filesystem::path& path, std::error_code& ec,
-                        IoFaults* faults) {
-  ec = faults ? faults->inject(IoOp::open) : std::error_code{};
-  if (ec) return {};
-  File file(win32::descriptorFor(
-                ::CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr),
-                ec),
-            faults);
-  if (!file.isOpen()) return {};
-  return identified(std::move(file), ec);
+File File::openForReading(const std::filesystem::path& path, std::error_code& ec,
+                          IoFaults* faults) {
+  FileInfo info;
+  return openExisting(path, 0, info, ec, faults);
+}
+
+File File::openUncached(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {
+  FileInfo info;
+  return openExisting(path, FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, info, ec, faults);
 }
 
 File File::createNew(const std::filesystem::path& path, std::error_code& ec, IoFaults* faults) {

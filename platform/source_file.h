@@ -24,16 +24,12 @@ struct FileStamp {
 // its extension (CON, AUX.fil, COM1); Windows only, false elsewhere.
 bool namesDevice(const std::filesystem::path& path);
 
-// A move-only handle, closed by its destructor.
+// A file's stamp as its information tells it.
+inline FileStamp stampOf(const FileInfo& info) { return {info.size, info.modified}; }
+
+// An open source: a handle, closed by its destructor, and the stamp it was opened with.
 class SourceFile {
  public:
-  SourceFile() = default;
-  SourceFile(SourceFile&& other) noexcept;
-  SourceFile& operator=(SourceFile&& other) noexcept;
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-  ~SourceFile();
-
   // An existing file for reading, read front to back; a folder is refused.
   static SourceFile open(const std::filesystem::path& path, std::error_code& ec);
   // The same, ahead of its turn: only a regular file is kept, and the system is asked to
@@ -44,13 +40,13 @@ class SourceFile {
   // leaving room for the run's own.
   static std::size_t aheadLimit();
 
-  bool isOpen() const;
+  bool isOpen() const { return file_.isOpen(); }
   FileKind kind() const { return kind_; }
   // On Windows a serial port, a console or the null device, which the names AUX.fil,
   // COM1 or CON reach from any folder: a read from one may wait for ever. POSIX reads
   // devices as it reads pipes, and says false.
   bool isDevice() const { return device_; }
-  std::optional<FileId> id() const { return id_; }
+  std::optional<FileId> id() const { return file_.id(); }
   // Taken at open, or when the file was taken back at its turn.
   FileStamp stamp() const { return stamp_; }
   // The stamp as it is now; nothing when it cannot be had.
@@ -66,17 +62,12 @@ class SourceFile {
   // says true: reading ahead costs nothing there when the files were in the cache, and
   // saves much when they were not. Windows, where nothing is read ahead, says false.
   std::size_t readNoticingWait(std::span<std::uint8_t> into, std::error_code& ec, bool& waited);
-  void close();
+  void close() { file_ = File(); }
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  File file_;
   FileKind kind_ = FileKind::other;
   bool device_ = false;
-  std::optional<FileId> id_;
   FileStamp stamp_;
 };
 
