@@ -10,11 +10,6 @@ namespace vostrel {
 
 std::error_code sys::lastError() { return {errno, std::generic_category()}; }
 
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      faults_(std::exchange(other.faults_, nullptr)),
-      id_(std::exchange(other.id_, std::nullopt)) {}
-
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) sys::close(fd_);

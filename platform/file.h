@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace vostrel {
 
@@ -56,7 +57,10 @@ struct FileInfo {
 class File {
  public:
   File() = default;
-  File(File&& other) noexcept;
+  File(File&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)),
+        faults_(std::exchange(other.faults_, nullptr)),
+        id_(std::exchange(other.id_, std::nullopt)) {}
   File& operator=(File&& other) noexcept;
   // Takes over an open descriptor (a C runtime one on Windows).
   explicit File(int fd, IoFaults* faults = nullptr) : fd_(fd), faults_(faults) {}

@@ -68,19 +68,18 @@ File File::openExisting(const std::filesystem::path& path, unsigned flags, FileI
   ec = faults ? faults->inject(IoOp::open) : std::error_code{};
   if (ec) return {};
   File file(posix::open(path, static_cast<int>(flags)), faults);
-  if (!file.isOpen()) {
+  // One stat tells both what the file is and which file it is.
+  struct stat st;
+  if (!file.isOpen() || ::fstat(file.fd_, &st) != 0) {
     ec = sys::lastError();
     return {};
   }
-  // One stat tells both what the file is and which file it is.
-  auto seen = file.info(ec);
-  if (!seen) return {};
   // open() takes a folder; only reading it would fail.
-  if (seen->kind == FileKind::directory) {
+  if (S_ISDIR(st.st_mode)) {
     ec = std::make_error_code(std::errc::is_a_directory);
     return {};
   }
-  info = *seen;
+  info = posix::infoFrom(st);
   file.id_ = info.id;
   return file;
 }

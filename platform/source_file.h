@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <system_error>
+#include <utility>
 
 #include "platform/file.h"
 
@@ -30,6 +31,8 @@ inline FileStamp stampOf(const FileInfo& info) { return {info.size, info.modifie
 // An open source: a handle, closed by its destructor, and the stamp it was opened with.
 class SourceFile {
  public:
+  SourceFile() = default;
+
   // An existing file for reading, read front to back; a folder is refused.
   static SourceFile open(const std::filesystem::path& path, std::error_code& ec);
   // The same, ahead of its turn: only a regular file is kept, and the system is asked to
@@ -62,9 +65,15 @@ class SourceFile {
   // says true: reading ahead costs nothing there when the files were in the cache, and
   // saves much when they were not. Windows, where nothing is read ahead, says false.
   std::size_t readNoticingWait(std::span<std::uint8_t> into, std::error_code& ec, bool& waited);
-  void close() { file_ = File(); }
+  void close() {
+    std::error_code ignored;
+    if (file_.isOpen()) file_.close(ignored);
+  }
 
  private:
+  SourceFile(File file, const FileInfo& info)
+      : file_(std::move(file)), kind_(info.kind), stamp_(stampOf(info)) {}
+
   File file_;
   FileKind kind_ = FileKind::other;
   bool device_ = false;

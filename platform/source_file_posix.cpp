@@ -25,12 +25,9 @@ bool dropNonBlocking(int fd) {
 bool namesDevice(const std::filesystem::path&) { return false; }
 
 SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& ec) {
-  SourceFile source;
   FileInfo info;
-  source.file_ = File::openExisting(path, O_RDONLY, info, ec, nullptr);
-  source.kind_ = info.kind;
-  source.stamp_ = stampOf(info);
-  return source;
+  File file = File::openExisting(path, O_RDONLY, info, ec, nullptr);
+  return {std::move(file), info};
 }
 
 SourceFile SourceFile::openAhead(const std::filesystem::path& path, std::error_code& ec) {
@@ -39,17 +36,14 @@ SourceFile SourceFile::openAhead(const std::filesystem::path& path, std::error_c
   // what it wrote would be lost with the close.
   struct stat named;
   if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
-  // Non-blocking all the same, should the name be given to a pipe meanwhile.
-  SourceFile source;
+  // Non-blocking all the same, should the name be given to a pipe meanwhile. The flag
+  // stays: a regular file's reads wait for the disk whatever it says, and a call to
+  // clear it would cost one per file. read() clears it should a system differ.
   FileInfo info;
-  source.file_ = File::openExisting(path, O_RDONLY | O_NONBLOCK, info, ec, nullptr);
+  File file = File::openExisting(path, O_RDONLY | O_NONBLOCK, info, ec, nullptr);
   if (info.kind != FileKind::regular) return {};
-  // The flag stays: a regular file's reads wait for the disk whatever it says, and a
-  // call to clear it would cost one per file. read() clears it should a system differ.
-  source.kind_ = FileKind::regular;
-  source.stamp_ = stampOf(info);
-  ::posix_fadvise(source.file_.descriptor(), 0, 0, POSIX_FADV_WILLNEED);
-  return source;
+  ::posix_fadvise(file.descriptor(), 0, 0, POSIX_FADV_WILLNEED);
+  return {std::move(file), info};
 }
 
 std::size_t SourceFile::aheadLimit() {

@@ -32,16 +32,12 @@ bool namesDevice(const std::filesystem::path& path) {
 }
 
 SourceFile SourceFile::open(const std::filesystem::path& path, std::error_code& ec) {
-  SourceFile source;
   FileInfo info;
   // Sequential scan: the cache reads further ahead and lets pages go behind the reader.
-  source.file_ = File::openExisting(path, FILE_FLAG_SEQUENTIAL_SCAN, info, ec, nullptr);
-  if (!source.isOpen()) return {};
+  SourceFile source(File::openExisting(path, FILE_FLAG_SEQUENTIAL_SCAN, info, ec, nullptr), info);
   // A pipe is read as a stream; a device is only named as one, never read.
-  source.kind_ = info.kind;
-  source.device_ = info.kind != FileKind::regular &&
+  source.device_ = source.isOpen() && info.kind != FileKind::regular &&
                    ::GetFileType(win32::handleOf(source.file_.descriptor())) != FILE_TYPE_PIPE;
-  source.stamp_ = stampOf(info);
   return source;
 }
 
