@@ -14,7 +14,9 @@
 #include "ui/toolkit/TForm.h"
 
 // The form's window owns its controls' widgets, as their parent, and alone: a control
-// only points at its widget, which goes with the window.
+// only points at its widget, which goes with the window. What a kind keeps beyond that
+// (a list's lines, their hints and height) its widget keeps: no kind has a side here of
+// its own, as the Win32 backend's label and list have.
 struct TControl::Native {
   QWidget* widget = nullptr;
 };

@@ -14,10 +14,15 @@ int dpiOf(HWND control) {
   return form ? form->native().dpi : 96;
 }
 
-void holdRedraw(TControl::Native& list) {
+win32::ListNative& listOf(const TListBox& list) {
+  return static_cast<win32::ListNative&>(list.native());
+}
+
+void holdRedraw(win32::ListNative& list) {
   list.redrawHeld = true;
   SendMessageW(list.hwnd, WM_SETREDRAW, FALSE, 0);
-  list.heldTop = static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(list.hwnd, LB_GETTOPINDEX, 0, 0), 0));
+  list.heldTop =
+      static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(list.hwnd, LB_GETTOPINDEX, 0, 0), 0));
   RECT client;
   GetClientRect(list.hwnd, &client);
   int lineHeight = std::max(1, list.itemHeight);
@@ -49,8 +54,11 @@ void TControl::setFocus() { SetFocus(native_->hwnd); }
 // were added with its drawing held is drawn whole, with its scroll bar.
 void TControl::repaintNow() {
   HWND hwnd = native_->hwnd;
-  if (native_->redrawHeld) {
-    native_->redrawHeld = false;
+  auto* list = native_->kind == TControlKind::listBox
+                   ? static_cast<win32::ListNative*>(native_.get())
+                   : nullptr;
+  if (list && list->redrawHeld) {
+    list->redrawHeld = false;
     SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
     return;
@@ -86,7 +94,7 @@ TText TListBox::line(std::size_t index) const {
 // under Wine without, for the redraw of its scroll bar: a run over thousands of files
 // holds it until the next repaintNow.
 std::size_t TListBox::addLine(const TText& text) {
-  TControl::Native& list = native();
+  win32::ListNative& list = listOf(*this);
   if (!list.redrawHeld) holdRedraw(list);
   std::wstring wide = win32::widen(text);
   LRESULT index = SendMessageW(list.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
@@ -96,7 +104,7 @@ std::size_t TListBox::addLine(const TText& text) {
 }
 
 bool TListBox::inView(std::size_t index) const {
-  TControl::Native& list = native();
+  win32::ListNative& list = listOf(*this);
   if (!list.redrawHeld) holdRedraw(list);
   return index >= list.heldTop && index < list.heldTop + list.heldRows;
 }
@@ -112,15 +120,16 @@ void TListBox::setLine(std::size_t index, const TText& text) {
 }
 
 void TListBox::setLineHint(std::size_t index, const TText& hint) {
-  auto& hints = native().hints;
+  auto& hints = listOf(*this).hints;
   if (index >= hints.size()) return;
   hints[index] = win32::widen(hint);
 }
 
 void TListBox::clear() {
-  SendMessageW(native().hwnd, LB_RESETCONTENT, 0, 0);
-  if (native().redrawHeld) repaintNow();
-  native().hints.clear();
+  win32::ListNative& list = listOf(*this);
+  SendMessageW(list.hwnd, LB_RESETCONTENT, 0, 0);
+  if (list.redrawHeld) repaintNow();
+  list.hints.clear();
 }
 
 // The stored lines are those between the hard line breaks; wrapping adds none.

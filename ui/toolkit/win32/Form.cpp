@@ -136,7 +136,7 @@ void fitToText(HWND label, int designedWidth, int designedHeight) {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void showHintOfLine(TControl::Native& list, LPARAM point) {
+void showHintOfLine(win32::ListNative& list, LPARAM point) {
   LRESULT hit = SendMessageW(list.hwnd, LB_ITEMFROMPOINT, 0, point);
   int item = HIWORD(hit) ? -1 : LOWORD(hit);
   if (item == list.hoverItem) return;
@@ -150,11 +150,13 @@ void showHintOfLine(TControl::Native& list, LPARAM point) {
 // line height (a new font resets it) and the list's hints.
 void afterDefault(TControl::Native& native, UINT message, LPARAM lParam) {
   if (native.kind == TControlKind::label && (message == WM_SETTEXT || message == WM_SETFONT)) {
-    fitToText(native.hwnd, native.designedWidth, native.designedHeight);
+    auto& label = static_cast<win32::LabelNative&>(native);
+    fitToText(label.hwnd, label.designedWidth, label.designedHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_SETFONT) {
-    SendMessageW(native.hwnd, LB_SETITEMHEIGHT, 0, native.itemHeight);
+    SendMessageW(native.hwnd, LB_SETITEMHEIGHT, 0,
+                 static_cast<win32::ListNative&>(native).itemHeight);
   } else if (native.kind == TControlKind::listBox && message == WM_MOUSEMOVE) {
-    showHintOfLine(native, lParam);
+    showHintOfLine(static_cast<win32::ListNative&>(native), lParam);
   }
 }
 
@@ -202,10 +204,11 @@ bool lineHint(NMHDR& header) {
   auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
   info.szText[0] = L'\0';
   info.lpszText = info.szText;
-  TControl* list = win32::controlOf(reinterpret_cast<HWND>(header.idFrom));
+  auto* list = dynamic_cast<TListBox*>(win32::controlOf(reinterpret_cast<HWND>(header.idFrom)));
   if (!list) return true;
-  int item = list->native().hoverItem;
-  auto& hints = list->native().hints;
+  auto& native = static_cast<win32::ListNative&>(list->native());
+  int item = native.hoverItem;
+  auto& hints = native.hints;
   if (item >= 0 && static_cast<std::size_t>(item) < hints.size() && !hints[item].empty()) {
     info.lpszText = hints[item].data();
   }
@@ -337,6 +340,22 @@ WindowKind windowKind(const TControlSettings& settings) {
   return {L"STATIC", 0, 0, {}};
 }
 
+// The kind's own side, with what it keeps beside its window.
+TControl::NativePtr newNative(const TControlSettings& settings, int dpi) {
+  if (settings.kind == TControlKind::listBox) {
+    auto* list = new win32::ListNative;
+    list->itemHeight = win32::toScreen(settings.look.itemHeight, dpi);
+    return TControl::NativePtr(list);
+  }
+  if (settings.kind == TControlKind::label) {
+    auto* label = new win32::LabelNative;
+    label->designedWidth = win32::toScreen(settings.bounds.width, dpi);
+    label->designedHeight = win32::toScreen(settings.bounds.height, dpi);
+    return TControl::NativePtr(label);
+  }
+  return TControl::NativePtr(new TControl::Native);
+}
+
 }  // namespace
 
 namespace win32 {
@@ -439,14 +458,11 @@ TControl* TForm::focusedControl() const {
 }
 
 TControl::NativePtr TForm::createNative(const TControlSettings& settings) {
-  TControl::NativePtr created(new TControl::Native);
   int dpi = native_->dpi;
+  TControl::NativePtr created = newNative(settings, dpi);
   created->kind = settings.kind;
   bool ownColor = settings.kind == TControlKind::memo || settings.kind == TControlKind::listBox;
   created->color = ownColor ? settings.look.color : settings_.color;
-  created->itemHeight = win32::toScreen(settings.look.itemHeight, dpi);
-  created->designedHeight = win32::toScreen(settings.bounds.height, dpi);
-  created->designedWidth = win32::toScreen(settings.bounds.width, dpi);
   WindowKind kind = windowKind(settings);
   const TRect& r = settings.bounds;
   auto id = static_cast<INT_PTR>(kFirstControlId + controls_.size());

@@ -9,20 +9,13 @@
 
 #include "ui/toolkit/TForm.h"
 
+// What every control has: its window, its kind and its background. A kind that keeps
+// more has a side of its own below, made for it alone.
 struct TControl::Native {
+  virtual ~Native() = default;
   HWND hwnd = nullptr;
   TControlKind kind = TControlKind::label;
   TColor color = clWindow;
-  int itemHeight = 0;      // a list's, at the screen's scale
-  int designedHeight = 0;  // likewise
-  int designedWidth = 0;   // likewise: a label's while it has text
-  std::vector<std::wstring> hints;  // a list's, one per line, most of them empty
-  int hoverItem = -1;               // the list's line under the pointer
-  bool redrawHeld = false;  // a list's lines added since it was last painted
-  // While its drawing is held, the list cannot scroll: its first line in view and the
-  // lines it shows, as they were when it was held.
-  std::size_t heldTop = 0;
-  std::size_t heldRows = 0;
 };
 
 struct TForm::Native {
@@ -34,6 +27,24 @@ struct TForm::Native {
 };
 
 namespace win32 {
+
+// A label's designed size, at the screen's scale: the least it takes while it has text.
+struct LabelNative : TControl::Native {
+  int designedWidth = 0;
+  int designedHeight = 0;
+};
+
+// What a list keeps beside the lines that its window holds.
+struct ListNative : TControl::Native {
+  int itemHeight = 0;               // at the screen's scale
+  std::vector<std::wstring> hints;  // one per line, most of them empty
+  int hoverItem = -1;               // the line under the pointer
+  bool redrawHeld = false;          // lines added since it was last painted
+  // While its drawing is held, the list cannot scroll: its first line in view and the
+  // lines it shows, as they were when it was held.
+  std::size_t heldTop = 0;
+  std::size_t heldRows = 0;
+};
 
 std::wstring widen(std::string_view utf8);
 // Never fails: an unpaired surrogate becomes U+FFFD.
