@@ -289,92 +289,97 @@ TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
   EXPECT_EQ(unread, expected);
 }
 
-// The hash seam runs once per record in each of the two passes, between reading the
-// record and keeping or looking up its hash: the 21st call is in the first pass.
-TEST(duplicate_finder_files, a_record_changed_on_disk_is_no_repeat) {
+// Another program changes a file while the search reads it, at the n-th call of the hash
+// seam, which runs once per record in each of the two passes, between reading the record
+// and keeping or looking up its hash. The file is named as changed and takes no part: its
+// repeats are not listed or counted, and it holds no original, so the others' repeats are
+// found as if it were not in the list.
+void cutToTenRecords(const std::filesystem::path& file) {
+  std::filesystem::resize_file(file, 64 + 62 * 10);
+}
+void appendTwoRecords(const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  for (const auto& r : records(2, 1)) out.write(reinterpret_cast<const char*>(r.data()), 62);
+}
+// As a copy still running would: the same bytes, or others of the same length, and only
+// the last write tells.
+void touch(const std::filesystem::path& file) {
+  auto written = std::filesystem::last_write_time(file);
+  std::filesystem::last_write_time(file, written + std::chrono::seconds(5));
+}
+void rewriteWithOtherRecords(const std::filesystem::path& file) {
+  auto written = std::filesystem::last_write_time(file);
+  test::writeFile(file, amaFile(records(5, 50)));
+  std::filesystem::last_write_time(file, written + std::chrono::seconds(5));
+}
+
+struct ChangedCase {
+  const char* name;
+  std::vector<int> sizes;  // records of f0.fil, f1.fil, ..., each from record 0
+  std::vector<int> list;   // the files as given, by number
+  int atCall;
+  void (*change)(const std::filesystem::path&);
+  int changed;  // the file changed, by number
+  std::vector<Seen> runs;
+  std::int64_t records;
+  std::int64_t repeated;
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
+
+class duplicate_finder_changed : public ::testing::TestWithParam<ChangedCase> {};
+
+TEST_P(duplicate_finder_changed, file_changed_while_searched_is_named_and_takes_no_part) {
+  const ChangedCase& c = GetParam();
   test::TempDir dir;
-  test::writeFile(dir / "a.fil", amaFile(records(20)));
-  test::writeFile(dir / "b.fil", amaFile(records(20)));
+  auto fileNumbered = [&](int f) { return dir / ("f" + std::to_string(f) + ".fil"); };
+  for (std::size_t f = 0; f < c.sizes.size(); ++f)
+    test::writeFile(fileNumbered(static_cast<int>(f)), amaFile(records(c.sizes[f])));
+  PathList paths;
+  for (int f : c.list) paths.push_back(fileNumbered(f));
   int hashed = 0;
-  auto truncateA = [&](CarriedView bytes) {
-    if (hashed++ == 20) std::filesystem::resize_file(dir / "a.fil", 64 + 62 * 10);
+  auto changeOnce = [&](CarriedView bytes) {
+    if (hashed++ == c.atCall) c.change(fileNumbered(c.changed));
     return hashCarried(bytes);
   };
-  Search search({dir / "a.fil", dir / "b.fil"}, {records(20), records(20)}, {.hash = truncateA});
-  // a.fil is named as not read, so it takes no part: b.fil repeats nothing else.
-  EXPECT_TRUE(search.runs.empty());
-  EXPECT_EQ(search.report.repeated, 0);
-  EXPECT_EQ(search.report.records, 20);
+  Search search(paths, {}, {.hash = changeOnce});
+  EXPECT_EQ(search.runs, c.runs);
+  EXPECT_EQ(search.report.records, c.records) << "a file named as not read is not counted";
+  EXPECT_EQ(search.report.repeated, c.repeated);
   ASSERT_EQ(search.report.unread.size(), 1u);
-  EXPECT_EQ(search.report.unread[0].path, dir / "a.fil");
+  EXPECT_EQ(search.report.unread[0].path, fileNumbered(c.changed));
   EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
 }
 
-TEST(duplicate_finder_files, a_file_that_grows_is_read_as_long_as_it_was) {
-  test::TempDir dir;
-  test::writeFile(dir / "a.fil", amaFile(records(3)));
-  bool appended = false;
-  auto append = [&](CarriedView bytes) {
-    if (!std::exchange(appended, true)) {
-      std::ofstream out(dir / "a.fil", std::ios::binary | std::ios::app);
-      for (const auto& r : records(2, 1)) out.write(reinterpret_cast<const char*>(r.data()), 62);
-    }
-    return hashCarried(bytes);
-  };
-  Search search({dir / "a.fil"}, {records(3)}, {.hash = append});
-  EXPECT_TRUE(search.runs.empty());
-  EXPECT_EQ(search.report.records, 0) << "a file named as not read is not counted";
-  ASSERT_EQ(search.report.unread.size(), 1u);
-  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
-}
-
-// Between the two passes, another program rewrites a file in place: same length, other
-// bytes. The search names it instead of trusting what its first pass kept.
-TEST(duplicate_finder_files, a_file_rewritten_between_the_passes_is_named) {
-  test::TempDir dir;
-  test::writeFile(dir / "a.fil", amaFile(records(5)));
-  test::writeFile(dir / "b.fil", amaFile(records(5)));
-  int hashed = 0;
-  auto rewriteB = [&](CarriedView bytes) {
-    if (hashed++ == 10) {
-      auto written = std::filesystem::last_write_time(dir / "b.fil");
-      test::writeFile(dir / "b.fil", amaFile(records(5, 50)));
-      std::filesystem::last_write_time(dir / "b.fil", written + std::chrono::seconds(5));
-    }
-    return hashCarried(bytes);
-  };
-  Search search({dir / "a.fil", dir / "b.fil"}, {}, {.hash = rewriteB});
-  EXPECT_TRUE(search.runs.empty()) << "b.fil no longer repeats a.fil";
-  ASSERT_EQ(search.report.unread.size(), 1u);
-  EXPECT_EQ(search.report.unread[0].path, dir / "b.fil");
-  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
-}
-
-// A file named as not read takes no part: its repeats are not listed or counted, and it
-// holds no original, so the others' repeats are found as if it were not in the list.
-// Here b.fil is written again between the passes with the same bytes, as a copy still
-// running would, and only its last write tells.
-TEST(duplicate_finder_files, a_file_not_read_is_neither_listed_nor_counted) {
-  test::TempDir dir;
-  test::writeFile(dir / "a.fil", amaFile(records(5)));
-  test::writeFile(dir / "b.fil", amaFile(records(5)));
-  test::writeFile(dir / "c.fil", amaFile(records(5)));
-  int hashed = 0;
-  auto touchB = [&](CarriedView bytes) {
-    if (hashed++ == 14) {  // the last record of the first pass
-      auto written = std::filesystem::last_write_time(dir / "b.fil");
-      std::filesystem::last_write_time(dir / "b.fil", written + std::chrono::seconds(5));
-    }
-    return hashCarried(bytes);
-  };
-  Search search({dir / "b.fil", dir / "a.fil", dir / "c.fil"}, {}, {.hash = touchB});
-  EXPECT_EQ(search.runs, (std::vector<Seen>{{2, 0, 1, 0, 5}})) << "c.fil repeats a.fil, not b.fil";
-  EXPECT_EQ(search.report.records, 10);
-  EXPECT_EQ(search.report.repeated, 5);
-  ASSERT_EQ(search.report.unread.size(), 1u);
-  EXPECT_EQ(search.report.unread[0].path, dir / "b.fil");
-  EXPECT_EQ(search.report.unread[0].reason, RunError::sourceChanged);
-}
+INSTANTIATE_TEST_SUITE_P(
+    table, duplicate_finder_changed,
+    ::testing::Values(
+        // f1 repeats f0 whole; f0 loses half its records in the first pass, at f1's first.
+        ChangedCase{"record_cut_off_on_disk", {20, 20}, {0, 1}, 20, cutToTenRecords, 0, {}, 20, 0},
+        // A file that grows is read as long as it was, and named.
+        ChangedCase{"file_grows", {3}, {0}, 0, appendTwoRecords, 0, {}, 0, 0},
+        // Same length, other bytes, between the passes: named instead of trusting what the
+        // first pass kept; f1 no longer repeats f0.
+        ChangedCase{"rewritten_between_the_passes",
+                    {5, 5},
+                    {0, 1},
+                    10,
+                    rewriteWithOtherRecords,
+                    1,
+                    {},
+                    5,
+                    0},
+        // Touched at the last record of the first pass: f2 repeats f1, not f0.
+        ChangedCase{"touched_first_of_three",
+                    {5, 5, 5},
+                    {0, 1, 2},
+                    14,
+                    touch,
+                    0,
+                    {{2, 0, 1, 0, 5}},
+                    10,
+                    5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A file's runs are held until it is seen unchanged: thousands of them go out whole, in
 // order; a change after the first thousands keeps those that went out, names the file,
