@@ -34,6 +34,19 @@ bool AmaFileReader::open(const std::filesystem::path& path, IoFaults* faults, So
   return true;
 }
 
+bool AmaFileReader::skipRecords(std::uint64_t count) {
+  if (file_.kind() != FileKind::regular) error_ = std::make_error_code(std::errc::invalid_seek);
+  const std::uint64_t to = kLeadingPartSize + count * kRecordSize;
+  if (!error_) file_.seek(to, error_);
+  if (error_) {
+    ended_ = RecordsEnd::readError;
+    return false;
+  }
+  offset_ = to;
+  toSkip_ = 0;
+  return true;
+}
+
 void AmaFileReader::close() {
   file_.close();
   pos_ = end_ = toSkip_ = 0;

@@ -34,6 +34,10 @@ class AmaFileReader {
   // False when the file cannot be opened; error() says why. A file opened ahead of its
   // turn is taken when path still names it, else the path is opened now.
   bool open(const std::filesystem::path& path, IoFaults* faults = nullptr, SourceFile ahead = {});
+  // Right after open, passes the first records of a regular file unread, as though they
+  // had been read: the records that follow are read, ended and checked for a change as
+  // they would be. False, with error() set, for a stream or when the system cannot seek.
+  bool skipRecords(std::uint64_t count);
   // The next record, valid until the next call; nothing once the records have ended.
   std::optional<RecordView> readRecord() {
     auto record = readRecords(1);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/run_error.h"
@@ -50,12 +51,24 @@ SourceDefect defectAt(SourceDefectKind kind, std::int64_t block, int slot, std::
   return d;
 }
 
+// Which file a reader holds at which record, and as it stood: where one thread's share
+// of the check ends inside a source, the next share must have gone on in the same file,
+// unchanged, from the same record.
+struct Held {
+  RecordPlace place;
+  FileId id;
+  FileStamp stamp;
+  friend bool operator==(const Held&, const Held&) = default;
+};
+
 // The records that merge would take from the list, file after file, as one stream: the
-// merge's own reader, the output skipped as merge skips it.
+// merge's own reader, the output skipped as merge skips it. The stream may begin at a
+// record of any file, for a share of the check that begins inside the list.
 class ExpectedRecords {
  public:
-  ExpectedRecords(const PathList& paths, std::optional<FileId> output, SourceCheck& result)
-      : paths_(paths), output_(output), result_(result) {
+  ExpectedRecords(const PathList& paths, std::optional<FileId> output, SourceCheck& result,
+                  RecordPlace from = {})
+      : paths_(paths), output_(output), result_(result), from_(from), next_(from.file) {
     result_.sources.resize(paths.size());
   }
 
@@ -98,6 +111,14 @@ class ExpectedRecords {
   RecordPlace previousPlace() const {
     return at_ > 0 ? RecordPlace{file_, record_ - 1} : previousPlace_;
   }
+  // The file of the record at hand; its stamp as it was opened, or as it is now.
+  std::optional<Held> held(bool now) {
+    if (!more()) return std::nullopt;
+    auto id = reader_.fileId();
+    auto stamp = now ? reader_.stampNow() : reader_.stamp();
+    if (!id || !stamp) return std::nullopt;
+    return Held{place(), *id, *stamp};
+  }
   // The records that are left, all read and counted.
   std::int64_t countRest() {
     std::int64_t rest = 0;
@@ -133,8 +154,15 @@ class ExpectedRecords {
         reader_.close();
         continue;
       }
+      const bool first = i == from_.file;
+      if (first && from_.record > 0 && !reader_.skipRecords(from_.record)) {
+        result_.unread.push_back({i, paths_[i], reader_.error()});
+        result_.sources[i].end = RecordsEnd::readError;
+        reader_.close();
+        continue;
+      }
       file_ = i;
-      record_ = 0;
+      record_ = first ? from_.record : 0;
       open_ = true;
       return true;
     }
@@ -156,6 +184,7 @@ class ExpectedRecords {
   const PathList& paths_;
   std::optional<FileId> output_;
   SourceCheck& result_;
+  RecordPlace from_;
   AmaFileReader reader_{kPieceSize};
   bool open_ = false;
   std::size_t next_ = 0;     // the next path to open
@@ -172,8 +201,11 @@ class ExpectedRecords {
 // The 800 file's blocks compared, one after another, with what merge would write.
 class Comparison {
  public:
-  Comparison(ExpectedRecords& expected, std::size_t maxDefects, SourceCheck& result)
-      : expected_(expected), maxDefects_(maxDefects), result_(result) {}
+  Comparison(ExpectedRecords& expected, std::size_t maxDefects, SourceCheck& result,
+             std::int64_t firstBlock = 0)
+      : expected_(expected), maxDefects_(maxDefects), result_(result), blocks_(firstBlock) {}
+
+  std::int64_t blocks() const { return blocks_; }
 
   void block(std::span<const std::uint8_t, kBlockSize> bytes) {
     const std::int64_t n = blocks_++;
@@ -233,6 +265,12 @@ class Comparison {
     if (partial > 0) add(defectAt(SourceDefectKind::partialBlock, blocks_, 0, at));
   }
 
+  // For a share that ends before the file does: the wrong record in its last slot may be
+  // the one expected next, which stands at the next share's beginning.
+  void stop() {
+    if (expected_.more()) resolvePending();
+  }
+
  private:
   void compare(Slot slot, SourceDefect d) {
     resolvePending();
@@ -284,22 +322,25 @@ class Comparison {
   std::size_t maxDefects_;
   SourceCheck& result_;
   BlockHeader header_;
-  std::int64_t blocks_ = 0;
+  std::int64_t blocks_;
   std::int64_t extraBlocks_ = 0;
   std::int64_t firstExtra_ = 0;
   std::optional<std::size_t> pending_;  // a wrong record that may be the next one
   std::array<std::uint8_t, kCarriedSize> pendingSlot_{};
 };
 
-// Reads the file's whole blocks to the comparison; the bytes after the last, or nothing
-// when reading failed.
-std::optional<std::size_t> readBlocks(File& file, Comparison& comparison, std::error_code& ec) {
+// Reads the file's whole blocks to the comparison, up to most bytes; the bytes after the
+// last, or nothing when reading failed.
+std::optional<std::size_t> readBlocks(File& file, Comparison& comparison, std::error_code& ec,
+                                      std::uint64_t most = UINT64_MAX) {
   std::vector<std::uint8_t> buffer(kPieceSize);
   std::size_t size = 0;
   for (;;) {
-    const std::size_t got = file.readUpTo(std::span(buffer).subspan(size), ec);
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - size, most));
+    const std::size_t got = file.readUpTo(std::span(buffer).subspan(size, room), ec);
     if (ec) return std::nullopt;
-    const bool atEnd = got < buffer.size() - size;
+    most -= got;
+    const bool atEnd = got < room || most == 0;
     size += got;
     const std::size_t blocks = size / kBlockSize;
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -315,21 +356,165 @@ std::int64_t blocksFor(std::int64_t records) {
   return std::max<std::int64_t>(1, (records + kRecordsPerBlock - 1) / kRecordsPerBlock);
 }
 
-}  // namespace
+void addTotals(SourceCheck& result) {
+  for (const SourceTaken& taken : result.sources) result.records += taken.records;
+  result.blocks = blocksFor(result.records);
+}
 
-SourceCheck checkAgainstSources(const std::filesystem::path& file, const PathList& sources,
-                                std::size_t maxDefects) {
-  SourceCheck result;
-  File checked = File::openForReading(file, result.error);
-  if (!checked.isOpen()) return result;
+// The whole check on the calling thread, the 800 file open.
+SourceCheck checkInOne(File& checked, const PathList& sources, std::size_t maxDefects,
+                       SourceCheck result) {
   ExpectedRecords expected(sources, checked.id(), result);
   Comparison comparison(expected, maxDefects, result);
   auto partial = readBlocks(checked, comparison, result.error);
   if (!partial) return result;
   comparison.end(*partial);
-  for (const SourceTaken& taken : result.sources) result.records += taken.records;
-  result.blocks = blocksFor(result.records);
+  addTotals(result);
   return result;
+}
+
+// One thread's share of the check: the blocks from start.block up to end (the last
+// share: to the end of the file), what it found, and where in the sources it began and
+// where it left them.
+struct Share {
+  std::int64_t block = 0;
+  RecordPlace start;
+  std::optional<std::int64_t> end;
+  SourceCheck result;
+  std::optional<Held> began;
+  std::optional<Held> reached;
+};
+
+void checkShare(const std::filesystem::path& file, const PathList& sources,
+                std::size_t maxDefects, Share& share) {
+  SourceCheck& result = share.result;
+  File checked = File::openForReading(file, result.error);
+  if (!checked.isOpen() || !checked.seek(share.block * kBlockSize, result.error)) return;
+  ExpectedRecords expected(sources, checked.id(), result, share.start);
+  share.began = expected.held(false);
+  Comparison comparison(expected, maxDefects, result, share.block);
+  const std::uint64_t most =
+      share.end ? static_cast<std::uint64_t>(*share.end - share.block) * kBlockSize : UINT64_MAX;
+  auto partial = readBlocks(checked, comparison, result.error, most);
+  if (!partial) return;
+  if (!share.end) return comparison.end(*partial);
+  if (comparison.blocks() != *share.end) return;
+  comparison.stop();
+  share.reached = expected.held(true);
+}
+
+// What the size of each source tells of the records that merge would take from it, as
+// though none ended early; nothing when a source is not a regular file, whose size says
+// nothing. A source that cannot be seen gives none, as it gives none when it is read.
+std::optional<std::vector<std::int64_t>> predictedRecords(const PathList& sources,
+                                                          std::optional<FileId> output) {
+  std::vector<std::int64_t> counts;
+  for (const auto& path : sources) {
+    std::error_code ec;
+    auto info = fileInfo(path, ec);
+    if (info && info->kind != FileKind::regular) return std::nullopt;
+    const bool none = !info || (output && info->id == *output) || info->size < kLeadingPartSize;
+    counts.push_back(none ? 0
+                          : static_cast<std::int64_t>((info->size - kLeadingPartSize) / kRecordSize));
+  }
+  return counts;
+}
+
+// The shares: as many as asked, each of whole blocks, the first record of each found
+// from the counts predicted.
+std::vector<Share> sharesFor(const std::vector<std::int64_t>& counts, unsigned most) {
+  std::int64_t total = 0;
+  for (std::int64_t n : counts) total += n;
+  const std::int64_t blocks = blocksFor(total);
+  std::vector<Share> shares(1);
+  std::size_t file = 0;
+  std::int64_t before = 0;  // the records of the files before file
+  for (unsigned k = 1; k < most; ++k) {
+    const std::int64_t block = blocks * k / most;
+    if (block <= shares.back().block) continue;
+    const std::int64_t first = block * kRecordsPerBlock;
+    while (before + counts[file] <= first) before += counts[file++];
+    shares.back().end = block;
+    shares.emplace_back().block = block;
+    shares.back().start = {file, first - before};
+  }
+  return shares;
+}
+
+// Whether the share after went on where the one before stopped, in the same file as it
+// stood, and found all as expected: then what the two found is what one check finds.
+bool agree(const Share& before, const Share& after) {
+  return !before.result.error && before.reached && after.began &&
+         after.began->place == after.start && *before.reached == *after.began &&
+         !after.result.error && after.result.defectCount == 0;
+}
+
+// The shares' findings as one check's: each share took the sources from its own first
+// one on, and only the first may have found defects.
+SourceCheck joined(std::vector<Share>& shares) {
+  SourceCheck result = std::move(shares[0].result);
+  for (std::size_t k = 1; k < shares.size(); ++k) {
+    SourceCheck& part = shares[k].result;
+    const auto from = static_cast<std::ptrdiff_t>(shares[k].start.file);
+    std::copy(part.sources.begin() + from, part.sources.end(), result.sources.begin() + from);
+    result.unread.insert(result.unread.end(), part.unread.begin(), part.unread.end());
+    result.skipped.insert(result.skipped.end(), part.skipped.begin(), part.skipped.end());
+  }
+  addTotals(result);
+  return result;
+}
+
+// Each share on a thread of its own, the first on the calling one; a share whose thread
+// cannot be had is checked here after the first.
+void checkShares(const std::filesystem::path& file, const PathList& sources,
+                 std::size_t maxDefects, std::vector<Share>& shares) {
+  std::vector<std::thread> threads;
+  std::vector<Share*> here = {&shares[0]};
+  for (std::size_t k = 1; k < shares.size(); ++k) {
+    try {
+      threads.emplace_back(checkShare, std::cref(file), std::cref(sources), maxDefects,
+                           std::ref(shares[k]));
+    } catch (const std::system_error&) {
+      here.push_back(&shares[k]);
+    }
+  }
+  for (Share* share : here) checkShare(file, sources, maxDefects, *share);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The check in shares when the sources are large enough and the machine has the cores;
+// nothing when it is checked on one thread or the shares do not agree.
+std::optional<SourceCheck> checkInShares(const std::filesystem::path& file,
+                                         const PathList& sources, std::size_t maxDefects,
+                                         std::optional<FileId> output, CheckThreads threads) {
+  const unsigned most = threads.most > 0 ? threads.most
+                                         : std::min(4u, std::thread::hardware_concurrency());
+  if (most < 2) return std::nullopt;
+  auto counts = predictedRecords(sources, output);
+  if (!counts) return std::nullopt;
+  std::uint64_t bytes = 0;
+  for (std::int64_t n : *counts) bytes += static_cast<std::uint64_t>(n) * kRecordSize;
+  if (bytes < threads.leastBytes) return std::nullopt;
+  std::vector<Share> shares = sharesFor(*counts, most);
+  if (shares.size() < 2) return std::nullopt;
+  checkShares(file, sources, maxDefects, shares);
+  for (std::size_t k = 1; k < shares.size(); ++k) {
+    if (!agree(shares[k - 1], shares[k])) return std::nullopt;
+  }
+  return joined(shares);
+}
+
+}  // namespace
+
+SourceCheck checkAgainstSources(const std::filesystem::path& file, const PathList& sources,
+                                std::size_t maxDefects, CheckThreads threads) {
+  SourceCheck result;
+  File checked = File::openForReading(file, result.error);
+  if (!checked.isOpen()) return result;
+  if (auto shared = checkInShares(file, sources, maxDefects, checked.id(), threads)) {
+    return std::move(*shared);
+  }
+  return checkInOne(checked, sources, maxDefects, std::move(result));
 }
 
 }  // namespace vostrel

@@ -45,6 +45,7 @@ struct SourceDefect {
   BlockHeader::Bytes expectedHeader{};                // wrongHeader
   BlockHeader::Bytes foundHeader{};                   // wrongHeader
   std::int64_t count = 0;                             // endedEarly, extraBlocks
+  friend bool operator==(const SourceDefect&, const SourceDefect&) = default;
 };
 
 struct SourceCheck {
@@ -60,11 +61,21 @@ struct SourceCheck {
   bool matches() const { return !error && unreadCount(notTaken) == 0 && defectCount == 0; }
 };
 
+// How the check may share its work between threads, each of which reads and compares a
+// run of the 800 file's blocks and the sources' records that fill them.
+struct CheckThreads {
+  unsigned most = 0;  // 0: as many as the machine has cores, up to 4; 1: the calling one only
+  std::uint64_t leastBytes = std::uint64_t{8} << 20;  // fewer in the sources: one thread
+};
+
 // Reads the sources with the merge's own reader, and the 800 file beside them, once each,
 // in fixed buffers. After the first difference the slots are still compared one for one
 // with the records expected: a record missing makes every later slot differ, and each of
-// them is named as holding the next record expected.
+// them is named as holding the next record expected. Shared between threads, the check
+// finds exactly what it finds on one: where the sources' sizes foretold wrongly where a
+// share begins (an end mark, a short file, one unreadable or changed) or a later share
+// found a defect, it is made again on one thread.
 SourceCheck checkAgainstSources(const std::filesystem::path& file, const PathList& sources,
-                                std::size_t maxDefects = 20);
+                                std::size_t maxDefects = 20, CheckThreads threads = {});
 
 }  // namespace vostrel

@@ -65,6 +65,8 @@ class SourceFile {
   // says true: reading ahead costs nothing there when the files were in the cache, and
   // saves much when they were not. Windows, where nothing is read ahead, says false.
   std::size_t readNoticingWait(std::span<std::uint8_t> into, std::error_code& ec, bool& waited);
+  // Moves to offset from the start, for a regular file read from the middle on.
+  bool seek(std::uint64_t offset, std::error_code& ec) { return file_.seek(offset, ec); }
   void close() {
     std::error_code ignored;
     if (file_.isOpen()) file_.close(ignored);
