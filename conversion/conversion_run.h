@@ -46,6 +46,7 @@ struct SourceTaken {
   std::int64_t records = 0;
   RecordsEnd end = RecordsEnd::notYet;
   std::size_t dropped = 0;  // shortTail: the bytes of the part record left out
+  friend bool operator==(const SourceTaken&, const SourceTaken&) = default;
 };
 // Called after each file of the list that was read, with its place in the list.
 using FileTaken = std::function<void(std::size_t index, const SourceTaken& taken)>;
@@ -67,6 +68,7 @@ struct SourceNotTaken {
 
   // Not read whole, which leaves the output short of its records; a file skipped is not.
   bool unread() const { return kind != NotTakenKind::skipped; }
+  friend bool operator==(const SourceNotTaken&, const SourceNotTaken&) = default;
 };
 // In list order, each place of the list at most once.
 using NotTakenList = std::vector<SourceNotTaken>;

@@ -141,12 +141,16 @@ class ExpectedRecords {
     hasPrevious_ = true;
   }
 
+  void notRead(std::size_t i) {
+    result_.notTaken.push_back({i, paths_[i], NotTakenKind::notRead, reader_.error()});
+    result_.sources[i].end = RecordsEnd::readError;
+  }
+
   bool openNext() {
     while (next_ < paths_.size()) {
       const std::size_t i = next_++;
       if (!reader_.open(paths_[i])) {
-        result_.notTaken.push_back({i, paths_[i], NotTakenKind::notRead, reader_.error()});
-        result_.sources[i].end = RecordsEnd::readError;
+        notRead(i);
         continue;
       }
       if (auto id = reader_.fileId(); id && output_ && *id == *output_) {
@@ -156,8 +160,7 @@ class ExpectedRecords {
       }
       const bool first = i == from_.file;
       if (first && from_.record > 0 && !reader_.skipRecords(from_.record)) {
-        result_.unread.push_back({i, paths_[i], reader_.error()});
-        result_.sources[i].end = RecordsEnd::readError;
+        notRead(i);
         reader_.close();
         continue;
       }
@@ -385,8 +388,8 @@ struct Share {
   std::optional<Held> reached;
 };
 
-void checkShare(const std::filesystem::path& file, const PathList& sources,
-                std::size_t maxDefects, Share& share) {
+void checkShare(const std::filesystem::path& file, const PathList& sources, std::size_t maxDefects,
+                Share& share) {
   SourceCheck& result = share.result;
   File checked = File::openForReading(file, result.error);
   if (!checked.isOpen() || !checked.seek(share.block * kBlockSize, result.error)) return;
@@ -414,8 +417,8 @@ std::optional<std::vector<std::int64_t>> predictedRecords(const PathList& source
     auto info = fileInfo(path, ec);
     if (info && info->kind != FileKind::regular) return std::nullopt;
     const bool none = !info || (output && info->id == *output) || info->size < kLeadingPartSize;
-    counts.push_back(none ? 0
-                          : static_cast<std::int64_t>((info->size - kLeadingPartSize) / kRecordSize));
+    counts.push_back(
+        none ? 0 : static_cast<std::int64_t>((info->size - kLeadingPartSize) / kRecordSize));
   }
   return counts;
 }
@@ -457,8 +460,7 @@ SourceCheck joined(std::vector<Share>& shares) {
     SourceCheck& part = shares[k].result;
     const auto from = static_cast<std::ptrdiff_t>(shares[k].start.file);
     std::copy(part.sources.begin() + from, part.sources.end(), result.sources.begin() + from);
-    result.unread.insert(result.unread.end(), part.unread.begin(), part.unread.end());
-    result.skipped.insert(result.skipped.end(), part.skipped.begin(), part.skipped.end());
+    result.notTaken.insert(result.notTaken.end(), part.notTaken.begin(), part.notTaken.end());
   }
   addTotals(result);
   return result;
@@ -466,8 +468,8 @@ SourceCheck joined(std::vector<Share>& shares) {
 
 // Each share on a thread of its own, the first on the calling one; a share whose thread
 // cannot be had is checked here after the first.
-void checkShares(const std::filesystem::path& file, const PathList& sources,
-                 std::size_t maxDefects, std::vector<Share>& shares) {
+void checkShares(const std::filesystem::path& file, const PathList& sources, std::size_t maxDefects,
+                 std::vector<Share>& shares) {
   std::vector<std::thread> threads;
   std::vector<Share*> here = {&shares[0]};
   for (std::size_t k = 1; k < shares.size(); ++k) {
@@ -484,11 +486,11 @@ void checkShares(const std::filesystem::path& file, const PathList& sources,
 
 // The check in shares when the sources are large enough and the machine has the cores;
 // nothing when it is checked on one thread or the shares do not agree.
-std::optional<SourceCheck> checkInShares(const std::filesystem::path& file,
-                                         const PathList& sources, std::size_t maxDefects,
-                                         std::optional<FileId> output, CheckThreads threads) {
-  const unsigned most = threads.most > 0 ? threads.most
-                                         : std::min(4u, std::thread::hardware_concurrency());
+std::optional<SourceCheck> checkInShares(const std::filesystem::path& file, const PathList& sources,
+                                         std::size_t maxDefects, std::optional<FileId> output,
+                                         CheckThreads threads) {
+  const unsigned most =
+      threads.most > 0 ? threads.most : std::min(4u, std::thread::hardware_concurrency());
   if (most < 2) return std::nullopt;
   auto counts = predictedRecords(sources, output);
   if (!counts) return std::nullopt;

@@ -59,6 +59,7 @@ struct SourceCheck {
   std::vector<SourceDefect> defects;  // the first ones, up to the cap
   std::int64_t defectCount = 0;
   bool matches() const { return !error && unreadCount(notTaken) == 0 && defectCount == 0; }
+  friend bool operator==(const SourceCheck&, const SourceCheck&) = default;
 };
 
 // How the check may share its work between threads, each of which reads and compares a

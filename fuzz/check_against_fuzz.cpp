@@ -2,7 +2,8 @@
 // as the input says: a byte flipped, the file cut short or made longer, two slots
 // swapped. The verdict must be the model's (the bytes equal to its output or not), the
 // first defect in the block of the first difference, and every record it names the one
-// expected in its slot.
+// expected in its slot. Shared between two to four threads, the check must find exactly
+// what it finds on one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -108,7 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   change(file, in);
   test::writeFile(output, file);
 
-  const SourceCheck result = checkAgainstSources(output, paths);
+  const SourceCheck result = checkAgainstSources(output, paths, 20, {.most = 1});
+  const unsigned threads = 2 + in.byte() % 3;
+  if (checkAgainstSources(output, paths, 20, {.most = threads, .leastBytes = 0}) != result) {
+    fuzz::fail("shared between threads, the check finds otherwise");
+  }
   if (result.error || !result.notTaken.empty()) fuzz::fail("not read");
   for (std::size_t i = 0; i < taken.size(); ++i) {
     if (result.sources[i].records != static_cast<std::int64_t>(taken[i].size())) {

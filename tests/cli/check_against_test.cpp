@@ -68,5 +68,47 @@ TEST_F(check_against, checked_file_not_there_fails) {
   EXPECT_EQ(r.err, "vostrel-cli: Не прочитан: none.fil: нет такого файла или папки\n");
 }
 
+// Sources large enough for the check to share its work between threads, where a machine
+// has the cores: its verdict and first difference must be those of one thread.
+class check_against_large : public test::CliFolder {
+ protected:
+  void merge(const Bytes& a) {
+    test::writeFile(dir / "a.fil", a);
+    test::writeFile(dir / "b.fil", amaFile(records(90'000, 90'000)));
+    ASSERT_EQ(vostrel({"merge", "a.fil", "b.fil"}).status, 0);
+  }
+};
+
+TEST_F(check_against_large, what_merge_wrote_matches) {
+  merge(amaFile(records(90'000)));
+  auto r = vostrel({"check", "800.fil", "--against", "a.fil", "b.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "800.fil: совпадает с исходными файлами: блоков 5295, записей 180000\n");
+}
+
+// The sources' sizes foretell 90,000 records of a.fil; merge took 50,000.
+TEST_F(check_against_large, a_source_ended_early_by_a_mark_matches_as_merge_wrote_it) {
+  Bytes a = amaFile(records(90'000));
+  a[64 + 62 * 50'000] = 0x00;
+  merge(a);
+  auto r = vostrel({"check", "800.fil", "--against", "a.fil", "b.fil"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "800.fil: совпадает с исходными файлами: блоков 4118, записей 140000\n");
+}
+
+TEST_F(check_against_large, a_byte_changed_far_in_is_the_one_difference) {
+  merge(amaFile(records(90'000)));
+  Bytes file = readFile(dir / "800.fil");
+  file[2941 * 2048 + 8 + 6 * 60 + 30] ^= 1;  // record 100,000: b.fil's 10,000th
+  test::writeFile(dir / "800.fil", file);
+  auto r = vostrel({"check", "800.fil", "--against", "a.fil", "b.fil"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.starts_with(
+      "800.fil: расходится с исходными файлами, расхождений: 1\n"
+      "  блок 2941, ячейка 6, смещение 6023536: ожидалась запись 10000 (смещение 620064) файла "
+      "b.fil, а стоят другие байты, первые 16: "))
+      << r.out;
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -149,11 +149,12 @@ void expectSameDefects(const SourceCheck& shared, const SourceCheck& alone) {
   }
 }
 
-void expectSameFiles(const std::vector<UnreadFile>& shared, const std::vector<UnreadFile>& alone) {
+void expectSameFiles(const NotTakenList& shared, const NotTakenList& alone) {
   ASSERT_EQ(shared.size(), alone.size());
   for (std::size_t i = 0; i < alone.size(); ++i) {
     EXPECT_EQ(shared[i].index, alone[i].index);
     EXPECT_EQ(shared[i].path, alone[i].path);
+    EXPECT_EQ(shared[i].kind, alone[i].kind);
     EXPECT_EQ(shared[i].reason, alone[i].reason);
     EXPECT_EQ(shared[i].records, alone[i].records);
   }
@@ -161,8 +162,7 @@ void expectSameFiles(const std::vector<UnreadFile>& shared, const std::vector<Un
 
 void expectSameCheck(const SourceCheck& shared, const SourceCheck& alone) {
   EXPECT_EQ(shared.error, alone.error);
-  expectSameFiles(shared.unread, alone.unread);
-  expectSameFiles(shared.skipped, alone.skipped);
+  expectSameFiles(shared.notTaken, alone.notTaken);
   ASSERT_EQ(shared.sources.size(), alone.sources.size());
   for (std::size_t i = 0; i < alone.sources.size(); ++i) {
     SCOPED_TRACE(i);
