@@ -26,8 +26,8 @@ namespace {
 constexpr int kRounds = 7;
 // The check reads what the plain reads read, and compares 60 bytes a record in memory.
 constexpr double kAllowedRatio = 1.10;
-// Fixed buffers (the reader's and the 800 file's, 256 KiB each) and the program itself:
-// the same for 64 MiB as for 1 GiB.
+// Fixed buffers (the reader's and the 800 file's, 256 KiB each, for each of up to four
+// threads) and the program itself: the same for 64 MiB as for 1 GiB.
 constexpr long kAllowedPeakKiB = 16 * 1024;
 // Reading 1 GiB back costs a read of what merge reads and writes once each.
 constexpr double kAllowedVerifyRatio = 1.25;

@@ -406,19 +406,26 @@ void checkShare(const std::filesystem::path& file, const PathList& sources, std:
   share.reached = expected.held(true);
 }
 
-// What the size of each source tells of the records that merge would take from it, as
-// though none ended early; nothing when a source is not a regular file, whose size says
-// nothing. A source that cannot be seen gives none, as it gives none when it is read.
+// What a source's size tells of the records that merge would take from it, as though
+// none ended early. A folder gives none, as it gives none when it is read.
+std::int64_t predictedCount(const FileInfo& info, std::optional<FileId> output) {
+  if (info.kind != FileKind::regular || (output && info.id == *output)) return 0;
+  if (info.size < kLeadingPartSize) return 0;
+  return static_cast<std::int64_t>((info.size - kLeadingPartSize) / kRecordSize);
+}
+
+// Each source's count foretold; nothing when one cannot be seen, or is a pipe or a
+// device: its size says nothing, and what a share read of it could not be read again
+// by the check on one thread.
 std::optional<std::vector<std::int64_t>> predictedRecords(const PathList& sources,
                                                           std::optional<FileId> output) {
   std::vector<std::int64_t> counts;
+  counts.reserve(sources.size());
   for (const auto& path : sources) {
     std::error_code ec;
     auto info = fileInfo(path, ec);
-    if (info && info->kind != FileKind::regular) return std::nullopt;
-    const bool none = !info || (output && info->id == *output) || info->size < kLeadingPartSize;
-    counts.push_back(
-        none ? 0 : static_cast<std::int64_t>((info->size - kLeadingPartSize) / kRecordSize));
+    if (!info || info->kind == FileKind::other) return std::nullopt;
+    counts.push_back(predictedCount(*info, output));
   }
   return counts;
 }

@@ -16,6 +16,7 @@ struct Source {
   std::string name;  // a file in the folder; "800.fil" names the file checked
   Bytes bytes;
   bool exists = true;
+  bool folder = false;
 };
 
 using Records = std::vector<Bytes>;
@@ -46,7 +47,7 @@ std::vector<Source> threeSources() {
 Records takenFrom(const std::vector<Source>& sources) {
   Records all;
   for (const auto& s : sources) {
-    if (s.exists && s.name != "800.fil") all = concat(all, test::recordsOf(s.bytes));
+    if (s.exists && !s.folder && s.name != "800.fil") all = concat(all, test::recordsOf(s.bytes));
   }
   return all;
 }
@@ -100,6 +101,9 @@ std::vector<SharedCase> sharedCases() {
   const auto tail = withChange(three, 0, [](Bytes& b) { b.resize(b.size() + 20, 3); });
   const auto shortOne = withSource(three, 1, {"short.fil", Bytes(30, 5)});
   const auto gone = withSource(three, 1, {"gone.fil", {}, false});
+  const auto goneAfter = withSource(three, 2, {"gone.fil", {}, false});
+  const auto folders = withSource(withSource(three, 2, {"after.fil", {}, true, true}), 1,
+                                  {"before.fil", {}, true, true});
   const auto output = withSource(three, 1, {"800.fil", {}});
   const auto small = smallFiles(300, -1);
   const auto smallMarked = smallFiles(300, 150);
@@ -114,6 +118,8 @@ std::vector<SharedCase> sharedCases() {
       {"short_tail_before_the_split", tail, outputOf(tail)},
       {"source_shorter_than_its_leading_part", shortOne, outputOf(shortOne)},
       {"source_missing_before_the_split", gone, outputOf(gone)},
+      {"source_missing_after_the_split", goneAfter, outputOf(goneAfter)},
+      {"folders_before_and_after_the_split", folders, outputOf(folders)},
       {"output_named_before_the_split", output, outputOf(output)},
       {"record_missing_at_the_split", three, outputOf(three, drop(kSplit))},
       {"record_missing_before_the_split", three, outputOf(three, drop(kSplit - 1))},
@@ -125,7 +131,10 @@ std::vector<SharedCase> sharedCases() {
       {"last_slot_of_a_share_changed", three,
        outputOf(three, [](Records& r) { r[kSplit - 1][30] ^= 1; })},
       {"more_defects_in_the_first_share_than_listed", three,
-       outputOf(three, [](Records& r) { for (int i = 0; i < 30; ++i) r[2 * i][5] ^= 1; })},
+       outputOf(three,
+                [](Records& r) {
+                  for (int i = 0; i < 30; ++i) r[2 * i][5] ^= 1;
+                })},
       {"block_more", three, resized(plain, plain.size() + 2048)},
       {"blocks_fewer_than_the_first_share", three, resized(plain, 3 * 2048)},
       {"cut_short_in_the_second_share", three, resized(plain, 6 * 2048 + 100)},
@@ -183,7 +192,10 @@ TEST_P(source_check_shared, finds_what_one_thread_finds) {
   test::writeFile(dir / "800.fil", c.file);
   PathList paths;
   for (const auto& source : c.sources) {
-    if (source.exists && source.name != "800.fil") test::writeFile(dir / source.name, source.bytes);
+    if (source.folder) std::filesystem::create_directory(dir / source.name);
+    if (source.exists && !source.folder && source.name != "800.fil") {
+      test::writeFile(dir / source.name, source.bytes);
+    }
     paths.push_back(dir / source.name);
   }
   const SourceCheck alone = checkAgainstSources(dir / "800.fil", paths, 20, {.most = 1});
