@@ -393,7 +393,11 @@ void checkShare(const std::filesystem::path& file, const PathList& sources, std:
   SourceCheck& result = share.result;
   File checked = File::openForReading(file, result.error);
   if (!checked.isOpen() || !checked.seek(share.block * kBlockSize, result.error)) return;
-  ExpectedRecords expected(sources, checked.id(), result, share.start);
+  // A later share begins a record early, to know the one before its first as one thread
+  // knows it: a slot that holds it is named so.
+  const RecordPlace from = {share.start.file, share.start.record - (share.block > 0 ? 1 : 0)};
+  ExpectedRecords expected(sources, checked.id(), result, from);
+  if (share.block > 0 && expected.more() && expected.place() == from) expected.advance();
   share.began = expected.held(false);
   Comparison comparison(expected, maxDefects, result, share.block);
   const std::uint64_t most =
@@ -430,44 +434,68 @@ std::optional<std::vector<std::int64_t>> predictedRecords(const PathList& source
   return counts;
 }
 
+// Where the records of the files before file end, walking the list from its start on.
+struct Walk {
+  std::size_t file = 0;
+  std::int64_t before = 0;
+};
+
+// The file and record of the stream's record number first, no lower than the last asked.
+RecordPlace placeOf(const std::vector<std::int64_t>& counts, std::int64_t first, Walk& walk) {
+  while (walk.before + counts[walk.file] <= first) walk.before += counts[walk.file++];
+  return {walk.file, first - walk.before};
+}
+
 // The shares: as many as asked, each of whole blocks, the first record of each found
-// from the counts predicted.
+// from the counts foretold. None begins at a file's first record, since a share reads the
+// record before its first from the same file.
 std::vector<Share> sharesFor(const std::vector<std::int64_t>& counts, unsigned most) {
   std::int64_t total = 0;
   for (std::int64_t n : counts) total += n;
   const std::int64_t blocks = blocksFor(total);
   std::vector<Share> shares(1);
-  std::size_t file = 0;
-  std::int64_t before = 0;  // the records of the files before file
+  Walk walk;
   for (unsigned k = 1; k < most; ++k) {
-    const std::int64_t block = blocks * k / most;
-    if (block <= shares.back().block) continue;
-    const std::int64_t first = block * kRecordsPerBlock;
-    while (before + counts[file] <= first) before += counts[file++];
+    std::int64_t block = std::max(blocks * k / most, shares.back().block + 1);
+    RecordPlace start;
+    while (block < blocks && (start = placeOf(counts, block * kRecordsPerBlock, walk)).record == 0)
+      ++block;
+    if (block >= blocks) break;
     shares.back().end = block;
     shares.emplace_back().block = block;
-    shares.back().start = {file, first - before};
+    shares.back().start = start;
   }
   return shares;
 }
 
 // Whether the share after went on where the one before stopped, in the same file as it
-// stood, and found all as expected: then what the two found is what one check finds.
+// stood: then each compared the slots with the records that one thread compares them
+// with, and what the two found is what one thread finds.
 bool agree(const Share& before, const Share& after) {
   return !before.result.error && before.reached && after.began &&
          after.began->place == after.start && *before.reached == *after.began &&
-         !after.result.error && after.result.defectCount == 0;
+         !after.result.error;
+}
+
+// The later share's defects after the earlier ones', as many listed as the cap allows.
+void addDefects(SourceCheck& result, const SourceCheck& part, std::size_t maxDefects) {
+  result.defectCount += part.defectCount;
+  const std::size_t room = maxDefects - std::min(maxDefects, result.defects.size());
+  const std::size_t taken = std::min(room, part.defects.size());
+  result.defects.insert(result.defects.end(), part.defects.begin(),
+                        part.defects.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 // The shares' findings as one check's: each share took the sources from its own first
-// one on, and only the first may have found defects.
-SourceCheck joined(std::vector<Share>& shares) {
+// one on, and found the defects of its own blocks.
+SourceCheck joined(std::vector<Share>& shares, std::size_t maxDefects) {
   SourceCheck result = std::move(shares[0].result);
   for (std::size_t k = 1; k < shares.size(); ++k) {
     SourceCheck& part = shares[k].result;
     const auto from = static_cast<std::ptrdiff_t>(shares[k].start.file);
     std::copy(part.sources.begin() + from, part.sources.end(), result.sources.begin() + from);
     result.notTaken.insert(result.notTaken.end(), part.notTaken.begin(), part.notTaken.end());
+    addDefects(result, part, maxDefects);
   }
   addTotals(result);
   return result;
@@ -510,7 +538,7 @@ std::optional<SourceCheck> checkInShares(const std::filesystem::path& file, cons
   for (std::size_t k = 1; k < shares.size(); ++k) {
     if (!agree(shares[k - 1], shares[k])) return std::nullopt;
   }
-  return joined(shares);
+  return joined(shares, maxDefects);
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ struct CheckThreads {
 // with the records expected: a record missing makes every later slot differ, and each of
 // them is named as holding the next record expected. Shared between threads, the check
 // finds exactly what it finds on one: where the sources' sizes foretold wrongly where a
-// share begins (an end mark, a short file, one unreadable or changed) or a later share
-// found a defect, it is made again on one thread.
+// share begins (an end mark, a short file, one unreadable or changed), it is made again
+// on one thread.
 SourceCheck checkAgainstSources(const std::filesystem::path& file, const PathList& sources,
                                 std::size_t maxDefects = 20, CheckThreads threads = {});
 

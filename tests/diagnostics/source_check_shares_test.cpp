@@ -105,6 +105,15 @@ std::vector<SharedCase> sharedCases() {
   const auto folders = withSource(withSource(three, 2, {"after.fil", {}, true, true}), 1,
                                   {"before.fil", {}, true, true});
   const auto output = withSource(three, 1, {"800.fil", {}});
+  // b.fil begins at record 136, the first of block 4: the share begins a block later.
+  const std::vector<Source> atFileStart = {{"a.fil", amaFile(records(136))},
+                                           {"b.fil", amaFile(bRecords())},
+                                           {"c.fil", amaFile(records(68, 2000))}};
+  auto flip = [](int first, int step, int count) {
+    return [=](Records& r) {
+      for (int i = 0; i < count; ++i) r[first + step * i][5] ^= 1;
+    };
+  };
   const auto small = smallFiles(300, -1);
   const auto smallMarked = smallFiles(300, 150);
   const Bytes plain = outputOf(three);
@@ -128,13 +137,18 @@ std::vector<SharedCase> sharedCases() {
       {"records_swapped_in_the_second_share", three, outputOf(three, swap(200, 201))},
       {"last_slot_of_a_share_holds_the_next_record", three,
        outputOf(three, [](Records& r) { r[kSplit - 1] = r[kSplit]; })},
+      {"first_slot_of_a_share_holds_the_record_before", three,
+       outputOf(three, [](Records& r) { r[kSplit] = r[kSplit - 1]; })},
+      {"split_where_a_file_begins", atFileStart, outputOf(atFileStart)},
+      {"split_where_a_file_begins_record_missing_there", atFileStart,
+       outputOf(atFileStart, drop(136))},
+      {"split_where_a_file_begins_slot_holds_the_record_before", atFileStart,
+       outputOf(atFileStart, [](Records& r) { r[170] = r[169]; })},
       {"last_slot_of_a_share_changed", three,
        outputOf(three, [](Records& r) { r[kSplit - 1][30] ^= 1; })},
-      {"more_defects_in_the_first_share_than_listed", three,
-       outputOf(three,
-                [](Records& r) {
-                  for (int i = 0; i < 30; ++i) r[2 * i][5] ^= 1;
-                })},
+      {"more_defects_in_the_first_share_than_listed", three, outputOf(three, flip(0, 2, 30))},
+      {"defects_listed_from_both_shares", three, outputOf(three, flip(20, 8, 15))},
+      {"defects_in_three_shares_more_than_listed", three, outputOf(three, flip(0, 10, 30)), 3},
       {"block_more", three, resized(plain, plain.size() + 2048)},
       {"blocks_fewer_than_the_first_share", three, resized(plain, 3 * 2048)},
       {"cut_short_in_the_second_share", three, resized(plain, 6 * 2048 + 100)},
