@@ -30,6 +30,8 @@ vostrel::PathList makeFiles(const fs::path& folder, int count) {
   bytes += std::string(61, '\x22');
   vostrel::PathList paths;
   for (int i = 0; i < count; ++i) {
+    // A record of its own in each file: repeats would end the run with a message box.
+    for (int k = 0, n = i; k < 7; ++k, n /= 10) bytes[65 + k] = static_cast<char>('0' + n % 10);
     char name[32];
     std::snprintf(name, sizeof name, "f%05d.fil", i);
     paths.push_back(folder / name);

@@ -12,10 +12,11 @@ namespace {
 // The state of one run: where the next record goes, and how many blocks there are.
 class Merge {
  public:
-  Merge(BlockFileWriter& out, std::int64_t outputLimit, const Progress& onProgress)
+  Merge(BlockFileWriter& out, const RunOptions& options)
       : out_(out),
-        maxBlocks_((outputLimit - 1) / static_cast<std::int64_t>(kBlockSize)),
-        onProgress_(onProgress) {}
+        maxBlocks_((options.outputLimit - 1) / static_cast<std::int64_t>(kBlockSize)),
+        onProgress_(options.onProgress),
+        onRecords_(options.onRecords) {}
 
   bool begin() { return out_.writeHeader(header_); }
 
@@ -29,6 +30,7 @@ class Merge {
       if (records.empty()) return true;
       if (nextSlot_ > kRecordsPerBlock && !beginBlock()) return false;
       if (!out_.writeRecords(records)) return false;
+      if (onRecords_) onRecords_(records);
       const auto count = static_cast<int>(records.size() / kRecordSize);
       nextSlot_ += count;
       records_ += count;
@@ -68,6 +70,7 @@ class Merge {
   BlockFileWriter& out_;
   const std::int64_t maxBlocks_;
   const Progress& onProgress_;
+  const RecordsCarried& onRecords_;
   int sinceTick_ = 0;
   std::int64_t records_ = 0;
   BlockHeader header_;
@@ -156,7 +159,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     return result;
   }
   if (auto i = out.sourceNamingOutputOtherwise(paths)) return namedOtherwise(out, paths, *i, {});
-  Merge merge(out, options_.outputLimit, options_.onProgress);
+  Merge merge(out, options_);
   RunResult result;
   bool ok = merge.begin();
   bool anyRead = paths.empty();

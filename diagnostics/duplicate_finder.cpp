@@ -839,6 +839,21 @@ void passSlots(const std::filesystem::path& path, std::int64_t records, bool aga
 
 std::int64_t slotOffset(std::int64_t record) { return blockSlotOf(record).offset; }
 
+// The second pass over an 800 file's slots, once the first has counted them.
+DuplicateReport searchSlotsAgain(const std::filesystem::path& path, Search& search) {
+  if (!search.beginSecondPass()) return search.takeReport();
+  search.beginFileAgain(0);
+  if (!search.failedSoFar(0)) {
+    passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
+      search.lookUp(bytes);
+      return search.keepHolding();
+    });
+  }
+  search.watch({});
+  search.endFileAgain();
+  return search.takeReport();
+}
+
 }  // namespace
 
 std::uint64_t hashCarried(CarriedView bytes) { return hashWords(bytes); }
@@ -863,17 +878,43 @@ DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_
   passSlots(path, records, false, search,
             [&](CarriedView bytes) { return ++count, search.note(0, bytes); });
   search.counted(0, count);
-  if (!search.beginSecondPass()) return search.takeReport();
-  search.beginFileAgain(0);
-  if (!search.failedSoFar(0)) {
-    passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
-      search.lookUp(bytes);
-      return search.keepHolding();
-    });
+  return searchSlotsAgain(path, search);
+}
+
+struct WrittenRepeats::State {
+  State(std::filesystem::path output, DuplicateOptions options)
+      : paths{std::move(output)},
+        options(std::move(options)),
+        search(paths, slotOffset, onRepeat, this->options) {}
+  const PathList paths;
+  const DuplicateOptions options;
+  RepeatFound onRepeat;  // set by finish, before the search calls it
+  Search search;
+  std::int64_t count = 0;
+  bool full = false;  // out of memory, or more records than the search can count
+};
+
+WrittenRepeats::WrittenRepeats(std::filesystem::path output, DuplicateOptions options)
+    : state_(std::make_unique<State>(std::move(output), std::move(options))) {}
+
+WrittenRepeats::~WrittenRepeats() = default;
+
+void WrittenRepeats::note(std::span<const std::uint8_t> records) {
+  State& s = *state_;
+  for (std::size_t at = 0; !s.full && at + kRecordSize <= records.size(); at += kRecordSize) {
+    s.full = ++s.count > Search::kMaxRecords ||
+             !s.search.note(0, CarriedView(records.data() + at, kCarriedSize));
   }
-  search.watch({});
-  search.endFileAgain();
-  return search.takeReport();
+}
+
+DuplicateReport WrittenRepeats::finish(const RepeatFound& onRepeat) {
+  State& s = *state_;
+  s.onRepeat = onRepeat;
+  if (!s.search.allows(s.count)) return s.search.takeReport();
+  s.search.counted(0, s.count);
+  // The output's stamp as the run left it: the pass that confirms must find it unchanged.
+  passSlots(s.paths[0], 0, false, s.search, [](CarriedView) { return true; });
+  return searchSlotsAgain(s.paths[0], s.search);
 }
 
 std::int64_t amaRecordOffset(std::int64_t record) {

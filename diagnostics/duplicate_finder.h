@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -80,6 +81,28 @@ DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& on
 DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
                                   const RepeatFound& onRepeat,
                                   const DuplicateOptions& options = {});
+
+// The search of a new 800 file whose first pass is the run that writes it: each record
+// is hashed as the run carries it (RunOptions::onRecords), so the sources are not read
+// again; after the run, the 800 file's slots are read once and each repeat is confirmed
+// against its bytes there. The memory is the search's own, at most
+// kDuplicateBytesPerRecord for each record of the run.
+class WrittenRepeats {
+ public:
+  explicit WrittenRepeats(std::filesystem::path output, DuplicateOptions options = {});
+  WrittenRepeats(const WrittenRepeats&) = delete;
+  WrittenRepeats& operator=(const WrittenRepeats&) = delete;
+  ~WrittenRepeats();
+
+  // Whole records of kRecordSize bytes, in the order of the output.
+  void note(std::span<const std::uint8_t> records);
+  // Once the run has written the output: its repeats, by slot, all in file 0.
+  DuplicateReport finish(const RepeatFound& onRepeat);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Where a record stands: in an AMA file, and in an 800 file.
 std::int64_t amaRecordOffset(std::int64_t record);

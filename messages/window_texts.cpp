@@ -1,5 +1,8 @@
 #include "messages/window_texts.h"
 
+#include <algorithm>
+
+#include "messages/report_texts.h"
 #include "messages/texts.h"
 #include "messages/texts_private.h"
 #include "platform/run_error.h"
@@ -141,6 +144,20 @@ std::string unreadNotice(const NotTakenList& notTaken, const PathText& pathText)
   return message;
 }
 
+// A file of the list, with its place when the list names it more than once.
+std::string fileInList(const PathList& paths, std::size_t place, const PathText& pathText) {
+  if (place >= paths.size()) return {};
+  const bool twice = std::count(paths.begin(), paths.end(), paths[place]) > 1;
+  return inFile(pathText(paths[place]), place, twice);
+}
+
+std::string repeatsPart(const RunRepeats& repeats, const PathList& paths, const PathText& pathText) {
+  const RepeatRun& run = repeats.first;
+  const std::string range = repeatLine(run, fileInList(paths, run.first.file, pathText),
+                                       fileInList(paths, run.original.file, pathText));
+  return repeatsNotice(repeats.repeated, repeats.records, range);
+}
+
 // Why the desktop's opener did not show the guide.
 std::string openerFailure(const OpenResult& result) {
   using Outcome = OpenResult::Outcome;
@@ -161,14 +178,17 @@ std::string openerFailure(const OpenResult& result) {
 
 }  // namespace
 
-std::string windowNotice(const RunResult& result, const PathText& pathText) {
+std::string windowNotice(const RunResult& result, const PathText& pathText,
+                         const PathList& paths, const RunRepeats& repeats) {
   if (result.status != RunStatus::completed) return {};
   std::string message;
-  if (unreadCount(result.notTaken) > 0) message = unreadNotice(result.notTaken, pathText);
-  if (result.records == 0) {
+  auto add = [&](const std::string& part) {
     if (!message.empty()) message += "\n\n";
-    message += std::string(kNoRecords) + ".";
-  }
+    message += part;
+  };
+  if (unreadCount(result.notTaken) > 0) add(unreadNotice(result.notTaken, pathText));
+  if (result.records == 0) add(std::string(kNoRecords) + ".");
+  if (repeats.repeated > 0) add(repeatsPart(repeats, paths, pathText));
   return message;
 }
 

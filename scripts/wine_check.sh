@@ -92,15 +92,16 @@ wine_reg delete "$x11" /v Managed /f
 
 # An AMA file: 64 bytes of leading part, then $2 records of 62 bytes that begin with
 # $3 and are full of line ends and end-of-file characters, then $4 bytes of tail.
+# Each record differs from the others in its second byte, its number: records that repeat
+# would end the window's run with a box about them.
 ama_file() {
-  local file=$1 records=$2 first=$3 tail=$4 record i
-  record="\\x$first"
-  for ((i = 1; i < 62; i++)); do
-    case $((i % 3)) in 0) record+='\x0d' ;; 1) record+='\x0a' ;; 2) record+='\x1a' ;; esac
+  local file=$1 records=$2 first=$3 tail=$4 rest= i
+  for ((i = 2; i < 62; i++)); do
+    case $((i % 3)) in 0) rest+='\x0d' ;; 1) rest+='\x0a' ;; 2) rest+='\x1a' ;; esac
   done
   {
     for ((i = 0; i < 64; i++)); do printf '\x1a'; done
-    for ((i = 0; i < records; i++)); do printf "$record"; done
+    for ((i = 0; i < records; i++)); do printf "\\x$first\\x$(printf %02x "$i")$rest"; done
     for ((i = 0; i < tail; i++)); do printf '\x0d'; done
   } >"$file"
 }

@@ -56,12 +56,17 @@ void TfrmMain::btnSelectFilesClick(TObject*) {
 
 void TfrmMain::btnCloseClick(TObject*) { Close(); }
 
+// A completed run is followed by the search for repeats, whose hashes the run gathers as
+// it writes each record.
 void TfrmMain::convert(const vostrel::PathList& paths) {
-  auto result = vostrel::ConversionRun({.onProgress = [this] { keepPainting(); }})
+  vostrel::RunOptions options{.onProgress = [this] { keepPainting(); }};
+  vostrel::RunRepeatSearch repeats(options, paths.size());
+  auto result = vostrel::ConversionRun(std::move(options))
                     .run(paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
   for (const auto& file : result.notTaken) markRow(file);
   lbFileNames->repaintNow();
-  showResult(result);
+  auto found = result.blockCount ? repeats.finish() : std::nullopt;
+  showResult(result, paths, found.value_or(vostrel::RunRepeats{}));
 }
 
 // A line in view is painted before its file is opened; the scroll bar that lines out of
@@ -99,11 +104,12 @@ void TfrmMain::markRow(const vostrel::SourceNotTaken& file) {
 // do, in the message box. A run that wrote 800.fil but did not read every file whole,
 // or found no record, says so in a box of its own: a hint on a row far down the list
 // would go unseen.
-void TfrmMain::showResult(const vostrel::RunResult& result) {
+void TfrmMain::showResult(const vostrel::RunResult& result, const vostrel::PathList& paths,
+                          const vostrel::RunRepeats& repeats) {
   if (result.blockCount) {
     lblRezult->setCaption(vostrel::text::resultLine(*result.blockCount));
     auto notice = vostrel::text::windowNotice(
-        result, [](const std::filesystem::path& path) { return pathText(path); });
+        result, [](const std::filesystem::path& path) { return pathText(path); }, paths, repeats);
     if (notice.empty()) return;
     lblRezult->repaintNow();
     Application->showWarning(notice);

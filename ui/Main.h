@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "diagnostics/run_repeats.h"
 #include "ui/toolkit/TApplication.h"
 #include "ui/toolkit/TButton.h"
 #include "ui/toolkit/TForm.h"
@@ -44,7 +45,8 @@ class TfrmMain : public TForm {
   void onFileStarted(const std::filesystem::path& path);
   void keepPainting();
   void markRow(const vostrel::SourceNotTaken& file);
-  void showResult(const vostrel::RunResult& result);
+  void showResult(const vostrel::RunResult& result, const vostrel::PathList& paths,
+                  const vostrel::RunRepeats& repeats);
 
   // Well under the 5 s after which Windows calls a window hung, and often enough that
   // an uncovered window never looks it.

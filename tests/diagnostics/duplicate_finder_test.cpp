@@ -1,4 +1,5 @@
 #include "diagnostics/duplicate_finder.h"
+#include "diagnostics/run_repeats.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 0, 0, 0, 4}, {2, 0, 0, 4, 4}},
                    8}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The search that follows a run, its hashes taken as the run writes and its repeats
+// confirmed against the bytes of 800.fil, finds what a search of the files finds: as many
+// repeats, and the same first range.
+TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
+  const RepeatCase& c = GetParam();
+  test::TempDir dir;
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
+    test::writeFile(dir / ("f" + std::to_string(i) + ".fil"), amaFile(c.files[i]));
+  }
+  PathList paths;
+  std::int64_t total = 0;
+  for (int i : c.list) {
+    paths.push_back(dir / ("f" + std::to_string(i) + ".fil"));
+    total += static_cast<std::int64_t>(c.files[static_cast<std::size_t>(i)].size());
+  }
+  RunOptions options{.output = dir / "800.fil"};
+  RunRepeatSearch search(options, paths.size(), {.hash = c.hash});
+  ASSERT_TRUE(ConversionRun(std::move(options)).run(paths).blockCount);
+  const auto found = search.finish();
+  if (c.runs.empty()) {
+    EXPECT_FALSE(found) << "no repeats, nothing to tell";
+    return;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->repeated, c.repeated);
+  EXPECT_EQ(found->records, total);
+  const RepeatRun& r = found->first;
+  EXPECT_EQ((Seen{r.first.file, r.first.record, r.original.file, r.original.record, r.length,
+                  r.step}),
+            c.runs.front());
+}
 
 // Each repeat of each run, one by one, against a plain search of every record kept in a
 // map.

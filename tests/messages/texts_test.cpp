@@ -483,6 +483,30 @@ TEST(window_texts, notice_tells_of_files_without_records) {
                   .ends_with("\n\n" + std::string(text::kNoRecords) + "."));
 }
 
+// Repeats come last in the box, after what else it tells; a file that the list names twice
+// is told apart by its place, as duplicates tells it.
+TEST(window_texts, notice_tells_repeats_last) {
+  RunResult result;
+  result.blockCount = 1;
+  result.records = 12;
+  const PathList paths = {"a.fil", "b.fil", "a.fil"};
+  RunRepeats repeats{6, 12, {.first = {2, 0}, .original = {0, 0}, .length = 6}};
+  const std::string line =
+      "Повторяются записи, как бывает, когда снятие данных дали дважды: 6 из 12; первые "
+      "повторы: записи 0–5 файла a.fil (3-го в списке) повторяют записи 0–5 файла a.fil "
+      "(1-го в списке). В 800.fil, как и прежде, вошли все записи, повторы тоже.";
+  EXPECT_EQ(text::windowNotice(result, plainPath, paths, repeats), line);
+  EXPECT_EQ(text::windowNotice(result, plainPath, paths, {}), "") << "no repeats, no box";
+  result.unread.push_back({1, "b.fil", std::make_error_code(std::errc::io_error)});
+  const std::string both = text::windowNotice(result, plainPath, paths, repeats);
+  EXPECT_TRUE(both.starts_with("Файл 800.fil записан, но не все файлы")) << both;
+  EXPECT_TRUE(both.ends_with("\n\n" + line)) << both;
+  repeats.first = {.first = {1, 3}, .original = {0, 3}};
+  EXPECT_NE(text::windowNotice(result, plainPath, paths, repeats)
+                .find("запись 3 файла b.fil повторяет запись 3 файла a.fil (1-го в списке)."),
+            std::string::npos);
+}
+
 // What stands in a shared folder's way says whom to ask, or where to go, in the box too.
 TEST(window_texts, failure_box_says_whom_to_ask) {
   auto box = [](std::error_code reason) {

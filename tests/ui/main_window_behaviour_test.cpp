@@ -463,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The dialog opens again at the first file chosen before, wherever the program is now.
 TEST_F(main_window, second_opening_starts_at_first_path) {
   writeFile(dir_ / "a.fil", amaFile(records(3)));
-  writeFile(dir_ / "b.fil", amaFile(records(3)));
+  writeFile(dir_ / "b.fil", amaFile(records(3, 10)));
   choose(dir_.path(), {"b.fil", "a.fil"});
   EXPECT_EQ(form().dlgOpen->fileName(), dir_ / "b.fil");
   fs::current_path(startDir());
@@ -589,6 +589,68 @@ TEST_F(main_window, files_not_read_whole_are_told_in_a_box) {
   EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"),
                         expectedOutput(concat(records(2), records(1, 50)))));
 }
+
+// Records that repeat earlier ones, as a taking-off given twice leaves them, are told in
+// the box after the run: how many, and the first range as `vostrel-cli duplicates`
+// names it; 800.fil still takes every record. Without repeats no box comes.
+struct RepeatCase {
+  const char* name;
+  std::vector<std::pair<const char*, std::vector<Bytes>>> files;
+  // The first range, with {a}, {b}, {c} for the files' paths; empty: no box.
+  std::string range;
+  const char* counts = "";
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class repeats_told : public main_window, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(repeats_told, in_the_box_after_the_run) {
+  const RepeatCase& c = GetParam();
+  std::vector<std::string> names;
+  std::vector<Bytes> all;
+  std::string range = c.range;
+  for (const auto& [name, list] : c.files) {
+    writeFile(dir_ / name, amaFile(list));
+    names.push_back(name);
+    all = concat(all, list);
+    const std::string mark = std::string("{") + name[0] + "}";
+    for (auto at = range.find(mark); at != std::string::npos; at = range.find(mark)) {
+      range.replace(at, mark.size(), shown(dir_ / name));
+    }
+  }
+  MessageBoxSeen box;
+  std::vector<ModalReply> answers = {ChooseFiles{dir_.path(), quoted(names)}};
+  if (!c.range.empty()) answers.push_back(ReadMessageBox{&box});
+  selectFiles(answers);
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+  EXPECT_TRUE(sameBytes(readFile(dir_ / "800.fil"), expectedOutput(all)));
+  if (c.range.empty()) return;
+  EXPECT_TRUE(box.warningIcon);
+  EXPECT_EQ(box.buttons, 1);
+  EXPECT_EQ(box.text, "Повторяются записи, как бывает, когда снятие данных дали дважды: " +
+                          std::string(c.counts) + "; первые повторы: " + range +
+                          ". В 800.fil, как и прежде, вошли все записи, повторы тоже.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, repeats_told,
+    ::testing::Values(
+        RepeatCase{"taking_off_given_twice",
+                   {{"a.fil", records(4)}, {"b.fil", concat(records(2, 10), records(4))}},
+                   "записи 2–5 файла {b} повторяют записи 0–3 файла {a}",
+                   "4 из 10"},
+        // In 800.fil the repeats stand in a row; in the sources they end with b.fil.
+        RepeatCase{"range_ends_with_its_file",
+                   {{"a.fil", records(4)}, {"b.fil", records(2)}, {"c.fil", records(2, 2)}},
+                   "записи 0–1 файла {b} повторяют записи 0–1 файла {a}",
+                   "4 из 8"},
+        RepeatCase{"one_record_repeated_in_its_file",
+                   {{"a.fil", concat(records(3), records(1, 1))}},
+                   "запись 3 файла {a} повторяет запись 1 файла {a}",
+                   "1 из 4"},
+        RepeatCase{"no_repeats_no_box", {{"a.fil", records(3)}, {"b.fil", records(3, 3)}}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Files that hold no record make a normal run, whose 800.fil holds filler alone: the box
 // says so, since that 800.fil replaced the earlier one.
