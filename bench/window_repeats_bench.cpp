@@ -98,8 +98,8 @@ int runOnce(const fs::path& dir, bool search) {
 
 bool allWithin = true;
 
-void measure(bench::Launcher& launcher, const fs::path& self, const fs::path& dir,
-             const char* what, std::uint64_t records, std::uint64_t repeated) {
+void measure(bench::Launcher& launcher, const fs::path& self, const fs::path& dir, const char* what,
+             std::uint64_t records, std::uint64_t repeated) {
   const std::vector<std::string> bare = {self.string(), "--run", "bare", dir.string()};
   const std::vector<std::string> searched = {self.string(), "--run", "search", dir.string()};
   const fs::path out = dir.parent_path() / "out.txt";
@@ -126,11 +126,12 @@ void measure(bench::Launcher& launcher, const fs::path& self, const fs::path& di
   const bool fast = median <= kAllowedRatio;
   const bool small = perRecord <= kAllowedPerRecord;
   allWithin = allWithin && right && fast && small;
-  std::printf("| %s | %llu | %.3f × (%.3f–%.3f), ≤ %.2f × | %ld → %ld KiB, %.2f B per record, "
-              "≤ %.0f | %lld repeats%s | %s |\n",
-              what, static_cast<unsigned long long>(records), median, ratios.front(),
-              ratios.back(), kAllowedRatio, barePeak, searchPeak, perRecord, kAllowedPerRecord,
-              found, right ? "" : " (WRONG)", right && fast && small ? "within" : "OVER");
+  std::printf(
+      "| %s | %llu | %.3f × (%.3f–%.3f), ≤ %.2f × | %ld → %ld KiB, %.2f B per record, "
+      "≤ %.0f | %lld repeats%s | %s |\n",
+      what, static_cast<unsigned long long>(records), median, ratios.front(), ratios.back(),
+      kAllowedRatio, barePeak, searchPeak, perRecord, kAllowedPerRecord, found,
+      right ? "" : " (WRONG)", right && fast && small ? "within" : "OVER");
   std::fflush(stdout);
 }
 
@@ -147,13 +148,16 @@ int main(int argc, char** argv) {
   const fs::path work =
       (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "vostrel-window-repeats-bench";
   if (!fs::is_directory(work.parent_path()) || !fs::create_directory(work)) {
-    std::fprintf(stderr, "window_repeats_bench: cannot make %s: a folder of that name stands "
-                         "there, or its parent is no folder\n", work.c_str());
+    std::fprintf(stderr,
+                 "window_repeats_bench: cannot make %s: a folder of that name stands "
+                 "there, or its parent is no folder\n",
+                 work.c_str());
     return 2;
   }
-  std::printf("| input, warm | records | with the search / without, median (range of %d rounds) "
-              "| peak memory without → with | found | verdict |\n|---|---|---|---|---|---|\n",
-              kRounds);
+  std::printf(
+      "| input, warm | records | with the search / without, median (range of %d rounds) "
+      "| peak memory without → with | found | verdict |\n|---|---|---|---|---|---|\n",
+      kRounds);
   const std::uint64_t each = (std::uint64_t{1} << 30) / 62 / 16;
   makeInput(work / "large", 16, each, 2);
   measure(launcher, self, work / "large", "1 GiB in 16 files, the last two repeat two earlier",

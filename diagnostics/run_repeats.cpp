@@ -37,7 +37,8 @@ RepeatRun inSources(const RepeatRun& run, std::span<const std::int64_t> records)
   placed.first = first;
   placed.original = original;
   placed.length = std::max<std::int64_t>(1, std::min(run.length, firstLeft));
-  if (run.step == 1) placed.length = std::max<std::int64_t>(1, std::min(placed.length, originalLeft));
+  if (run.step == 1)
+    placed.length = std::max<std::int64_t>(1, std::min(placed.length, originalLeft));
   if (placed.length == 1) placed.step = 1;
   return placed;
 }

@@ -151,7 +151,8 @@ std::string fileInList(const PathList& paths, std::size_t place, const PathText&
   return inFile(pathText(paths[place]), place, twice);
 }
 
-std::string repeatsPart(const RunRepeats& repeats, const PathList& paths, const PathText& pathText) {
+std::string repeatsPart(const RunRepeats& repeats, const PathList& paths,
+                        const PathText& pathText) {
   const RepeatRun& run = repeats.first;
   const std::string range = repeatLine(run, fileInList(paths, run.first.file, pathText),
                                        fileInList(paths, run.original.file, pathText));
@@ -178,8 +179,8 @@ std::string openerFailure(const OpenResult& result) {
 
 }  // namespace
 
-std::string windowNotice(const RunResult& result, const PathText& pathText,
-                         const PathList& paths, const RunRepeats& repeats) {
+std::string windowNotice(const RunResult& result, const PathText& pathText, const PathList& paths,
+                         const RunRepeats& repeats) {
   if (result.status != RunStatus::completed) return {};
   std::string message;
   auto add = [&](const std::string& part) {

@@ -54,7 +54,8 @@ using PathText = std::function<std::string(const std::filesystem::path&)>;
 // What the window's box tells after a completed run: the files not read whole, the first
 // few by name with their reasons, and that 800.fil holds the others' records; a run
 // whose files held no record; and records that repeat earlier ones (none when repeated is
-// 0), the first range named in paths, the run's list, as duplicates names it. Empty when the run needs no word beyond its count.
+// 0), the first range named in paths, the run's list, as duplicates names it. Empty when the run
+// needs no word beyond its count.
 std::string windowNotice(const RunResult& result, const PathText& pathText,
                          const PathList& paths = {}, const RunRepeats& repeats = {});
 // The files named by name in that box; the rest are counted.

@@ -1,5 +1,4 @@
 #include "diagnostics/duplicate_finder.h"
-#include "diagnostics/run_repeats.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <random>
 #include <tuple>
 
+#include "diagnostics/run_repeats.h"
 #include "platform/run_error.h"
 #include "support/prelude.h"
 
@@ -205,9 +205,9 @@ TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
   EXPECT_EQ(found->repeated, c.repeated);
   EXPECT_EQ(found->records, total);
   const RepeatRun& r = found->first;
-  EXPECT_EQ((Seen{r.first.file, r.first.record, r.original.file, r.original.record, r.length,
-                  r.step}),
-            c.runs.front());
+  EXPECT_EQ(
+      (Seen{r.first.file, r.first.record, r.original.file, r.original.record, r.length, r.step}),
+      c.runs.front());
 }
 
 // Each repeat of each run, one by one, against a plain search of every record kept in a
