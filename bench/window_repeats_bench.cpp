@@ -4,7 +4,7 @@
 // interleaved round by round: the median of the rounds' ratios and their range, and the
 // memory that the search adds to the run's peak, per record. Inputs: 1 GiB in 16 files
 // whose last two repeat two earlier ones, warm, and 20,000 files of 10 records.
-//   window_repeats_bench [FOLDER]     (it works in FOLDER/vostrel-window-repeats-bench)
+//   window_repeats_bench [FOLDER]     (it works in a new folder of its own inside FOLDER)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -17,7 +17,9 @@
 
 #include "conversion/conversion_run.h"
 #include "diagnostics/run_repeats.h"
+#include "ama_input.h"
 #include "launcher.h"
+#include "work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,28 +31,7 @@ constexpr double kAllowedRatio = 1.10;
 // It keeps at most 8 bytes per record of the run, beside a few fixed buffers.
 constexpr double kAllowedPerRecord = 8.0;
 
-// Record i: byte 0 never the end mark, every record different.
-void makeRecord(std::uint64_t i, std::uint8_t* out) {
-  std::uint64_t x = i * 0x9E3779B97F4A7C15 + 1;
-  out[0] = static_cast<std::uint8_t>(1 + i % 255);
-  for (int k = 1; k < 62; ++k) {
-    x ^= x >> 29;
-    x *= 0xBF58476D1CE4E5B9;
-    out[k] = static_cast<std::uint8_t>(x >> 56);
-  }
-  for (int k = 1; k < 9; ++k) out[k] = static_cast<std::uint8_t>(i >> (8 * (k - 1)));
-}
-
-void writeAmaFile(const fs::path& path, std::uint64_t first, std::uint64_t count) {
-  std::ofstream out(path, std::ios::binary);
-  std::vector<std::uint8_t> chunk(62 * 16384, 0x55);
-  out.write(reinterpret_cast<const char*>(chunk.data()), 64);
-  for (std::uint64_t i = first; i < first + count;) {
-    std::size_t n = 0;
-    for (; n < 16384 && i < first + count; ++n, ++i) makeRecord(i, chunk.data() + 62 * n);
-    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(62 * n));
-  }
-}
+using bench::writeAmaFile;
 
 // files of recordsEach records; the last `repeating` hold again what the files just
 // before the middle hold.
@@ -143,17 +124,8 @@ int main(int argc, char** argv) {
   }
   bench::Launcher launcher;
   const fs::path self = fs::canonical("/proc/self/exe");
-  // A folder of its own inside the one given, so that only what this program made is
-  // ever removed.
-  const fs::path work =
-      (argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path()) / "vostrel-window-repeats-bench";
-  if (!fs::is_directory(work.parent_path()) || !fs::create_directory(work)) {
-    std::fprintf(stderr,
-                 "window_repeats_bench: cannot make %s: a folder of that name stands "
-                 "there, or its parent is no folder\n",
-                 work.c_str());
-    return 2;
-  }
+  const fs::path work = bench::ownWorkFolder(
+      argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path(), "vostrel-window-repeats-bench");
   std::printf(
       "| input, warm | records | with the search / without, median (range of %d rounds) "
       "| peak memory without → with | found | verdict |\n|---|---|---|---|---|---|\n",
