@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/duplicate_finder.h"
 #include "ama_input.h"
+#include "diagnostics/duplicate_finder.h"
 #include "launcher.h"
 #include "work_folder.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "ama_input.h"
 #include "conversion/conversion_run.h"
 #include "diagnostics/run_repeats.h"
-#include "ama_input.h"
 #include "launcher.h"
 #include "work_folder.h"
 
