@@ -12,11 +12,10 @@ namespace {
 // The state of one run: where the next record goes, and how many blocks there are.
 class Merge {
  public:
-  Merge(BlockFileWriter& out, const RunOptions& options)
+  Merge(BlockFileWriter& out, std::int64_t outputLimit, const Progress& onProgress)
       : out_(out),
-        maxBlocks_((options.outputLimit - 1) / static_cast<std::int64_t>(kBlockSize)),
-        onProgress_(options.onProgress),
-        onRecords_(options.onRecords) {}
+        maxBlocks_((outputLimit - 1) / static_cast<std::int64_t>(kBlockSize)),
+        onProgress_(onProgress) {}
 
   bool begin() { return out_.writeHeader(header_); }
 
@@ -30,7 +29,6 @@ class Merge {
       if (records.empty()) return true;
       if (nextSlot_ > kRecordsPerBlock && !beginBlock()) return false;
       if (!out_.writeRecords(records)) return false;
-      if (onRecords_) onRecords_(records);
       const auto count = static_cast<int>(records.size() / kRecordSize);
       nextSlot_ += count;
       records_ += count;
@@ -70,7 +68,6 @@ class Merge {
   BlockFileWriter& out_;
   const std::int64_t maxBlocks_;
   const Progress& onProgress_;
-  const RecordsCarried& onRecords_;
   int sinceTick_ = 0;
   std::int64_t records_ = 0;
   BlockHeader header_;
@@ -150,6 +147,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   BlockFileWriter out;
   BlockDigests digests;
   if (options_.verify) out.keepDigests(&digests);
+  out.showTo(options_.watcher);
   if (!out.create(options_.output, options_.faults)) {
     // Known before anything is read, it is still the replacement that is refused.
     auto status = out.error() == RunError::outputOfOtherOwner ? RunStatus::outputNotReplaced
@@ -159,7 +157,7 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
     return result;
   }
   if (auto i = out.sourceNamingOutputOtherwise(paths)) return namedOtherwise(out, paths, *i, {});
-  Merge merge(out, options_);
+  Merge merge(out, options_.outputLimit, options_.onProgress);
   RunResult result;
   bool ok = merge.begin();
   bool anyRead = paths.empty();

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <span>
 #include <system_error>
 #include <vector>
 
@@ -16,12 +15,11 @@
 
 namespace vostrel {
 
+class OutputWatcher;
+
 using PathList = std::vector<std::filesystem::path>;
 using FileStarted = std::function<void(const std::filesystem::path&)>;
 using Progress = std::function<void()>;
-// Records as they are written, a block's room at a time: whole records of kRecordSize
-// bytes each, in the order of the output.
-using RecordsCarried = std::function<void(std::span<const std::uint8_t> records)>;
 
 // A long file is carried in steps of this many records, with a progress tick after each:
 // about 250 KiB, a few milliseconds from the page cache, under 100 ms from a medium that
@@ -120,9 +118,10 @@ struct RunOptions {
   bool verify = false;
   // Told what each file gave, on the caller's thread: a report of every file needs it.
   FileTaken onFileTaken = {};
-  // Shown each record written, on the caller's thread, in the run's own pass over them:
-  // a search for repeats gathers its hashes there instead of reading the files again.
-  RecordsCarried onRecords = {};
+  // Shown the output's bytes as they go to the file, to read on a thread of its own beside
+  // the run: a search for repeats hashes each record there instead of reading the files
+  // again.
+  OutputWatcher* watcher = nullptr;
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.

@@ -83,9 +83,9 @@ DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_
                                   const DuplicateOptions& options = {});
 
 // The search of a new 800 file whose first pass is the run that writes it: each record
-// is hashed as the run carries it (RunOptions::onRecords), so the sources are not read
-// again; after the run, the 800 file's slots are read once and each repeat is confirmed
-// against its bytes there. The memory is the search's own, at most
+// is hashed from the bytes that the run writes (OutputWatcher), so the sources are not
+// read again; after the run, the 800 file's slots are read once and each repeat is
+// confirmed against its bytes there. The memory is the search's own, at most
 // kDuplicateBytesPerRecord for each record of the run.
 class WrittenRepeats {
  public:
@@ -94,9 +94,13 @@ class WrittenRepeats {
   WrittenRepeats& operator=(const WrittenRepeats&) = delete;
   ~WrittenRepeats();
 
-  // Whole records of kRecordSize bytes, in the order of the output.
-  void note(std::span<const std::uint8_t> records);
-  // Once the run has written the output: its repeats, by slot, all in file 0.
+  // The output's bytes from offset on, as OutputWatcher::show gives them: its records,
+  // the first `records` of the output, are hashed.
+  void note(std::int64_t offset, std::span<const std::uint8_t> bytes, std::int64_t records);
+  // Every record noted: the keys are sorted and the candidates made, which may be done
+  // while the run puts the output in place.
+  void noted();
+  // Once the run has put the output in place: its repeats, by slot, all in file 0.
   DuplicateReport finish(const RepeatFound& onRepeat);
 
  private:

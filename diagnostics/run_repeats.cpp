@@ -2,17 +2,91 @@
 
 #include <algorithm>
 #include <numeric>
+#include <system_error>
 #include <utility>
 
 namespace vostrel {
 
 RunRepeatSearch::RunRepeatSearch(RunOptions& options, std::size_t files, DuplicateOptions search)
     : search_(options.output, std::move(search)), taken_(files) {
-  options.onRecords = [this](std::span<const std::uint8_t> records) { search_.note(records); };
+  options.watcher = this;
   options.onFileTaken = [this](std::size_t i, const SourceTaken& t) { taken_[i] = t.records; };
+  try {
+    thread_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the bytes are hashed on the run's own, as they are shown.
+  }
+}
+
+RunRepeatSearch::~RunRepeatSearch() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void RunRepeatSearch::show(std::int64_t offset, std::span<const std::uint8_t> bytes,
+                           std::int64_t records) {
+  if (!thread_.joinable()) return search_.note(offset, bytes, records);
+  {
+    std::lock_guard lock(mutex_);
+    shown_ = Shown{offset, bytes, records};
+  }
+  changed_.notify_all();
+}
+
+void RunRepeatSearch::wait() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !shown_; });
+}
+
+void RunRepeatSearch::ended() {
+  if (!thread_.joinable()) {
+    search_.noted();
+    sorted_ = true;
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+void RunRepeatSearch::work() {
+  std::unique_lock lock(mutex_);
+  while (takeNext(lock)) {
+  }
+}
+
+bool RunRepeatSearch::takeNext(std::unique_lock<std::mutex>& lock) {
+  changed_.wait(lock, [this] { return shown_ || ended_ || stop_; });
+  if (shown_) {
+    const Shown next = *shown_;
+    lock.unlock();
+    search_.note(next.offset, next.bytes, next.records);
+    lock.lock();
+    shown_.reset();
+    changed_.notify_all();
+    return true;
+  }
+  if (stop_) return false;
+  lock.unlock();
+  search_.noted();
+  lock.lock();
+  sorted_ = true;
+  changed_.notify_all();
+  return false;
 }
 
 std::optional<RunRepeats> RunRepeatSearch::finish() {
+  {
+    std::unique_lock lock(mutex_);
+    if (!ended_ && !sorted_) return std::nullopt;  // the run never put 800.fil in place
+    changed_.wait(lock, [this] { return sorted_; });
+  }
   std::optional<RepeatRun> first;
   auto report = search_.finish([&](const RepeatRun& run) {
     if (!first) first = run;

@@ -3,11 +3,15 @@
 // list of files. The run still takes every record; this only tells.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
+#include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
 #include "diagnostics/duplicate_finder.h"
 
@@ -21,22 +25,45 @@ struct RunRepeats {
   RepeatRun first;
 };
 
-// Attached to a run's options before it (it takes onRecords and onFileTaken), asked
-// after it. Each record is hashed as the run writes it; after the run, 800.fil is read
-// once to confirm each repeat against its bytes.
-class RunRepeatSearch {
+// Attached to a run's options before it (it takes watcher and onFileTaken), asked after
+// it. Each record is hashed on a thread of the search's own from the bytes the run
+// writes, while the run goes on; the keys are sorted there while the run puts 800.fil in
+// place. After the run, 800.fil is read once to confirm each repeat against its bytes.
+class RunRepeatSearch : public OutputWatcher {
  public:
   RunRepeatSearch(RunOptions& options, std::size_t files, DuplicateOptions search = {});
-  RunRepeatSearch(const RunRepeatSearch&) = delete;  // the options' calls hold its address
+  RunRepeatSearch(const RunRepeatSearch&) = delete;  // the options hold its address
   RunRepeatSearch& operator=(const RunRepeatSearch&) = delete;
+  ~RunRepeatSearch() override;
 
   // After a completed run: its repeats, or nothing when none repeat or the search could
   // not be made whole (no memory, 800.fil changed or gone meanwhile).
   std::optional<RunRepeats> finish();
 
+  void show(std::int64_t offset, std::span<const std::uint8_t> bytes,
+            std::int64_t records) override;
+  void wait() override;
+  void ended() override;
+
  private:
+  struct Shown {
+    std::int64_t offset = 0;
+    std::span<const std::uint8_t> bytes;
+    std::int64_t records = 0;
+  };
+  void work();
+  // Until ended() the thread waits for bytes; then it sorts the keys and stops.
+  bool takeNext(std::unique_lock<std::mutex>& lock);
+
   WrittenRepeats search_;
   std::vector<std::int64_t> taken_;  // what each file of the list gave the output
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Shown> shown_;  // bytes the thread has yet to read
+  bool ended_ = false;
+  bool sorted_ = false;
+  bool stop_ = false;
+  std::thread thread_;  // last: started once the rest is made
 };
 
 // A run found by slot in a merge's output, placed in the sources as findRepeatedRecords

@@ -210,6 +210,37 @@ TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
       c.runs.front());
 }
 
+// An output of a few of the writer's buffers, each hashed beside the run as the next is
+// filled: the repeats and their originals stand in different buffers, the originals
+// across the end of the first.
+TEST(duplicate_finder, after_a_run_finds_repeats_across_the_writers_buffers) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(records(30000)));
+  test::writeFile(dir / "b.fil", amaFile(join({records(5000, 15000), records(3, 90000)})));
+  const PathList paths = {dir / "a.fil", dir / "b.fil"};
+  RunOptions options{.output = dir / "800.fil"};
+  RunRepeatSearch search(options, paths.size());
+  ASSERT_TRUE(ConversionRun(std::move(options)).run(paths).blockCount);
+  const auto found = search.finish();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->repeated, 5000);
+  EXPECT_EQ(found->records, 35003);
+  const RepeatRun& r = found->first;
+  EXPECT_EQ(
+      (Seen{r.first.file, r.first.record, r.original.file, r.original.record, r.length, r.step}),
+      (Seen{1, 0, 0, 15000, 5000}));
+}
+
+// A run that puts no 800.fil in place tells nothing, and its search ends with it.
+TEST(duplicate_finder, after_a_failed_run_tells_nothing) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(join({records(3), records(3)})));
+  RunOptions options{.output = dir / "missing" / "800.fil"};
+  RunRepeatSearch search(options, 1);
+  EXPECT_FALSE(ConversionRun(std::move(options)).run({dir / "a.fil"}).blockCount);
+  EXPECT_FALSE(search.finish());
+}
+
 // Each repeat of each run, one by one, against a plain search of every record kept in a
 // map.
 void expectAsPlainSearch(const PathList& paths, const std::vector<std::vector<Bytes>>& content,
