@@ -12,9 +12,14 @@ BlockFileWriter::BlockFileWriter(std::size_t bufferSize)
 
 BlockFileWriter::~BlockFileWriter() { stopShowing(); }
 
+// Two buffers of half the size each, so that a watched run holds no more than another.
 void BlockFileWriter::showTo(OutputWatcher* watcher) {
   watcher_ = watcher;
-  if (watcher_) spare_ = Buffer(buffer_.size());
+  if (!watcher_) return;
+  const std::size_t half = std::max(buffer_.size() / 2, kBlockSize);
+  buffer_ = Buffer(half);
+  spare_ = Buffer(half);
+  fill_ = buffer_.size();
 }
 
 bool BlockFileWriter::create(const std::filesystem::path& output, IoFaults* faults) {

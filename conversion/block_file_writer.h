@@ -67,7 +67,8 @@ class BlockFileWriter {
   bool writeFiller(std::size_t count);
   // Takes a digest of each block as it goes to the file, for reading it back.
   void keepDigests(BlockDigests* digests) { digests_ = digests; }
-  // Shows each buffer written to watcher, and fills a second one meanwhile; before create.
+  // Shows each buffer written to watcher, and fills a second one meanwhile, each half the
+  // size of the one a writer without a watcher holds; before create.
   void showTo(OutputWatcher* watcher);
   std::int64_t bytesWritten() const { return written_; }
 
