@@ -8,14 +8,9 @@
 namespace vostrel {
 
 RunRepeatSearch::RunRepeatSearch(RunOptions& options, std::size_t files, DuplicateOptions search)
-    : search_(options.output, std::move(search)), taken_(files) {
+    : aloneUpTo_(search.aloneUpTo), search_(options.output, std::move(search)), taken_(files) {
   options.watcher = this;
   options.onFileTaken = [this](std::size_t i, const SourceTaken& t) { taken_[i] = t.records; };
-  try {
-    thread_ = std::thread([this] { work(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the bytes are hashed on the run's own, as they are shown.
-  }
 }
 
 RunRepeatSearch::~RunRepeatSearch() {
@@ -27,8 +22,19 @@ RunRepeatSearch::~RunRepeatSearch() {
   if (thread_.joinable()) thread_.join();
 }
 
+// A small output is hashed on the run's own thread, in a few milliseconds: each hand-over
+// to a thread would wait for it to be scheduled, which on a busy machine costs a small run
+// more than the hashing. Once the output proves large, a thread of the search's own takes
+// over, when one can be had.
 void RunRepeatSearch::show(std::int64_t offset, std::span<const std::uint8_t> bytes,
                            std::int64_t records) {
+  if (!thread_.joinable() && records > aloneUpTo_ && !triedThread_) {
+    triedThread_ = true;
+    try {
+      thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+  }
   if (!thread_.joinable()) return search_.note(offset, bytes, records);
   {
     std::lock_guard lock(mutex_);

@@ -26,9 +26,10 @@ struct RunRepeats {
 };
 
 // Attached to a run's options before it (it takes watcher and onFileTaken), asked after
-// it. Each record is hashed on a thread of the search's own from the bytes the run
-// writes, while the run goes on; the keys are sorted there while the run puts 800.fil in
-// place. After the run, 800.fil is read once to confirm each repeat against its bytes.
+// it. Each record is hashed from the bytes the run writes: on the run's thread while the
+// output is small, then on a thread of the search's own while the run goes on, where the
+// keys are also sorted while the run puts 800.fil in place. After the run, 800.fil is read
+// once to confirm each repeat against its bytes.
 class RunRepeatSearch : public OutputWatcher {
  public:
   RunRepeatSearch(RunOptions& options, std::size_t files, DuplicateOptions search = {});
@@ -55,6 +56,8 @@ class RunRepeatSearch : public OutputWatcher {
   // Until ended() the thread waits for bytes; then it sorts the keys and stops.
   bool takeNext(std::unique_lock<std::mutex>& lock);
 
+  const std::int64_t aloneUpTo_;  // records hashed on the run's thread
+  bool triedThread_ = false;
   WrittenRepeats search_;
   std::vector<std::int64_t> taken_;  // what each file of the list gave the output
   std::mutex mutex_;

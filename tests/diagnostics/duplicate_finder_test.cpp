@@ -213,13 +213,15 @@ TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
 // An output of a few of the writer's buffers, each hashed beside the run as the next is
 // filled: the repeats and their originals stand in different buffers, the originals
 // across the end of the first.
-TEST(duplicate_finder, after_a_run_finds_repeats_across_the_writers_buffers) {
+class duplicate_finder_buffers : public ::testing::TestWithParam<std::int64_t> {};
+
+TEST_P(duplicate_finder_buffers, after_a_run_finds_repeats_across_them) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(30000)));
   test::writeFile(dir / "b.fil", amaFile(join({records(5000, 15000), records(3, 90000)})));
   const PathList paths = {dir / "a.fil", dir / "b.fil"};
   RunOptions options{.output = dir / "800.fil"};
-  RunRepeatSearch search(options, paths.size());
+  RunRepeatSearch search(options, paths.size(), {.aloneUpTo = GetParam()});
   ASSERT_TRUE(ConversionRun(std::move(options)).run(paths).blockCount);
   const auto found = search.finish();
   ASSERT_TRUE(found);
@@ -230,6 +232,16 @@ TEST(duplicate_finder, after_a_run_finds_repeats_across_the_writers_buffers) {
       (Seen{r.first.file, r.first.record, r.original.file, r.original.record, r.length, r.step}),
       (Seen{1, 0, 0, 15000, 5000}));
 }
+
+// Hashed on the run's thread, on a thread of the search's own from the first buffer on,
+// and from the second on.
+INSTANTIATE_TEST_SUITE_P(table, duplicate_finder_buffers,
+                         ::testing::Values(std::int64_t{1} << 30, 0, 10000),
+                         [](const auto& info) {
+                           return info.param == 0       ? std::string("beside_the_run")
+                                  : info.param == 10000 ? std::string("beside_it_later")
+                                                        : std::string("on_the_runs_thread");
+                         });
 
 // A run that puts no 800.fil in place tells nothing, and its search ends with it.
 TEST(duplicate_finder, after_a_failed_run_tells_nothing) {
