@@ -236,8 +236,7 @@ TEST_P(duplicate_finder_buffers, after_a_run_finds_repeats_across_them) {
 // Hashed on the run's thread, on a thread of the search's own from the first buffer on,
 // and from the second on.
 INSTANTIATE_TEST_SUITE_P(table, duplicate_finder_buffers,
-                         ::testing::Values(std::int64_t{1} << 30, 0, 10000),
-                         [](const auto& info) {
+                         ::testing::Values(std::int64_t{1} << 30, 0, 10000), [](const auto& info) {
                            return info.param == 0       ? std::string("beside_the_run")
                                   : info.param == 10000 ? std::string("beside_it_later")
                                                         : std::string("on_the_runs_thread");
