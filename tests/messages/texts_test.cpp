@@ -497,7 +497,8 @@ TEST(window_texts, notice_tells_repeats_last) {
       "(1-го в списке). В 800.fil, как и прежде, вошли все записи, повторы тоже.";
   EXPECT_EQ(text::windowNotice(result, plainPath, paths, repeats), line);
   EXPECT_EQ(text::windowNotice(result, plainPath, paths, {}), "") << "no repeats, no box";
-  result.unread.push_back({1, "b.fil", std::make_error_code(std::errc::io_error)});
+  result.notTaken.push_back(
+      {1, "b.fil", NotTakenKind::notRead, std::make_error_code(std::errc::io_error)});
   const std::string both = text::windowNotice(result, plainPath, paths, repeats);
   EXPECT_TRUE(both.starts_with("Файл 800.fil записан, но не все файлы")) << both;
   EXPECT_TRUE(both.ends_with("\n\n" + line)) << both;
