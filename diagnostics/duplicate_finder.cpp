@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <optional>
 #include <system_error>
@@ -191,7 +189,6 @@ class Words {
     size_ = capacity_ = 0;
   }
   std::uint32_t* data() { return words_; }
-  const std::uint32_t* data() const { return words_; }
   std::size_t size() const { return size_; }
 
  private:
@@ -262,30 +259,6 @@ class Candidates {
     return index();
   }
 
-  // Sorts the keys in the buckets given (the others empty) and appends each repeated key
-  // once to repeated, in order, freeing the buckets; false when memory runs out.
-  static bool keepRepeatedKeys(HashersKeys& keys, bool helped, Words& repeated) {
-    std::array<std::size_t, std::tuple_size_v<KeyBuckets>> kept{};
-    if (!sortBuckets(keys, kept, helped)) return false;
-    bool ok = true;
-    for (std::size_t b = 0; b < kept.size(); ++b) {
-      Words& bucket = keys[0][b];
-      for (std::size_t k = 0; ok && k < kept[b]; ++k) ok = repeated.push(bucket.data()[k]);
-      bucket.release();
-    }
-    return ok;
-  }
-
-  // Takes the repeated keys, sorted, freeing them.
-  bool buildFrom(Words& repeated) {
-    count_ = repeated.size();
-    entries_ = LargePages<std::uint32_t>(count_ * kWords);
-    if (!entries_) return false;
-    for (std::size_t i = 0; i < count_; ++i) entries_[kWords * i] = repeated.data()[i];
-    repeated.release();
-    return index();
-  }
-
   // False for most keys seen once, from a bitmap small enough for the cache; true for
   // every candidate.
   bool mayHold(std::uint32_t key) const {
@@ -349,7 +322,6 @@ class Candidates {
   }
 
   // Each key seen twice or more, once, at the front; the count of them.
- public:
   static std::size_t keepRepeated(Words& keys) {
     std::uint32_t* k = keys.data();
     std::size_t kept = 0;
@@ -360,7 +332,6 @@ class Candidates {
     return kept;
   }
 
- private:
   // Where the keys of each leading bit pattern begin, about four keys a bucket; and a
   // bit for each pattern of about sixteen times as many, set where a key has it.
   bool index() {
@@ -525,22 +496,6 @@ class Search {
     return false;
   }
   void counted(std::size_t file, std::int64_t records) { recordsByFile_[file] = records; }
-  // For a second pass shared among threads (confirmInOrder): a record's hash and key,
-  // and the look-up of a key among the candidates in stages, each fetched into the cache
-  // some records before the next, as lookUp does. They only read what the first pass
-  // made, so that threads may ask at once.
-  std::uint64_t hashFor(CarriedView bytes) const { return hashOf(bytes); }
-  std::uint32_t keyFor(CarriedView bytes) const { return keyOf(hashOf(bytes)); }
-  static std::uint32_t keyOfHash(std::uint64_t hash) { return keyOf(hash); }
-  void prefetchBit(std::uint32_t key) const { candidates_.prefetchBit(key); }
-  bool mayBeCandidate(std::uint32_t key) const { return candidates_.mayHold(key); }
-  void prefetchBucket(std::uint32_t key) const { candidates_.prefetchBucket(key); }
-  void prefetchEntries(std::uint32_t key) const { candidates_.prefetchEntries(key); }
-  std::uint32_t* candidateOf(std::uint32_t key) {
-    return candidates_.mayHold(key) ? candidates_.find(key) : nullptr;
-  }
-  void countRepeats(std::int64_t repeats) { report_.repeated += repeats; }
-  const PathList& paths() const { return paths_; }
   bool failed() const { return outOfMemory_ || bool(report_.error); }
   std::int64_t aloneUpTo() const { return aloneUpTo_; }
 
@@ -554,18 +509,6 @@ class Search {
         candidates_.build(keys_, report_.records > aloneUpTo_)) {
       return true;
     }
-    report_.error = std::make_error_code(std::errc::not_enough_memory);
-    return false;
-  }
-  // The second pass for keys gathered elsewhere, in the order of the records: their
-  // repeated keys, sorted, make the candidates.
-  HashersKeys& keys() { return keys_; }
-  bool beginSecondPassWith(Words& repeated) {
-    for (std::int64_t records : recordsByFile_) {
-      starts_.push_back(report_.records);
-      report_.records += records;
-    }
-    if (!failed() && allows(report_.records) && candidates_.buildFrom(repeated)) return true;
     report_.error = std::make_error_code(std::errc::not_enough_memory);
     return false;
   }
@@ -916,299 +859,6 @@ DuplicateReport searchSlotsAgain(const std::filesystem::path& path, Search& sear
   return passSlotsAgain(path, search);
 }
 
-// Slots of an 800 file read one by one, through a window that grows while the slots
-// asked for follow one another and starts small again where they jump: the records of a
-// repeated run cost one large read, a lone record a small one.
-class SlotReader {
- public:
-  explicit SlotReader(const std::filesystem::path& path) : file_(File::openForReading(path, ec_)) {}
-
-  // The slot's bytes, valid until the next read; none with ec when it cannot be read.
-  const std::uint8_t* read(std::int64_t ordinal, std::error_code& ec) {
-    const auto offset = static_cast<std::uint64_t>(blockSlotOf(ordinal).offset);
-    if (offset < start_ || offset + kCarriedSize > start_ + size_) {
-      const bool next = offset >= start_ && offset < start_ + size_ + kBlockSize;
-      want_ = next ? std::min(want_ * 2, kLargest) : kSmallest;
-      bytes_.resize(want_);
-      if (!file_.isOpen() || !file_.seek(offset, ec)) return fail(ec);
-      start_ = offset;
-      size_ = file_.readUpTo(bytes_, ec);
-      if (ec) return fail(ec);
-      if (size_ < kCarriedSize) return fail(ec = RunError::sourceChanged);
-    }
-    return bytes_.data() + (offset - start_);
-  }
-
- private:
-  static constexpr std::size_t kSmallest = std::size_t{4} << 10;
-  static constexpr std::size_t kLargest = std::size_t{256} << 10;
-  const std::uint8_t* fail(std::error_code& ec) {
-    if (!ec) ec = ec_ ? ec_ : std::make_error_code(std::errc::io_error);
-    size_ = 0;
-    return nullptr;
-  }
-  std::error_code ec_;
-  File file_;
-  std::vector<std::uint8_t> bytes_;
-  std::uint64_t start_ = 0;
-  std::size_t size_ = 0;
-  std::size_t want_ = kSmallest;
-};
-
-// The first record of a key: the lowest ordinal any thread has found with it, + 1.
-void keepFirst(std::uint32_t& first, std::int64_t ordinal) {
-  std::atomic_ref<std::uint32_t> slot(first);
-  const auto mine = static_cast<std::uint32_t>(ordinal + 1);
-  std::uint32_t now = slot.load(std::memory_order_relaxed);
-  while ((now == 0 || now > mine) &&
-         !slot.compare_exchange_weak(now, mine, std::memory_order_relaxed)) {
-  }
-}
-
-// A record of a candidate key that differs from the key's first record: compared, after
-// the threads, with the others of its hash in order, as the search of one thread does.
-struct Differing {
-  std::int64_t ordinal = 0;
-  std::uint64_t hash = 0;
-  std::array<std::uint8_t, kCarriedSize> bytes;
-};
-
-// The second pass over a large 800 file whose keys were kept in the order of its records:
-// only the candidates' slots are read. Threads each take a stretch of the records: first
-// the first record of each candidate key is found, from the keys alone; then each later
-// record of its key is compared with it, and those that differ are left to one thread, in
-// order. It counts the repeats and shows the first run alone, which is all the window
-// tells; the runs are those a search of one thread finds.
-class InOrderConfirm {
- public:
-  static constexpr std::size_t kThreads = 4;
-
-  InOrderConfirm(Search& search, const Words& keys) : search_(search), keys_(keys) {
-    const auto records = static_cast<std::int64_t>(keys.size());
-    const std::int64_t per = (records + kThreads - 1) / kThreads;
-    for (std::size_t t = 0; t < kThreads; ++t) {
-      stretches_[t].from = std::min(records, static_cast<std::int64_t>(t) * per);
-      stretches_[t].to = std::min(records, stretches_[t].from + per);
-    }
-  }
-
-  // May run before the output is in place: it reads the keys alone.
-  void findFirsts() {
-    onThreads([&](std::size_t t) {
-      lookUp(t, [&](std::int64_t ordinal, std::uint32_t* entry) {
-        if (entry) keepFirst(entry[2], ordinal);
-      });
-    });
-  }
-
-  void confirm(const RepeatFound& onRepeat) {
-    onThreads([&](std::size_t t) { compareWithFirsts(t); });
-    if (failed_) return search_.unread(0, error_);
-    compareDiffering();
-    auto repeats = static_cast<std::int64_t>(differingRepeats_.size());
-    std::int64_t firstAt = kNone;
-    for (const Stretch& s : stretches_) {
-      repeats += s.repeats;
-      firstAt = std::min(firstAt, s.firstRepeat);
-    }
-    if (!differingRepeats_.empty()) firstAt = std::min(firstAt, differingRepeats_.begin()->first);
-    search_.countRepeats(repeats);
-    if (firstAt != kNone) showFirstRun(firstAt, onRepeat);
-    if (failed_) search_.unread(0, error_);
-  }
-
- private:
-  static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
-  static constexpr std::size_t kBatch = 256;
-  struct Stretch {
-    std::int64_t from = 0;
-    std::int64_t to = 0;
-    std::int64_t repeats = 0;
-    std::int64_t firstRepeat = kNone;
-    std::vector<Differing> differing;
-  };
-
-  // work(t) for each stretch, each on a thread of its own where one can be had.
-  template <typename Work>
-  void onThreads(Work&& work) {
-    std::array<std::thread, kThreads> threads;
-    for (std::size_t t = 1; t < kThreads; ++t) {
-      try {
-        threads[t] = std::thread([&work, t] { work(t); });
-      } catch (const std::system_error&) {
-      }
-    }
-    work(0);
-    for (std::size_t t = 1; t < kThreads; ++t) {
-      if (threads[t].joinable()) {
-        threads[t].join();
-      } else {
-        work(t);
-      }
-    }
-  }
-
-  // Each key of [from, to) looked up among the candidates, a batch at a time in stages:
-  // its bit, then its bucket, then its entries, each fetched into the cache while the
-  // others of the batch are looked at. visit takes each ordinal and its entry, none for a
-  // key seen once.
-  template <typename Visit>
-  void lookUpRange(std::int64_t from, std::int64_t to, Visit&& visit) {
-    const std::uint32_t* keys = keys_.data();
-    std::array<bool, kBatch> may;
-    for (std::int64_t at = from; at < to && !failed_;) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBatch, to - at));
-      const std::uint32_t* batch = keys + at;
-      for (std::size_t i = 0; i < n; ++i) search_.prefetchBit(batch[i]);
-      for (std::size_t i = 0; i < n; ++i) {
-        may[i] = search_.mayBeCandidate(batch[i]);
-        if (may[i]) search_.prefetchBucket(batch[i]);
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        if (may[i]) search_.prefetchEntries(batch[i]);
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        visit(at + static_cast<std::int64_t>(i), may[i] ? search_.candidateOf(batch[i]) : nullptr);
-      }
-      at += static_cast<std::int64_t>(n);
-    }
-  }
-  template <typename Visit>
-  void lookUp(std::size_t t, Visit&& visit) {
-    lookUpRange(stretches_[t].from, stretches_[t].to, visit);
-  }
-
-  void fail(std::error_code ec) {
-    std::lock_guard lock(failure_);
-    if (!failed_.exchange(true)) error_ = ec;
-  }
-
-  // The first record of a key leaves its hash's low half (one bit set, so that it is never
-  // 0) for the others of its key, which then read it back only when they may equal it; a
-  // record reached before its first was leaves nothing and is compared.
-  static std::uint32_t checkOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash) | 1; }
-  static void tellCheck(std::uint32_t* entry, std::uint64_t hash) {
-    std::atomic_ref<std::uint32_t>(entry[1]).store(checkOf(hash), std::memory_order_relaxed);
-  }
-  static bool mayEqualFirst(std::uint32_t* entry, std::uint64_t hash) {
-    const std::uint32_t told =
-        std::atomic_ref<std::uint32_t>(entry[1]).load(std::memory_order_relaxed);
-    return told == 0 || told == checkOf(hash);
-  }
-  static std::int64_t firstOf(const std::uint32_t* entry) {
-    return static_cast<std::int64_t>(entry[2]) - 1;
-  }
-
-  // Whether the record, read by own, is its key's first record's equal; its hash.
-  std::optional<bool> equalsFirst(SlotReader& own, SlotReader& firsts, std::int64_t ordinal,
-                                  std::uint32_t* entry, std::uint64_t& hash,
-                                  std::array<std::uint8_t, kCarriedSize>& bytes) {
-    std::error_code ec;
-    const std::uint8_t* mine = own.read(ordinal, ec);
-    if (!mine) return fail(ec), std::nullopt;
-    std::copy_n(mine, kCarriedSize, bytes.begin());
-    hash = search_.hashFor(CarriedView(mine, kCarriedSize));
-    if (ordinal == firstOf(entry)) return tellCheck(entry, hash), false;
-    if (!mayEqualFirst(entry, hash)) return false;
-    const std::uint8_t* first = firsts.read(firstOf(entry), ec);
-    if (!first) return fail(ec), std::nullopt;
-    return std::equal(first, first + kCarriedSize, bytes.begin());
-  }
-
-  void compareWithFirsts(std::size_t t) {
-    Stretch& s = stretches_[t];
-    SlotReader own(search_.paths()[0]), firsts(search_.paths()[0]);
-    std::array<std::uint8_t, kCarriedSize> bytes;
-    lookUp(t, [&](std::int64_t ordinal, std::uint32_t* entry) {
-      if (!entry || failed_) return;
-      std::uint64_t hash = 0;
-      const auto equal = equalsFirst(own, firsts, ordinal, entry, hash, bytes);
-      if (!equal || ordinal == firstOf(entry)) return;
-      if (*equal) {
-        ++s.repeats;
-        s.firstRepeat = std::min(s.firstRepeat, ordinal);
-        return;
-      }
-      s.differing.push_back(Differing{ordinal, hash, bytes});
-    });
-  }
-
-  // The records that differ from their key's first, in order: each is a repeat of the
-  // earliest of them with its bytes, or the first of its bytes.
-  void compareDiffering() {
-    std::unordered_multimap<std::uint64_t, const Differing*> earlier;
-    for (const Stretch& s : stretches_) {
-      for (const Differing& d : s.differing) {
-        const Differing* original = nullptr;
-        auto [from, to] = earlier.equal_range(d.hash);
-        for (auto it = from; it != to && !original; ++it) {
-          if (it->second->bytes == d.bytes) original = it->second;
-        }
-        if (original) {
-          differingRepeats_.emplace(d.ordinal, original->ordinal);
-        } else {
-          earlier.emplace(d.hash, &d);
-        }
-      }
-    }
-  }
-
-  // The run that begins with the first repeat, grouped as the search of one thread
-  // groups it, its records taken again in order until it ends.
-  void showFirstRun(std::int64_t firstAt, const RepeatFound& onRepeat) {
-    bool shown = false;
-    RepeatFound once = [&](const RepeatRun& run) {
-      if (!shown && onRepeat) onRepeat(run);
-      shown = true;
-    };
-    RunGrouper grouper(once);
-    SlotReader own(search_.paths()[0]), firsts(search_.paths()[0]);
-    std::array<std::uint8_t, kCarriedSize> bytes;
-    const auto records = static_cast<std::int64_t>(keys_.size());
-    for (std::int64_t from = firstAt; !shown && !failed_ && from < records; from += kBatch) {
-      lookUpRange(from, std::min(records, from + static_cast<std::int64_t>(kBatch)), [&](std::int64_t ordinal,
-                                                            std::uint32_t* entry) {
-        if (shown || failed_) return;
-        const auto original = originalOf(own, firsts, ordinal, entry, bytes);
-        if (!original) return grouper.flush();
-        grouper.repeat({0, ordinal}, {0, *original}, bytes);
-      });
-    }
-    grouper.flush();
-  }
-
-  std::optional<std::int64_t> originalOf(SlotReader& own, SlotReader& firsts,
-                                         std::int64_t ordinal, std::uint32_t* entry,
-                                         std::array<std::uint8_t, kCarriedSize>& bytes) {
-    if (!entry || ordinal == firstOf(entry)) return std::nullopt;
-    std::uint64_t hash = 0;
-    const auto equal = equalsFirst(own, firsts, ordinal, entry, hash, bytes);
-    if (!equal) return std::nullopt;
-    if (*equal) return firstOf(entry);
-    auto it = differingRepeats_.find(ordinal);
-    if (it == differingRepeats_.end()) return std::nullopt;
-    return it->second;
-  }
-
-  Search& search_;
-  const Words& keys_;
-  std::array<Stretch, kThreads> stretches_;
-  std::map<std::int64_t, std::int64_t> differingRepeats_;  // by ordinal: its original
-  std::atomic<bool> failed_ = false;
-  std::mutex failure_;
-  std::error_code error_;
-};
-
-// Sorts keys of any bits in place: split by their top byte, then each part as the first
-// pass's buckets are sorted.
-void sortInPlace(Words& keys) {
-  const std::size_t size = keys.size();
-  Words scratch;
-  const std::size_t room = std::min(size / 32 + 4096, size > 0 ? size - 1 : 0);
-  if (!scratch.resize(room)) return std::sort(keys.data(), keys.data() + size);
-  sortKeys(keys.data(), keys.data() + size, 32, {scratch.data(), room});
-}
-
 }  // namespace
 
 std::uint64_t hashCarried(CarriedView bytes) { return hashWords(bytes); }
@@ -1245,8 +895,6 @@ struct WrittenRepeats::State {
   const DuplicateOptions options;
   RepeatFound onRepeat;  // set by finish, before the search calls it
   Search search;
-  Words order;  // each record's key, in the order of the output
-  std::optional<InOrderConfirm> inOrder;  // a large output's second pass
   std::int64_t count = 0;
   bool full = false;   // out of memory, or more records than the search can count
   bool ready = false;  // the candidates made
@@ -1272,60 +920,17 @@ void WrittenRepeats::note(std::int64_t offset, std::span<const std::uint8_t> byt
     const std::int64_t ordinal = at / kBlock * kRecordsPerBlock + slot;
     // Filler after the last record, or a record cut short: no more records here.
     if (ordinal >= records || at + static_cast<std::int64_t>(kCarriedSize) > end) return;
-    const CarriedView record(bytes.data() + (at - offset), kCarriedSize);
-    s.full = ++s.count > Search::kMaxRecords || !s.order.push(s.search.keyFor(record));
+    s.full = ++s.count > Search::kMaxRecords ||
+             !s.search.note(0, CarriedView(bytes.data() + (at - offset), kCarriedSize));
     at += static_cast<std::int64_t>(kCarriedSize);
   }
 }
 
-namespace {
-
-// A small output's keys sorted where they stand: its second pass reads 800.fil whole.
-bool repeatedInPlace(Words& order) {
-  sortInPlace(order);
-  order.setSize(Candidates::keepRepeated(order));
-  return true;
-}
-
-// A large output's keys sorted half by half in the first pass's buckets, so that they
-// stay in order beside no more than half of them.
-bool repeatedByHalves(Search& search, const Words& order, Words& repeated) {
-  for (std::uint32_t half = 0; half < 2; ++half) {
-    HashersKeys& keys = search.keys();
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::uint32_t key = order.data()[i];
-      if (key >> 31 == half && !keys[0][key >> 24].push(key)) return false;
-    }
-    if (!Candidates::keepRepeatedKeys(keys, true, repeated)) return false;
-  }
-  return true;
-}
-
-// Whether the keys in order, the repeated ones and the candidates made of them stay
-// within the bound beside each other; if not, the keys are given up and 800.fil is read
-// whole.
-bool keepsOrder(std::size_t records, std::size_t repeated) {
-  const double perRecord = 4.0 + 16.0 * static_cast<double>(repeated) / static_cast<double>(records);
-  return perRecord <= kDuplicateBytesPerRecord - 1.0;
-}
-
-}  // namespace
-
 void WrittenRepeats::noted() {
   State& s = *state_;
-  if (s.full || !s.search.allows(s.count)) return;
+  if (!s.search.allows(s.count)) return;
   s.search.counted(0, s.count);
-  if (s.count <= s.options.aloneUpTo) {
-    s.ready = repeatedInPlace(s.order) && s.search.beginSecondPassWith(s.order);
-    return;
-  }
-  Words repeated;
-  if (!repeatedByHalves(s.search, s.order, repeated)) return s.order.release();
-  if (!keepsOrder(s.order.size(), repeated.size())) s.order.release();
-  s.ready = s.search.beginSecondPassWith(repeated);
-  if (!s.ready || s.order.size() == 0) return;
-  s.inOrder.emplace(s.search, s.order);
-  s.inOrder->findFirsts();
+  s.ready = s.search.beginSecondPass();
 }
 
 DuplicateReport WrittenRepeats::finish(const RepeatFound& onRepeat) {
@@ -1334,13 +939,7 @@ DuplicateReport WrittenRepeats::finish(const RepeatFound& onRepeat) {
   if (!s.ready) return s.search.takeReport();
   // The output's stamp as the run left it: the pass that confirms must find it unchanged.
   passSlots(s.paths[0], 0, false, s.search, [](CarriedView) { return true; });
-  if (s.search.failedSoFar(0)) return s.search.takeReport();
-  if (!s.inOrder) return passSlotsAgain(s.paths[0], s.search);
-  s.inOrder->confirm(s.onRepeat);
-  std::error_code ec;
-  SourceFile file = SourceFile::open(s.paths[0], ec);
-  stampAgrees(s.search, 0, file.isOpen() ? std::optional(file.stamp()) : std::nullopt, true);
-  return s.search.takeReport();
+  return passSlotsAgain(s.paths[0], s.search);
 }
 
 std::int64_t amaRecordOffset(std::int64_t record) {

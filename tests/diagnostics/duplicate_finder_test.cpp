@@ -181,10 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The search that follows a run, its hashes taken as the run writes and its repeats
 // confirmed against the bytes of 800.fil, finds what a search of the files finds: as many
 // repeats, and the same first range.
-// The search after a run, as a small output has it and as a large one does, whose keys
-// stay in the order of the records and whose candidates alone are read again, by threads
-// each over a stretch of them: each row as a search of the files finds it.
-void expectFirstRangeAfterRun(const RepeatCase& c, const DuplicateOptions& options) {
+TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
+  const RepeatCase& c = GetParam();
   test::TempDir dir;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
     test::writeFile(dir / ("f" + std::to_string(i) + ".fil"), amaFile(c.files[i]));
@@ -195,9 +193,9 @@ void expectFirstRangeAfterRun(const RepeatCase& c, const DuplicateOptions& optio
     paths.push_back(dir / ("f" + std::to_string(i) + ".fil"));
     total += static_cast<std::int64_t>(c.files[static_cast<std::size_t>(i)].size());
   }
-  RunOptions run{.output = dir / "800.fil"};
-  RunRepeatSearch search(run, paths.size(), options);
-  ASSERT_TRUE(ConversionRun(std::move(run)).run(paths).blockCount);
+  RunOptions options{.output = dir / "800.fil"};
+  RunRepeatSearch search(options, paths.size(), {.hash = c.hash});
+  ASSERT_TRUE(ConversionRun(std::move(options)).run(paths).blockCount);
   const auto found = search.finish();
   if (c.runs.empty()) {
     EXPECT_FALSE(found) << "no repeats, nothing to tell";
@@ -210,14 +208,6 @@ void expectFirstRangeAfterRun(const RepeatCase& c, const DuplicateOptions& optio
   EXPECT_EQ(
       (Seen{r.first.file, r.first.record, r.original.file, r.original.record, r.length, r.step}),
       c.runs.front());
-}
-
-TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
-  expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash});
-}
-
-TEST_P(duplicate_finder, after_a_large_run_finds_the_same_first_range) {
-  expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash, .aloneUpTo = 0});
 }
 
 // An output of a few of the writer's buffers, each hashed beside the run as the next is
