@@ -181,8 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The search that follows a run, its hashes taken as the run writes and its repeats
 // confirmed against the bytes of 800.fil, finds what a search of the files finds: as many
 // repeats, and the same first range.
-TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
-  const RepeatCase& c = GetParam();
+// The search after a run, its keys gathered on the run's thread, or on a thread of the
+// search's own from the first buffer on: each row as a search of the files finds it.
+void expectFirstRangeAfterRun(const RepeatCase& c, const DuplicateOptions& options) {
   test::TempDir dir;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
     test::writeFile(dir / ("f" + std::to_string(i) + ".fil"), amaFile(c.files[i]));
@@ -193,9 +194,9 @@ TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
     paths.push_back(dir / ("f" + std::to_string(i) + ".fil"));
     total += static_cast<std::int64_t>(c.files[static_cast<std::size_t>(i)].size());
   }
-  RunOptions options{.output = dir / "800.fil"};
-  RunRepeatSearch search(options, paths.size(), {.hash = c.hash});
-  ASSERT_TRUE(ConversionRun(std::move(options)).run(paths).blockCount);
+  RunOptions run{.output = dir / "800.fil"};
+  RunRepeatSearch search(run, paths.size(), options);
+  ASSERT_TRUE(ConversionRun(std::move(run)).run(paths).blockCount);
   const auto found = search.finish();
   if (c.runs.empty()) {
     EXPECT_FALSE(found) << "no repeats, nothing to tell";
@@ -208,6 +209,14 @@ TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
   EXPECT_EQ(
       (Seen{r.first.file, r.first.record, r.original.file, r.original.record, r.length, r.step}),
       c.runs.front());
+}
+
+TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
+  expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash});
+}
+
+TEST_P(duplicate_finder, after_a_run_hashed_beside_it_finds_the_same_first_range) {
+  expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash, .aloneUpTo = 0});
 }
 
 // An output of a few of the writer's buffers, each hashed beside the run as the next is
