@@ -29,6 +29,11 @@ TfrmMain::TfrmMain() : TForm(mainLayout().form) {
   showCredits();
 }
 
+// A search still going on is waited for; its box is not shown.
+TfrmMain::~TfrmMain() {
+  if (searching_ && searching_->thread.joinable()) searching_->thread.join();
+}
+
 void TfrmMain::showCredits() {
   struct Credit {
     TLabel* label;
@@ -44,7 +49,9 @@ void TfrmMain::showCredits() {
   }
 }
 
+// The last run's box comes first: what it tells is of the 800.fil the next run replaces.
 void TfrmMain::btnSelectFilesClick(TObject*) {
+  tellLastRun();
   if (!dlgOpen->Execute()) return;
   lbFileNames->clear();
   lblRezult->setCaption("");
@@ -56,17 +63,49 @@ void TfrmMain::btnSelectFilesClick(TObject*) {
 
 void TfrmMain::btnCloseClick(TObject*) { Close(); }
 
+void TfrmMain::closing() { tellLastRun(); }
+
 // A completed run is followed by the search for repeats, whose hashes the run gathers as
-// it writes each record.
+// it writes each record. The result line does not wait for it: the search goes on on a
+// thread of its own, and the box, which tells its repeats, comes when it ends.
 void TfrmMain::convert(const vostrel::PathList& paths) {
+  tellLastRun();
   vostrel::RunOptions options{.onProgress = [this] { keepPainting(); }};
-  vostrel::RunRepeatSearch repeats(options, paths.size());
+  auto search = std::make_unique<vostrel::RunRepeatSearch>(options, paths.size());
   auto result = vostrel::ConversionRun(std::move(options))
                     .run(paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
   for (const auto& file : result.notTaken) markRow(file);
   lbFileNames->repaintNow();
-  auto found = result.blockCount ? repeats.finish() : std::nullopt;
-  showResult(result, paths, found.value_or(vostrel::RunRepeats{}));
+  if (!result.blockCount) return showFailure(result);
+  lblRezult->setCaption(vostrel::text::resultLine(*result.blockCount));
+  searchAfter(std::move(result), paths, std::move(search));
+}
+
+// The call queued by the search's thread finds its run still waiting unless Start or
+// closing the window has shown that run's box meanwhile.
+void TfrmMain::searchAfter(vostrel::RunResult result, const vostrel::PathList& paths,
+                           std::unique_ptr<vostrel::RunRepeatSearch> search) {
+  searching_ = std::make_unique<Searching>();
+  Searching& searching = *searching_;
+  searching.run = ++runs_;
+  searching.result = std::move(result);
+  searching.paths = paths;
+  searching.search = std::move(search);
+  searching.thread = std::thread([this, &searching] {
+    searching.found = searching.search->finish();
+    queue([this, run = searching.run] {
+      if (searching_ && searching_->run == run) tellLastRun();
+    });
+  });
+}
+
+// Taken before the box is shown: the box's own loop handles the queued call, which then
+// finds nothing left to tell.
+void TfrmMain::tellLastRun() {
+  if (!searching_) return;
+  std::unique_ptr<Searching> searching = std::move(searching_);
+  searching->thread.join();
+  showNotice(searching->result, searching->paths, searching->found.value_or(vostrel::RunRepeats{}));
 }
 
 // A line in view is painted before its file is opened; the scroll bar that lines out of
@@ -100,21 +139,21 @@ void TfrmMain::markRow(const vostrel::SourceNotTaken& file) {
   lbFileNames->setLineHint(file.index, vostrel::text::notTakenHint(file));
 }
 
-// A failure is named on the result line, and told whole, with its reason and what to
-// do, in the message box. A run that wrote 800.fil but did not read every file whole,
-// or found no record, says so in a box of its own: a hint on a row far down the list
-// would go unseen.
-void TfrmMain::showResult(const vostrel::RunResult& result, const vostrel::PathList& paths,
+// A run that wrote 800.fil but did not read every file whole, found no record, or found
+// records that repeat earlier ones, says so in a box of its own: a hint on a row far down
+// the list would go unseen.
+void TfrmMain::showNotice(const vostrel::RunResult& result, const vostrel::PathList& paths,
                           const vostrel::RunRepeats& repeats) {
-  if (result.blockCount) {
-    lblRezult->setCaption(vostrel::text::resultLine(*result.blockCount));
-    auto notice = vostrel::text::windowNotice(
-        result, [](const std::filesystem::path& path) { return pathText(path); }, paths, repeats);
-    if (notice.empty()) return;
-    lblRezult->repaintNow();
-    Application->showWarning(notice);
-    return;
-  }
+  auto notice = vostrel::text::windowNotice(
+      result, [](const std::filesystem::path& path) { return pathText(path); }, paths, repeats);
+  if (notice.empty()) return;
+  lblRezult->repaintNow();
+  Application->showWarning(notice);
+}
+
+// A failure is named on the result line, and told whole, with its reason and what to
+// do, in the message box.
+void TfrmMain::showFailure(const vostrel::RunResult& result) {
   lblRezult->setCaption(std::string(vostrel::text::failureLine(result.status)));
   lblRezult->repaintNow();
   Application->showError(vostrel::text::windowFailure(result));

@@ -512,8 +512,7 @@ TEST_F(main_window, run_failure_named_on_the_line_and_told_in_the_box) {
                               ": это папка.\n\nПод именем 800.fil в этой папке стоит папка: "
                               "переименуйте или перенесите её и повторите.");
     } else {
-      EXPECT_NE(box.text.find("\nПрежний файл 800.fil, если он был, не тронут."),
-                std::string::npos)
+      EXPECT_NE(box.text.find("\nПрежний файл 800.fil, если он был, не тронут."), std::string::npos)
           << box.text;
     }
   }
@@ -573,21 +572,22 @@ TEST_F(main_window, files_not_read_whole_are_told_in_a_box) {
   selectFiles({ChooseFiles{folder, quoted({"a.fil", shown(fifo->path().filename()), "gone.fil"})},
                ReadMessageBox{&box}});
   feeder.join();
-  EXPECT_EQ(rows(), (std::vector<std::string>{shown(folder / "a.fil"), shown(fifo->path()),
-                                              std::string(text::kNotRead) +
-                                                  shown(folder / "gone.fil")}));
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{shown(folder / "a.fil"), shown(fifo->path()),
+                                      std::string(text::kNotRead) + shown(folder / "gone.fil")}));
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
   EXPECT_EQ(box.title, text::kBoxTitle);
   EXPECT_TRUE(box.warningIcon);
   EXPECT_EQ(box.buttons, 1);
-  EXPECT_EQ(box.text, "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: "
-                      "1).\n\nНе прочитан: " +
-                          shown(folder / "gone.fil") +
-                          ": нет такого файла или папки.\n\nВ 800.fil вошли записи остальных "
-                          "файлов. Устраните причины и обработайте все файлы снова, прежде чем "
-                          "отдавать 800.fil на тарификацию.");
-  EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"),
-                        expectedOutput(concat(records(2), records(1, 50)))));
+  EXPECT_EQ(box.text,
+            "Файл 800.fil записан, но не все файлы прочитаны целиком (таких файлов: "
+            "1).\n\nНе прочитан: " +
+                shown(folder / "gone.fil") +
+                ": нет такого файла или папки.\n\nВ 800.fil вошли записи остальных "
+                "файлов. Устраните причины и обработайте все файлы снова, прежде чем "
+                "отдавать 800.fil на тарификацию.");
+  EXPECT_TRUE(
+      sameBytes(readFile(folder / "800.fil"), expectedOutput(concat(records(2), records(1, 50)))));
 }
 
 // Records that repeat earlier ones, as a taking-off given twice leaves them, are told in
@@ -651,6 +651,84 @@ INSTANTIATE_TEST_SUITE_P(
                    "1 из 4"},
         RepeatCase{"no_repeats_no_box", {{"a.fil", records(3)}, {"b.fil", records(3, 3)}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The result line comes as the run ends; the box follows once the search for repeats,
+// left going on, has ended. Start pressed, or the window closed, before it came: the
+// search is waited for and the box comes first, over the form and under no dialog, then
+// what was asked for. A run's box comes once.
+struct LateBoxCase {
+  const char* name;
+  const char* button;
+  bool opensDialog;
+};
+
+void PrintTo(const LateBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class box_before_going_on : public main_window,
+                            public ::testing::WithParamInterface<LateBoxCase> {};
+
+TEST_P(box_before_going_on, from_the_run_before) {
+  const LateBoxCase& c = GetParam();
+  writeFile(dir_ / "a.fil", amaFile(records(4)));
+  writeFile(dir_ / "b.fil", amaFile(concat(records(2, 10), records(4))));
+  choose(dir_.path(), {"a.fil", "b.fil"});
+  EXPECT_EQ(rezult(), "Обработано блоков: 1");
+  MessageBoxSeen box;
+  std::vector<ModalReply> answers = {ReadMessageBox{&box}};
+  if (c.opensDialog) answers.push_back(Dismiss{});
+  auto pending = driver().answer(std::move(answers), kPatience);
+  driver().click(form(), c.button);
+  ASSERT_TRUE(pending->seen());
+  EXPECT_FALSE(pending->leftOpen());
+  EXPECT_NE(box.text.find("Повторяются записи"), std::string::npos) << box.text;
+  EXPECT_TRUE(box.formShown);
+  EXPECT_FALSE(box.overDialog);
+  EXPECT_EQ(driver().visible(form(), "frmMain"), c.opensDialog);
+  MessageBoxSeen again;
+  EXPECT_FALSE(driver().answer({ReadMessageBox{&again}}, kNoWindow)->seen()) << again.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(table, box_before_going_on,
+                         ::testing::Values(LateBoxCase{"start", "btnSelectFiles", true},
+                                           LateBoxCase{"close", "btnClose", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A call queued from another thread runs on the form's thread once its messages are
+// handled, in the order queued.
+TEST(form_queue, runs_calls_from_another_thread_on_the_forms_thread) {
+  TabForm form;
+  std::vector<int> ran;
+  std::vector<std::thread::id> on;
+  std::thread([&] {
+    for (int i = 0; i < 3; ++i) {
+      form.queue([&, i] {
+        ran.push_back(i);
+        on.push_back(std::this_thread::get_id());
+      });
+    }
+  }).join();
+  EXPECT_TRUE(ran.empty());
+  for (auto end = std::chrono::steady_clock::now() + kPatience;
+       ran.size() < 3 && std::chrono::steady_clock::now() < end;) {
+    driver().settle(10ms);
+  }
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(on, std::vector<std::thread::id>(3, std::this_thread::get_id()));
+}
+
+// Calls still waiting when the form goes are never run, and what they hold is freed.
+TEST(form_queue, calls_left_when_the_form_goes_are_freed_unrun) {
+  auto held = std::make_shared<int>(0);
+  bool ran = false;
+  {
+    TabForm form;
+    std::thread([&] { form.queue([&ran, held] { ran = true; }); }).join();
+    EXPECT_EQ(held.use_count(), 2);
+  }
+  driver().settle(50ms);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(held.use_count(), 1);
+}
 
 // Files that hold no record make a normal run, whose 800.fil holds filler alone: the box
 // says so, since that 800.fil replaced the earlier one.

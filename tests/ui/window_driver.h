@@ -27,6 +27,10 @@ struct MessageBoxSeen {
   bool errorIcon = false;
   bool warningIcon = false;
   int buttons = 0;
+  // What else of the program's was on screen when it came: another dialog or box
+  // beneath it, and any of its forms.
+  bool overDialog = false;
+  bool formShown = false;
 };
 
 // What the open dialog shows when it opens.

@@ -3,6 +3,7 @@
 // control. Esc presses its cancel button unless the focused control keeps Esc.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,12 @@ class TForm : public TObject {
   // control in tab order.
   void Show();
   void Close();
+  // Runs call on the form's thread when its messages are next handled; callable from
+  // any thread. Calls not yet run when the form goes are dropped, and freed.
+  void queue(std::function<void()> call);
+  // The backend calls it before the window closes, however it is closed: what the form
+  // must finish first.
+  virtual void closing() {}
 
   const Settings& settings() const { return settings_; }
   TText caption() const;

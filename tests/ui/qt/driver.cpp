@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "ui/toolkit/qt/Native.h"
+#include "ui/toolkit/qt/widgets.h"
 #include "window_driver.h"
 
 namespace vostrel::test::qt {
@@ -71,6 +72,11 @@ void read(QMessageBox& box, MessageBoxSeen& seen) {
   seen.errorIcon = box.icon() == QMessageBox::Critical;
   seen.warningIcon = box.icon() == QMessageBox::Warning;
   seen.buttons = int(box.buttons().size());
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == &box || !window->isVisible()) continue;
+    seen.overDialog = seen.overDialog || qobject_cast<QDialog*>(window);
+    seen.formShown = seen.formShown || dynamic_cast<FormWindow*>(window);
+  }
 }
 
 // What one neutral answer does with the modal window Qt shows.
@@ -152,12 +158,19 @@ struct Answering {
 class QtPendingAnswers final : public PendingAnswers {
  public:
   QtPendingAnswers(std::vector<ModalAnswer::Answer> answers, std::chrono::milliseconds patience)
-      : modal_(std::move(answers), patience) {}
-  bool seen() override { return modal_.seen(); }
+      : modal_(std::move(answers), patience), patience_(patience) {}
+  // A box may come after the action that called for it has returned, from a call the
+  // form queued: events are handled meanwhile, as the application's loop would.
+  bool seen() override {
+    return QTest::qWaitFor([this] { return modal_.seen() || modal_.timedOut(); },
+                           int(patience_.count()) + 1000) &&
+           modal_.seen();
+  }
   bool leftOpen() override { return modal_.timedOut(); }
 
  private:
   ModalAnswer modal_;
+  std::chrono::milliseconds patience_;
 };
 
 // A row counts once it has its place at the list's designed row height: a list that

@@ -112,6 +112,7 @@ DialogAnswer::DialogAnswer(std::vector<Answer> answers, std::chrono::millisecond
           previous = dialog;
         }
         if (seen_ > 0) closeLeftovers();
+        finished_ = true;
       }) {}
 
 void DialogAnswer::closeLeftovers() {
@@ -148,6 +149,23 @@ std::string textOf(HWND hwnd) {
   return text;
 }
 
+// The program's other windows on screen beside the box: dialogs, and the toolkit's forms.
+void readBeneath(HWND box, MessageBoxSeen& seen) {
+  struct Look {
+    HWND box;
+    MessageBoxSeen* seen;
+  } look{box, &seen};
+  EnumWindows(
+      [](HWND hwnd, LPARAM into) -> BOOL {
+        auto& [box, seen] = *reinterpret_cast<Look*>(into);
+        if (hwnd == box || !IsWindowVisible(hwnd) || !ourWindow(hwnd)) return TRUE;
+        seen->overDialog = seen->overDialog || className(hwnd) == L"#32770";
+        seen->formShown = seen->formShown || ::win32::formOf(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&look));
+}
+
 void readBox(HWND box, MessageBoxSeen& seen) {
   seen.title = textOf(box);
   seen.text = textOf(GetDlgItem(box, kMessageBoxText));
@@ -159,6 +177,7 @@ void readBox(HWND box, MessageBoxSeen& seen) {
     seen.errorIcon = seen.errorIcon || icon == LRESULT(stop);
     seen.warningIcon = seen.warningIcon || icon == LRESULT(warning);
   }
+  readBeneath(box, seen);
 }
 
 // The dialog's list of the folder: a list view inside its shell view, made anew for each
@@ -262,7 +281,12 @@ class Win32PendingAnswers final : public PendingAnswers {
  public:
   Win32PendingAnswers(std::vector<DialogAnswer::Answer> answers, std::chrono::milliseconds patience)
       : answer_(std::move(answers), patience) {}
-  bool seen() override { return answer_.seen(); }
+  // A box may come after the action that called for it has returned, from a call the
+  // form queued: the window's messages are handled meanwhile, as its loop would.
+  bool seen() override {
+    while (!answer_.found()) w32::settle(std::chrono::milliseconds(10));
+    return answer_.seen();
+  }
   bool leftOpen() override { return answer_.leftOpen(); }
 
  private:

@@ -59,6 +59,9 @@ class DialogAnswer {
     join();
     return leftOpen_;
   }
+  // Every answer has found its dialog, or the helper thread gave up: what is left of it
+  // waits on no message of the window's.
+  bool found() const { return finished_ || seen_ == count_; }
 
  private:
   void closeLeftovers();
@@ -68,6 +71,7 @@ class DialogAnswer {
   std::size_t count_;
   std::atomic<std::size_t> seen_{0};
   std::atomic<bool> leftOpen_{false};
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
 

@@ -1,6 +1,4 @@
 // The Qt side of forms: the window, and the widgets made for its controls.
-#include "ui/toolkit/TForm.h"
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
@@ -9,10 +7,11 @@
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include "ui/toolkit/TButton.h"
+#include "ui/toolkit/TForm.h"
 #include "ui/toolkit/TLabel.h"
 #include "ui/toolkit/TListBox.h"
 #include "ui/toolkit/TMemo.h"
@@ -146,6 +145,13 @@ TForm::~TForm() = default;
 
 void TForm::Show() { native_->window->show(); }
 void TForm::Close() { native_->window->close(); }
+
+// A call queued to the window goes with it, unrun, when the window is destroyed.
+void TForm::queue(std::function<void()> call) {
+  QMetaObject::invokeMethod(
+      native_->window.get(), [call = std::move(call)] { Application->runHandler(call); },
+      Qt::QueuedConnection);
+}
 TText TForm::caption() const { return toText(native_->window->windowTitle()); }
 TRect TForm::bounds() const { return toRect(native_->window->frameGeometry()); }
 bool TForm::visible() const { return native_->window->isVisible(); }

@@ -1,5 +1,6 @@
 #include "ui/toolkit/qt/widgets.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVariant>
 #include <algorithm>
@@ -42,6 +43,12 @@ void FormWindow::changeEvent(QEvent* event) {
       !(form_.settings().borderIcons & biMaximize)) {
     setWindowState(windowState() & ~Qt::WindowMaximized);
   }
+}
+
+// By the title bar's button or by the form's Close alike.
+void FormWindow::closeEvent(QCloseEvent* event) {
+  form_.closing();
+  QWidget::closeEvent(event);
 }
 
 void FormWindow::fitOuterSize() {

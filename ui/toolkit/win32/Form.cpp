@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "ui/toolkit/Exceptions.h"
 #include "ui/toolkit/TApplication.h"
@@ -18,6 +20,8 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 constexpr int kFirstControlId = 100;  // clear of IDOK and IDCANCEL
+// A call queued to the form: its lParam owns a std::function, freed once handled.
+constexpr UINT kQueuedCall = WM_APP + 1;
 
 LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -290,14 +294,35 @@ LRESULT formMessage(TForm& form, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+using QueuedCall = std::unique_ptr<std::function<void()>>;
+
+QueuedCall takeCall(LPARAM lParam) {
+  return QueuedCall(reinterpret_cast<std::function<void()>*>(lParam));
+}
+
+// The calls still waiting when the window goes are freed unrun.
+void dropQueuedCalls(HWND hwnd) {
+  MSG message;
+  while (PeekMessageW(&message, hwnd, kQueuedCall, kQueuedCall, PM_REMOVE)) {
+    takeCall(message.lParam);
+  }
+}
+
 // Windows calls the procedures, and nothing may unwind into it. What a handler throws is
-// caught where the toolkit runs the handler; anything else ends the program here.
+// caught where the toolkit runs the handler; anything else ends the program here. A
+// queued call comes to a form whose object may already be gone.
 LRESULT CALLBACK formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == kQueuedCall) {
+    QueuedCall call = takeCall(lParam);
+    if (form) Application->runHandler(*call);
+    return 0;
+  }
+  if (message == WM_NCDESTROY) dropQueuedCalls(hwnd);
   if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
   return formMessage(*form, hwnd, message, wParam, lParam);
 }
@@ -416,9 +441,17 @@ void TForm::Show() {
   UpdateWindow(native_->hwnd);
 }
 
+// By the title bar's button, which sends WM_CLOSE here, or by the form's own call alike.
 void TForm::Close() {
+  closing();
   ShowWindow(native_->hwnd, SW_HIDE);
   if (Application && Application->MainForm() == this) PostQuitMessage(0);
+}
+
+// A call that cannot be posted, the window gone, is freed at once.
+void TForm::queue(std::function<void()> call) {
+  auto* held = new std::function<void()>(std::move(call));
+  if (!PostMessageW(native_->hwnd, kQueuedCall, 0, reinterpret_cast<LPARAM>(held))) delete held;
 }
 
 TText TForm::caption() const { return win32::narrow(win32::windowText(native_->hwnd)); }
