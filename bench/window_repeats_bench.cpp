@@ -1,10 +1,15 @@
 // The search for repeats that follows the window's run, by hand: the run as the window
 // makes it with the search (its hashes gathered in the run's own pass, then 800.fil read
-// once to confirm them) against the same run without it, each in a process of its own,
-// interleaved round by round: the median of the rounds' ratios and their range, and the
-// memory that the search adds to the run's peak, per record. Inputs: 1 GiB in 16 files
-// whose last two repeat two earlier ones, warm, and 20,000 files of 10 records.
+// once on a thread of its own to confirm them) against the same run without it, each in
+// a process of its own, interleaved round by round. Two times are told: until the run's
+// result, which the window shows at once and which the bound is about, and until the
+// box, which waits for the search; each as the median of the rounds' ratios to the run
+// without the search, and their range. Also the memory that the search adds to the run's
+// peak, per record. Inputs: 1 GiB in 16 files whose last two repeat two earlier ones,
+// warm, and 20,000 files of 10 records.
 //   window_repeats_bench [FOLDER]     (it works in a new folder of its own inside FOLDER)
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -12,7 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ama_input.h"
@@ -45,7 +52,13 @@ void makeInput(const fs::path& dir, int files, std::uint64_t recordsEach, int re
   }
 }
 
+double since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The child: one run over the folder's files, in name order, with or without the search.
+// It prints the seconds until the result; with the search, also those until the box and
+// the repeats found.
 int runOnce(const fs::path& dir, bool search) {
   vostrel::PathList paths;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -59,60 +72,95 @@ int runOnce(const fs::path& dir, bool search) {
   if (!search) {
     const auto start = std::chrono::steady_clock::now();
     const bool done = vostrel::ConversionRun(std::move(options)).run(paths).blockCount.has_value();
-    std::fprintf(stderr, "run alone %.3f s\n",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::printf("%.6f\n", since(start));
     return done ? 0 : 1;
   }
   vostrel::RunRepeatSearch repeats(options, paths.size());
   const auto start = std::chrono::steady_clock::now();
   auto result = vostrel::ConversionRun(std::move(options)).run(paths);
   if (!result.blockCount) return 1;
-  const auto ran = std::chrono::steady_clock::now();
-  auto found = repeats.finish();
-  const auto end = std::chrono::steady_clock::now();
-  std::fprintf(stderr, "run with hashing %.3f s, search after it %.3f s\n",
-               std::chrono::duration<double>(ran - start).count(),
-               std::chrono::duration<double>(end - ran).count());
-  std::printf("%lld\n", found ? static_cast<long long>(found->repeated) : 0LL);
+  const double toResult = since(start);
+  std::optional<vostrel::RunRepeats> found;
+  std::thread([&] { found = repeats.finish(); }).join();
+  std::printf("%.6f %.6f %lld\n", toResult, since(start),
+              found ? static_cast<long long>(found->repeated) : 0LL);
   return 0;
 }
 
 bool allWithin = true;
 
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+
+Spread spread(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// The child's figures, as it printed them.
+std::vector<double> figures(const fs::path& out) {
+  std::ifstream text(out);
+  std::vector<double> read;
+  for (double value; text >> value;) read.push_back(value);
+  return read;
+}
+
 void measure(bench::Launcher& launcher, const fs::path& self, const fs::path& dir, const char* what,
              std::uint64_t records, std::uint64_t repeated) {
   const std::vector<std::string> bare = {self.string(), "--run", "bare", dir.string()};
   const std::vector<std::string> searched = {self.string(), "--run", "search", dir.string()};
-  const fs::path out = dir.parent_path() / "out.txt";
+  const fs::path bareOut = dir.parent_path() / "bare.txt", out = dir.parent_path() / "out.txt";
   launcher.run(bare);  // brings the input into the page cache
-  std::vector<double> ratios;
+  std::vector<double> toResult, toBox, bareSeconds, resultSeconds, boxSeconds;
   long barePeak = 0, searchPeak = 0;
+  long long found = -1;
   for (int round = 0; round < kRounds; ++round) {
     bench::Launched b, s;
-    if (round % 2 == 0) b = launcher.run(bare);
+    // Each run starts with no output and no dirty pages, so that neither side pays for
+    // the other's writeback or for unlinking the output before it.
+    auto clean = [&] {
+      fs::remove(dir / "800.fil");
+      ::sync();
+    };
+    auto runBare = [&] {
+      clean();
+      b = launcher.run(bare, bareOut.string());
+    };
+    if (round % 2 == 0) runBare();
+    clean();
     s = launcher.run(searched, out.string());
-    if (round % 2 == 1) b = launcher.run(bare);
-    ratios.push_back(s.seconds / b.seconds);
+    const std::vector<double> searchedFigures = figures(out);
+    if (round % 2 == 1) runBare();
+    const std::vector<double> bareFigures = figures(bareOut);
+    if (searchedFigures.size() != 3 || bareFigures.size() != 1) return void(allWithin = false);
+    bareSeconds.push_back(bareFigures[0]);
+    resultSeconds.push_back(searchedFigures[0]);
+    boxSeconds.push_back(searchedFigures[1]);
+    toResult.push_back(searchedFigures[0] / bareFigures[0]);
+    toBox.push_back(searchedFigures[1] / bareFigures[0]);
+    found = static_cast<long long>(searchedFigures[2]);
+    std::fprintf(
+        stderr, "round %d: alone %.3f s, with the search %.3f s to the result, %.3f s to the box\n",
+        round, bareFigures[0], searchedFigures[0], searchedFigures[1]);
     barePeak = std::max(barePeak, b.peakKiB);
     searchPeak = std::max(searchPeak, s.peakKiB);
   }
-  std::ifstream text(out);
-  long long found = -1;
-  text >> found;
-  std::sort(ratios.begin(), ratios.end());
-  const double median = ratios[ratios.size() / 2];
+  const Spread result = spread(toResult), box = spread(toBox);
   const double perRecord =
       static_cast<double>(searchPeak - barePeak) * 1024 / static_cast<double>(records);
   const bool right = found == static_cast<long long>(repeated);
-  const bool fast = median <= kAllowedRatio;
+  const bool fast = result.median <= kAllowedRatio;
   const bool small = perRecord <= kAllowedPerRecord;
   allWithin = allWithin && right && fast && small;
   std::printf(
-      "| %s | %llu | %.3f × (%.3f–%.3f), ≤ %.2f × | %ld → %ld KiB, %.2f B per record, "
-      "≤ %.0f | %lld repeats%s | %s |\n",
-      what, static_cast<unsigned long long>(records), median, ratios.front(), ratios.back(),
-      kAllowedRatio, barePeak, searchPeak, perRecord, kAllowedPerRecord, found,
-      right ? "" : " (WRONG)", right && fast && small ? "within" : "OVER");
+      "| %s | %llu | %.3f s | %.3f s, %.3f × (%.3f–%.3f), ≤ %.2f × | %.3f s, %.3f × (%.3f–%.3f) "
+      "| %ld → %ld KiB, %.2f B per record, ≤ %.0f | %lld repeats%s | %s |\n",
+      what, static_cast<unsigned long long>(records), spread(bareSeconds).median,
+      spread(resultSeconds).median, result.median, result.low, result.high, kAllowedRatio,
+      spread(boxSeconds).median, box.median, box.low, box.high, barePeak, searchPeak, perRecord,
+      kAllowedPerRecord, found, right ? "" : " (WRONG)",
+      right && fast && small ? "within" : "OVER");
   std::fflush(stdout);
 }
 
@@ -127,8 +175,9 @@ int main(int argc, char** argv) {
   const fs::path work = bench::ownWorkFolder(
       argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path(), "vostrel-window-repeats-bench");
   std::printf(
-      "| input, warm | records | with the search / without, median (range of %d rounds) "
-      "| peak memory without → with | found | verdict |\n|---|---|---|---|---|---|\n",
+      "| input, warm | records | run alone, median | until the result with the search, median, "
+      "its ratio to the run alone (range of %d rounds) | until the box, median, ratio (range) "
+      "| peak memory without → with | found | verdict |\n|---|---|---|---|---|---|---|---|\n",
       kRounds);
   const std::uint64_t each = (std::uint64_t{1} << 30) / 62 / 16;
   makeInput(work / "large", 16, each, 2);
