@@ -1,6 +1,7 @@
 #include "diagnostics/source_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -61,14 +62,36 @@ struct Held {
   friend bool operator==(const Held&, const Held&) = default;
 };
 
+// What the sources' sizes foretold of their records, shared by the threads of a check:
+// once a source gives another count, before the last thread's first record, some thread
+// began elsewhere than one thread would be, and they all stop, for the check to be made
+// again on one.
+struct Foretold {
+  const std::vector<std::int64_t>& counts;
+  RecordPlace lastStart;
+  std::atomic<bool> wrong = false;
+
+  void ended(std::size_t file, std::int64_t records) {
+    const bool before =
+        file < lastStart.file || (file == lastStart.file && records <= lastStart.record);
+    if (before && records != counts[file]) wrong.store(true, std::memory_order_relaxed);
+  }
+  bool isWrong() const { return wrong.load(std::memory_order_relaxed); }
+};
+
 // The records that merge would take from the list, file after file, as one stream: the
 // merge's own reader, the output skipped as merge skips it. The stream may begin at a
 // record of any file, for a share of the check that begins inside the list.
 class ExpectedRecords {
  public:
   ExpectedRecords(const PathList& paths, std::optional<FileId> output, SourceCheck& result,
-                  RecordPlace from = {})
-      : paths_(paths), output_(output), result_(result), from_(from), next_(from.file) {
+                  RecordPlace from = {}, Foretold* foretold = nullptr)
+      : paths_(paths),
+        output_(output),
+        result_(result),
+        from_(from),
+        foretold_(foretold),
+        next_(from.file) {
     result_.sources.resize(paths.size());
   }
 
@@ -144,6 +167,7 @@ class ExpectedRecords {
   void notRead(std::size_t i) {
     result_.notTaken.push_back({i, paths_[i], NotTakenKind::notRead, reader_.error()});
     result_.sources[i].end = RecordsEnd::readError;
+    if (foretold_) foretold_->ended(i, 0);
   }
 
   bool openNext() {
@@ -180,6 +204,7 @@ class ExpectedRecords {
     if (taken.end == RecordsEnd::readError || reader_.changed()) {
       result_.notTaken.push_back({file_, paths_[file_], NotTakenKind::notRead, reader_.error()});
     }
+    if (foretold_) foretold_->ended(file_, record_);
     reader_.close();
     open_ = false;
   }
@@ -188,6 +213,7 @@ class ExpectedRecords {
   std::optional<FileId> output_;
   SourceCheck& result_;
   RecordPlace from_;
+  Foretold* foretold_;
   AmaFileReader reader_{kPieceSize};
   bool open_ = false;
   std::size_t next_ = 0;     // the next path to open
@@ -333,12 +359,14 @@ class Comparison {
 };
 
 // Reads the file's whole blocks to the comparison, up to most bytes; the bytes after the
-// last, or nothing when reading failed.
+// last, or nothing when reading failed or the sizes foretold wrongly.
 std::optional<std::size_t> readBlocks(File& file, Comparison& comparison, std::error_code& ec,
-                                      std::uint64_t most = UINT64_MAX) {
+                                      std::uint64_t most = UINT64_MAX,
+                                      const Foretold* foretold = nullptr) {
   std::vector<std::uint8_t> buffer(kPieceSize);
   std::size_t size = 0;
   for (;;) {
+    if (foretold && foretold->isWrong()) return std::nullopt;
     const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - size, most));
     const std::size_t got = file.readUpTo(std::span(buffer).subspan(size, room), ec);
     if (ec) return std::nullopt;
@@ -386,6 +414,7 @@ struct Share {
   SourceCheck result;
   std::optional<Held> began;
   std::optional<Held> reached;
+  Foretold* foretold = nullptr;
 };
 
 void checkShare(const std::filesystem::path& file, const PathList& sources, std::size_t maxDefects,
@@ -396,13 +425,13 @@ void checkShare(const std::filesystem::path& file, const PathList& sources, std:
   // A later share begins a record early, to know the one before its first as one thread
   // knows it: a slot that holds it is named so.
   const RecordPlace from = {share.start.file, share.start.record - (share.block > 0 ? 1 : 0)};
-  ExpectedRecords expected(sources, checked.id(), result, from);
+  ExpectedRecords expected(sources, checked.id(), result, from, share.foretold);
   if (share.block > 0 && expected.more() && expected.place() == from) expected.advance();
   share.began = expected.held(false);
   Comparison comparison(expected, maxDefects, result, share.block);
   const std::uint64_t most =
       share.end ? static_cast<std::uint64_t>(*share.end - share.block) * kBlockSize : UINT64_MAX;
-  auto partial = readBlocks(checked, comparison, result.error, most);
+  auto partial = readBlocks(checked, comparison, result.error, most, share.foretold);
   if (!partial) return;
   if (!share.end) return comparison.end(*partial);
   if (comparison.blocks() != *share.end) return;
@@ -534,7 +563,10 @@ std::optional<SourceCheck> checkInShares(const std::filesystem::path& file, cons
   if (bytes < threads.leastBytes) return std::nullopt;
   std::vector<Share> shares = sharesFor(*counts, most);
   if (shares.size() < 2) return std::nullopt;
+  Foretold foretold{*counts, shares.back().start};
+  for (Share& share : shares) share.foretold = &foretold;
   checkShares(file, sources, maxDefects, shares);
+  if (foretold.isWrong()) return std::nullopt;
   for (std::size_t k = 1; k < shares.size(); ++k) {
     if (!agree(shares[k - 1], shares[k])) return std::nullopt;
   }
