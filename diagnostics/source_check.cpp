@@ -447,6 +447,38 @@ std::int64_t predictedCount(const FileInfo& info, std::optional<FileId> output) 
   return static_cast<std::int64_t>((info.size - kLeadingPartSize) / kRecordSize);
 }
 
+// Whether the record at index begins with the end mark; false when it cannot be read.
+bool markedAt(File& file, std::int64_t index) {
+  std::array<std::uint8_t, 1> first{};
+  std::error_code ec;
+  const auto at = kLeadingPartSize + static_cast<std::uint64_t>(index) * kRecordSize;
+  return file.seek(at, ec) && file.readUpTo(first, ec) == 1 && first[0] == kEndMark;
+}
+
+// The count of a source whose last record begins with the end mark, as one that ends its
+// records with a mark and fills the rest with marks or zeros: the first of the marks at
+// its end, found by halving. A guess, which the threads confirm as they read.
+std::int64_t unmarkedCount(const std::filesystem::path& path, std::int64_t count) {
+  std::error_code ec;
+  File file = File::openForReading(path, ec);
+  if (count == 0 || !file.isOpen() || !markedAt(file, count - 1)) return count;
+  std::int64_t low = 0;
+  std::int64_t high = count - 1;  // marked
+  while (low < high) {
+    const std::int64_t mid = low + (high - low) / 2;
+    if (markedAt(file, mid)) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return high;
+}
+
+// Up to this many sources, each is looked at where its records would end (a few reads
+// of one byte); beyond, the calls would cost more than a check of small files gains.
+constexpr std::size_t kMostLookedAt = 1000;
+
 // Each source's count foretold; nothing when one cannot be seen, or is a pipe or a
 // device: its size says nothing, and what a share read of it could not be read again
 // by the check on one thread.
@@ -454,11 +486,13 @@ std::optional<std::vector<std::int64_t>> predictedRecords(const PathList& source
                                                           std::optional<FileId> output) {
   std::vector<std::int64_t> counts;
   counts.reserve(sources.size());
+  const bool lookAtEnds = sources.size() <= kMostLookedAt;
   for (const auto& path : sources) {
     std::error_code ec;
     auto info = fileInfo(path, ec);
     if (!info || info->kind == FileKind::other) return std::nullopt;
-    counts.push_back(predictedCount(*info, output));
+    const std::int64_t count = predictedCount(*info, output);
+    counts.push_back(lookAtEnds ? unmarkedCount(path, count) : count);
   }
   return counts;
 }

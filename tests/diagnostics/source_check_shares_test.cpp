@@ -114,6 +114,18 @@ std::vector<SharedCase> sharedCases() {
       for (int i = 0; i < count; ++i) r[first + step * i][5] ^= 1;
     };
   };
+  // Each ends its records with a mark and zeros; b.fil's zeros begin long after its mark.
+  auto marksAtTheEnd = [](Records r, int after) {
+    Bytes file = amaFile(r, Bytes(62 * 12, 0));
+    file[64 + 62 * after] = 0x00;
+    return file;
+  };
+  const std::vector<Source> endedByMarks = {{"a.fil", marksAtTheEnd(aRecords(), 100)},
+                                            {"b.fil", marksAtTheEnd(bRecords(), 100)},
+                                            {"c.fil", marksAtTheEnd(cRecords(), 104)}};
+  const std::vector<Source> markLongBeforeZeros = {{"a.fil", amaFile(aRecords())},
+                                                   {"b.fil", marksAtTheEnd(bRecords(), 20)},
+                                                   {"c.fil", amaFile(cRecords())}};
   const auto small = smallFiles(300, -1);
   const auto smallMarked = smallFiles(300, 150);
   const Bytes plain = outputOf(three);
@@ -125,6 +137,10 @@ std::vector<SharedCase> sharedCases() {
       {"end_mark_after_the_split", markedAfter, outputOf(markedAfter)},
       {"end_mark_in_a_file_before_the_split", markedEarlier, outputOf(markedEarlier)},
       {"short_tail_before_the_split", tail, outputOf(tail)},
+      {"sources_ended_by_a_mark_and_zeros", endedByMarks, outputOf(endedByMarks)},
+      {"sources_ended_by_a_mark_and_zeros_record_missing_at_the_split", endedByMarks,
+       outputOf(endedByMarks, drop(kSplit))},
+      {"mark_long_before_the_zeros", markLongBeforeZeros, outputOf(markLongBeforeZeros)},
       {"source_shorter_than_its_leading_part", shortOne, outputOf(shortOne)},
       {"source_missing_before_the_split", gone, outputOf(gone)},
       {"source_missing_after_the_split", goneAfter, outputOf(goneAfter)},
