@@ -459,9 +459,10 @@ bool markedAt(File& file, std::int64_t index) {
 // records with a mark and fills the rest with marks or zeros: the first of the marks at
 // its end, found by halving. A guess, which the threads confirm as they read.
 std::int64_t unmarkedCount(const std::filesystem::path& path, std::int64_t count) {
+  if (count == 0) return count;
   std::error_code ec;
   File file = File::openForReading(path, ec);
-  if (count == 0 || !file.isOpen() || !markedAt(file, count - 1)) return count;
+  if (!file.isOpen() || !markedAt(file, count - 1)) return count;
   std::int64_t low = 0;
   std::int64_t high = count - 1;  // marked
   while (low < high) {
