@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ama_input.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 #include "launcher.h"
 #include "work_folder.h"
 

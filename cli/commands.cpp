@@ -6,7 +6,7 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 #include "messages/cli_texts.h"
 #include "platform/command_line.h"
 
@@ -150,7 +150,7 @@ void printStatuses(std::FILE* stream, const StatusList& list) {
   print(stream, list.after);
 }
 
-static_assert(kDuplicateBytesPerRecord == 8, "the usage states the figure");
+static_assert(kRepeatBytesPerRecord == 8, "the usage states the figure");
 
 struct CommandText {
   std::string_view usage;

@@ -203,7 +203,7 @@ void addNotTaken(Json& source, const SourceNotTaken& file) {
   source["reason"] = reasonJson(file.reason);
 }
 
-Json repeatsJson(const DuplicateReport& report, const std::vector<RepeatRun>& runs) {
+Json repeatsJson(const RepeatReport& report, const std::vector<RepeatRun>& runs) {
   Json ranges = Json::array();
   for (const RepeatRun& run : runs) {
     ranges.push_back({{"first", placeJson(run.first)},

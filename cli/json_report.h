@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "conversion/conversion_run.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 
 namespace vostrel::cli {
 
@@ -34,7 +34,7 @@ void addTaken(Json& source, const SourceTaken& taken);
 // Why a file was not taken whole, on the source's entry, and whether it was skipped.
 void addNotTaken(Json& source, const SourceNotTaken& file);
 // Each range of repeats, and the totals, of a search's report.
-Json repeatsJson(const DuplicateReport& report, const std::vector<RepeatRun>& runs);
+Json repeatsJson(const RepeatReport& report, const std::vector<RepeatRun>& runs);
 // Bytes as lower-case hex digits, two a byte, nothing between.
 std::string hexString(std::span<const std::uint8_t> bytes);
 // Writes the document and a line end to standard output.

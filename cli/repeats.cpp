@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 #include "messages/report_texts.h"
 
 namespace vostrel::cli {
@@ -12,7 +12,7 @@ namespace {
 
 using UnreadShown = void (*)(const std::filesystem::path&, std::error_code);
 
-RepeatsShown showTotal(const DuplicateReport& report, const std::string& file,
+RepeatsShown showTotal(const RepeatReport& report, const std::string& file,
                        UnreadShown unread = printNotRead) {
   for (const auto& unreadFile : report.unread) unread(unreadFile.path, unreadFile.reason);
   if (report.error) {
@@ -51,7 +51,7 @@ RepeatsShown showAmaRepeats(const PathList& paths, UnreadShown unread,
     printLine(stdout, range);
     printLine(stdout, "  " + text::amaRepeatPlaces(run));
   };
-  const DuplicateReport report = findRepeatedRecords(paths, print);
+  const RepeatReport report = findRepeatedRecords(paths, print);
   RepeatsShown result = showTotal(report, "", unread);
   if (report.repeated > 0) {
     result.notice = text::repeatsNotice(report.repeated, report.records, firstRange);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 
 namespace vostrel::repeats {
 

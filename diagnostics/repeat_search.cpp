@@ -7,7 +7,7 @@
 namespace vostrel::repeats {
 
 Search::Search(const PathList& paths, OffsetOf offsetOf, const RepeatFound& onRepeat,
-               const DuplicateOptions& options)
+               const RepeatOptions& options)
     : paths_(paths),
       hash_(options.hash),
       plainHash_(isPlainHash(options.hash)),
@@ -54,7 +54,7 @@ void Search::endFileAgain() {
   partlyShown_ = false;
 }
 
-DuplicateReport Search::takeReport() {
+RepeatReport Search::takeReport() {
   lookUpWaiting();
   grouper_.flush();
   showHeld();

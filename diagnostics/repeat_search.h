@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "diagnostics/candidates.h"
-#include "diagnostics/duplicate_finder.h"
 #include "diagnostics/record_hash.h"
+#include "diagnostics/repeat_finder.h"
 #include "diagnostics/rereader.h"
 #include "diagnostics/run_grouper.h"
 #include "platform/source_file.h"
@@ -34,7 +34,7 @@ class Search {
   static constexpr std::int64_t kMaxRecords = std::numeric_limits<std::uint32_t>::max() - 1;
 
   Search(const PathList& paths, OffsetOf offsetOf, const RepeatFound& onRepeat,
-         const DuplicateOptions& options);
+         const RepeatOptions& options);
 
   bool allows(std::int64_t records);
 
@@ -101,7 +101,7 @@ class Search {
   // A file's stamp in the first pass, which the second must find again.
   std::optional<FileStamp>& stampOf(std::size_t file) { return stamps_[file]; }
 
-  DuplicateReport takeReport();
+  RepeatReport takeReport();
 
  private:
   static constexpr std::size_t kAhead = 64;
@@ -168,7 +168,7 @@ class Search {
   std::vector<std::optional<FileStamp>> stamps_;
   std::vector<bool> dropped_;  // named as not read before or during their second pass
   std::vector<std::int64_t> repeatsIn_;
-  DuplicateReport report_;
+  RepeatReport report_;
 };
 
 }  // namespace vostrel::repeats

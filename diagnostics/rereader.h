@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 #include "platform/file.h"
 
 namespace vostrel::repeats {

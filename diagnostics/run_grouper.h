@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 
 namespace vostrel::repeats {
 

@@ -7,7 +7,7 @@
 
 namespace vostrel {
 
-RunRepeatSearch::RunRepeatSearch(RunOptions& options, std::size_t files, DuplicateOptions search)
+RunRepeatSearch::RunRepeatSearch(RunOptions& options, std::size_t files, RepeatOptions search)
     : aloneUpTo_(search.aloneUpTo), search_(options.output, std::move(search)), taken_(files) {
   options.watcher = this;
   options.onFileTaken = [this](std::size_t i, const SourceTaken& t) { taken_[i] = t.records; };

@@ -13,7 +13,7 @@
 
 #include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 
 namespace vostrel {
 
@@ -32,7 +32,7 @@ struct RunRepeats {
 // once to confirm each repeat against its bytes.
 class RunRepeatSearch : public OutputWatcher {
  public:
-  RunRepeatSearch(RunOptions& options, std::size_t files, DuplicateOptions search = {});
+  RunRepeatSearch(RunOptions& options, std::size_t files, RepeatOptions search = {});
   RunRepeatSearch(const RunRepeatSearch&) = delete;  // the options hold its address
   RunRepeatSearch& operator=(const RunRepeatSearch&) = delete;
   ~RunRepeatSearch() override;

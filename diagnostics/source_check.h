@@ -11,7 +11,7 @@
 #include "conversion/ama_file_reader.h"
 #include "conversion/block_header.h"
 #include "conversion/conversion_run.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 
 namespace vostrel {
 

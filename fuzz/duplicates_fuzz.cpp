@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 #include "fuzz/fuzz_files.h"
 
 using namespace vostrel;
@@ -94,7 +94,7 @@ std::vector<test::ModelRun> runsFound(const std::vector<std::vector<fuzz::Bytes>
 }
 
 void compareCounts(const std::vector<std::vector<fuzz::Bytes>>& content,
-                   const std::vector<test::RepeatAt>& repeats, const DuplicateReport& report) {
+                   const std::vector<test::RepeatAt>& repeats, const RepeatReport& report) {
   std::int64_t records = 0;
   for (const auto& file : content) records += static_cast<std::int64_t>(file.size());
   if (report.error) fuzz::fail("no memory for a few records");
@@ -109,8 +109,8 @@ cli::ExitStatus exitStatus(bool allRead, bool repeats) {
                    : cli::ExitStatus::ok;
 }
 
-void searchFiles(const Case& c, const DuplicateOptions& options) {
-  DuplicateReport report;
+void searchFiles(const Case& c, const RepeatOptions& options) {
+  RepeatReport report;
   const auto runs = runsFound(c.content, [&](const RepeatFound& onRepeat) {
     report = findRepeatedRecords(c.paths, onRepeat, options);
   });
@@ -136,7 +136,7 @@ void searchSlots(const Case& c, const RecordHash& hash, const std::filesystem::p
   const auto path = dir / "800.fil";
   test::writeFile(path, test::expectedOutput(all));
   const std::vector<std::vector<fuzz::Bytes>> content = {all};
-  DuplicateReport report;
+  RepeatReport report;
   const auto runs = runsFound(content, [&](const RepeatFound& onRepeat) {
     report = findRepeatedSlots(path, static_cast<std::int64_t>(all.size()), onRepeat,
                                {.hash = hash});

@@ -12,7 +12,7 @@
 
 #include "diagnostics/ama_inspect.h"
 #include "diagnostics/block_file_checker.h"
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 #include "diagnostics/source_check.h"
 
 namespace vostrel::text {

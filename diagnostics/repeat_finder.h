@@ -29,7 +29,7 @@ std::uint64_t hashCarried(CarriedView bytes);
 // its bit in a bitmap and its share of an index), of which there are at most half as
 // many as records. It grows with the records found as they are found, never with the
 // files' lengths.
-inline constexpr std::size_t kDuplicateBytesPerRecord = 8;
+inline constexpr std::size_t kRepeatBytesPerRecord = 8;
 inline constexpr std::size_t kRepeatHeadSize = 16;
 
 // A record by its file's place in the list and its number there, from 0.
@@ -57,7 +57,7 @@ struct RepeatRun {
 // Called for each run once it has ended, in the order of the runs' first records.
 using RepeatFound = std::function<void(const RepeatRun&)>;
 
-struct DuplicateReport {
+struct RepeatReport {
   std::int64_t records = 0;   // records looked at
   std::int64_t repeated = 0;  // of them, those equal to an earlier one
   // Files that could not be read, or read back, in list order, each named as not read
@@ -66,7 +66,7 @@ struct DuplicateReport {
   std::error_code error;  // the search could not begin: no memory for the table
 };
 
-struct DuplicateOptions {
+struct RepeatOptions {
   RecordHash hash = hashCarried;  // called from two threads at once on a large input
   // The records that one thread hashes and sorts alone. Above, a second thread helps:
   // below, its buffer and its partly filled pages would cost a small input more memory
@@ -75,21 +75,20 @@ struct DuplicateOptions {
 };
 
 // The AMA files in list order, read as merge reads them. A file given twice is read twice.
-DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
-                                    const DuplicateOptions& options = {});
+RepeatReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
+                                 const RepeatOptions& options = {});
 // The first `records` slots of an 800 file, as checkBlockFile counts them; all in file 0.
-DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
-                                  const RepeatFound& onRepeat,
-                                  const DuplicateOptions& options = {});
+RepeatReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
+                               const RepeatFound& onRepeat, const RepeatOptions& options = {});
 
 // The search of a new 800 file whose first pass is the run that writes it: each record
 // is hashed from the bytes that the run writes (OutputWatcher), so the sources are not
 // read again; after the run, the 800 file's slots are read once and each repeat is
 // confirmed against its bytes there. The memory is the search's own, at most
-// kDuplicateBytesPerRecord for each record of the run.
+// kRepeatBytesPerRecord for each record of the run.
 class WrittenRepeats {
  public:
-  explicit WrittenRepeats(std::filesystem::path output, DuplicateOptions options = {});
+  explicit WrittenRepeats(std::filesystem::path output, RepeatOptions options = {});
   WrittenRepeats(const WrittenRepeats&) = delete;
   WrittenRepeats& operator=(const WrittenRepeats&) = delete;
   ~WrittenRepeats();
@@ -101,7 +100,7 @@ class WrittenRepeats {
   // while the run puts the output in place.
   void noted();
   // Once the run has put the output in place: its repeats, by slot, all in file 0.
-  DuplicateReport finish(const RepeatFound& onRepeat);
+  RepeatReport finish(const RepeatFound& onRepeat);
 
  private:
   struct State;

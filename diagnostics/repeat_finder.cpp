@@ -1,6 +1,6 @@
 // The two passes over the files, each file read as merge reads it; what they found is
 // kept by the Search (repeat_search.h).
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -157,7 +157,7 @@ void passSlots(const std::filesystem::path& path, std::int64_t records, bool aga
 std::int64_t slotOffset(std::int64_t record) { return blockSlotOf(record).offset; }
 
 // The second pass over an 800 file's slots, once the candidates are made.
-DuplicateReport passSlotsAgain(const std::filesystem::path& path, Search& search) {
+RepeatReport passSlotsAgain(const std::filesystem::path& path, Search& search) {
   search.beginFileAgain(0);
   if (!search.failedSoFar(0)) {
     passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
@@ -171,22 +171,22 @@ DuplicateReport passSlotsAgain(const std::filesystem::path& path, Search& search
 }
 
 // The second pass over an 800 file's slots, once the first has counted them.
-DuplicateReport searchSlotsAgain(const std::filesystem::path& path, Search& search) {
+RepeatReport searchSlotsAgain(const std::filesystem::path& path, Search& search) {
   if (!search.beginSecondPass()) return search.takeReport();
   return passSlotsAgain(path, search);
 }
 
 }  // namespace
 
-DuplicateReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
-                                    const DuplicateOptions& options) {
+RepeatReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
+                                 const RepeatOptions& options) {
   Search search(paths, amaRecordOffset, onRepeat, options);
   searchAmaFiles(paths, search);
   return search.takeReport();
 }
 
-DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
-                                  const RepeatFound& onRepeat, const DuplicateOptions& options) {
+RepeatReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
+                               const RepeatFound& onRepeat, const RepeatOptions& options) {
   const PathList paths{path};
   Search search(paths, slotOffset, onRepeat, options);
   if (!search.allows(records)) return search.takeReport();
@@ -202,12 +202,12 @@ DuplicateReport findRepeatedSlots(const std::filesystem::path& path, std::int64_
 }
 
 struct WrittenRepeats::State {
-  State(std::filesystem::path output, DuplicateOptions options)
+  State(std::filesystem::path output, RepeatOptions options)
       : paths{std::move(output)},
         options(std::move(options)),
         search(paths, slotOffset, onRepeat, this->options) {}
   const PathList paths;
-  const DuplicateOptions options;
+  const RepeatOptions options;
   RepeatFound onRepeat;  // set by finish, before the search calls it
   Search search;
   std::int64_t count = 0;
@@ -215,7 +215,7 @@ struct WrittenRepeats::State {
   bool ready = false;  // the candidates made
 };
 
-WrittenRepeats::WrittenRepeats(std::filesystem::path output, DuplicateOptions options)
+WrittenRepeats::WrittenRepeats(std::filesystem::path output, RepeatOptions options)
     : state_(std::make_unique<State>(std::move(output), std::move(options))) {}
 
 WrittenRepeats::~WrittenRepeats() = default;
@@ -248,7 +248,7 @@ void WrittenRepeats::noted() {
   s.ready = s.search.beginSecondPass();
 }
 
-DuplicateReport WrittenRepeats::finish(const RepeatFound& onRepeat) {
+RepeatReport WrittenRepeats::finish(const RepeatFound& onRepeat) {
   State& s = *state_;
   s.onRepeat = onRepeat;
   if (!s.ready) return s.search.takeReport();

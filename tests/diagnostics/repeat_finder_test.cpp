@@ -1,4 +1,4 @@
-#include "diagnostics/duplicate_finder.h"
+#include "diagnostics/repeat_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +44,11 @@ std::uint64_t hashOfFirstByte(CarriedView bytes) { return bytes[0] % 3; }
 
 // Searches the files as given and keeps the runs, checking each run's head bytes.
 struct Search {
-  DuplicateReport report;
+  RepeatReport report;
   std::vector<Seen> runs;
 
   Search(const PathList& paths, const std::vector<std::vector<Bytes>>& content,
-         const DuplicateOptions& options = {}) {
+         const RepeatOptions& options = {}) {
     report = findRepeatedRecords(
         paths,
         [&](const RepeatRun& r) {
@@ -74,9 +74,9 @@ struct RepeatCase {
 
 void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
-class duplicate_finder : public ::testing::TestWithParam<RepeatCase> {};
+class repeat_finder : public ::testing::TestWithParam<RepeatCase> {};
 
-TEST_P(duplicate_finder, reports_runs_of_records_equal_to_earlier_ones) {
+TEST_P(repeat_finder, reports_runs_of_records_equal_to_earlier_ones) {
   const RepeatCase& c = GetParam();
   test::TempDir dir;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
@@ -101,7 +101,7 @@ TEST_P(duplicate_finder, reports_runs_of_records_equal_to_earlier_ones) {
 const Bytes kRecord = test::record(7);
 
 INSTANTIATE_TEST_SUITE_P(
-    table, duplicate_finder,
+    table, repeat_finder,
     ::testing::Values(
         RepeatCase{"no_repeats", {records(20), records(20, 100)}, {0, 1}, {}, 0},
         RepeatCase{"run_repeated_across_two_files",
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 // repeats, and the same first range.
 // The search after a run, its keys gathered on the run's thread, or on a thread of the
 // search's own from the first buffer on: each row as a search of the files finds it.
-void expectFirstRangeAfterRun(const RepeatCase& c, const DuplicateOptions& options) {
+void expectFirstRangeAfterRun(const RepeatCase& c, const RepeatOptions& options) {
   test::TempDir dir;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
     test::writeFile(dir / ("f" + std::to_string(i) + ".fil"), amaFile(c.files[i]));
@@ -211,20 +211,20 @@ void expectFirstRangeAfterRun(const RepeatCase& c, const DuplicateOptions& optio
       c.runs.front());
 }
 
-TEST_P(duplicate_finder, after_a_run_finds_the_same_first_range) {
+TEST_P(repeat_finder, after_a_run_finds_the_same_first_range) {
   expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash});
 }
 
-TEST_P(duplicate_finder, after_a_run_hashed_beside_it_finds_the_same_first_range) {
+TEST_P(repeat_finder, after_a_run_hashed_beside_it_finds_the_same_first_range) {
   expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash, .aloneUpTo = 0});
 }
 
 // An output of a few of the writer's buffers, each hashed beside the run as the next is
 // filled: the repeats and their originals stand in different buffers, the originals
 // across the end of the first.
-class duplicate_finder_buffers : public ::testing::TestWithParam<std::int64_t> {};
+class repeat_finder_buffers : public ::testing::TestWithParam<std::int64_t> {};
 
-TEST_P(duplicate_finder_buffers, after_a_run_finds_repeats_across_them) {
+TEST_P(repeat_finder_buffers, after_a_run_finds_repeats_across_them) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(30000)));
   test::writeFile(dir / "b.fil", amaFile(join({records(5000, 15000), records(3, 90000)})));
@@ -244,7 +244,7 @@ TEST_P(duplicate_finder_buffers, after_a_run_finds_repeats_across_them) {
 
 // Hashed on the run's thread, on a thread of the search's own from the first buffer on,
 // and from the second on.
-INSTANTIATE_TEST_SUITE_P(table, duplicate_finder_buffers,
+INSTANTIATE_TEST_SUITE_P(table, repeat_finder_buffers,
                          ::testing::Values(std::int64_t{1} << 30, 0, 10000), [](const auto& info) {
                            return info.param == 0       ? std::string("beside_the_run")
                                   : info.param == 10000 ? std::string("beside_it_later")
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(table, duplicate_finder_buffers,
                          });
 
 // A run that puts no 800.fil in place tells nothing, and its search ends with it.
-TEST(duplicate_finder, after_a_failed_run_tells_nothing) {
+TEST(repeat_finder, after_a_failed_run_tells_nothing) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(join({records(3), records(3)})));
   RunOptions options{.output = dir / "missing" / "800.fil"};
@@ -264,7 +264,7 @@ TEST(duplicate_finder, after_a_failed_run_tells_nothing) {
 // Each repeat of each run, one by one, against a plain search of every record kept in a
 // map.
 void expectAsPlainSearch(const PathList& paths, const std::vector<std::vector<Bytes>>& content,
-                         const DuplicateOptions& options) {
+                         const RepeatOptions& options) {
   using Pair = std::pair<RecordPlace, RecordPlace>;
   const auto plain = test::plainRepeats(content);
   std::vector<Pair> expected;
@@ -280,19 +280,19 @@ void expectAsPlainSearch(const PathList& paths, const std::vector<std::vector<By
                          RecordPlace{run.originalFile, run.original + k * run.step});
     }
   }
-  EXPECT_TRUE(found == expected)
-      << found.size() << " repeats found, " << expected.size() << " expected";
+  EXPECT_TRUE(found == expected) << found.size() << " repeats found, " << expected.size()
+                                 << " expected";
   std::vector<Seen> runs;
   for (const auto& r : test::runsOf(plain)) {
-    runs.push_back({r.first.file, r.first.record, r.original.file, r.original.record, r.length,
-                    r.step});
+    runs.push_back(
+        {r.first.file, r.first.record, r.original.file, r.original.record, r.length, r.step});
   }
   EXPECT_EQ(search.runs, runs);
   EXPECT_EQ(search.report.repeated, static_cast<std::int64_t>(expected.size()));
 }
 
 // On random files drawn from a few records, so that repeats of all kinds abound.
-TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
+TEST(repeat_finder_model, every_repeat_and_its_original_as_a_plain_search_finds_them) {
   const std::vector<RecordHash> hashes = {hashCarried, oneHashForAll, hashOfFirstByte};
   for (unsigned seed = 0; seed < 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -316,8 +316,9 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
       content.push_back(files[f]);
     }
     // Every fourth search is helped by a second thread from its second file on.
-    expectAsPlainSearch(paths, content,
-                        {.hash = hashes[seed % hashes.size()], .aloneUpTo = seed % 4 ? 1 << 20 : 1});
+    expectAsPlainSearch(
+        paths, content,
+        {.hash = hashes[seed % hashes.size()], .aloneUpTo = seed % 4 ? 1 << 20 : 1});
   }
 }
 
@@ -326,7 +327,7 @@ TEST(duplicate_finder_model, every_repeat_and_its_original_as_a_plain_search_fin
 // file; with keys of 12 bits, so that records of one key that differ abound too; and with
 // keys all of one top byte, too many for the sort's scratch, so that they are split in
 // place first.
-TEST(duplicate_finder_model, a_large_search_as_a_plain_search_finds_it) {
+TEST(repeat_finder_model, a_large_search_as_a_plain_search_finds_it) {
   std::mt19937 random(7);
   test::TempDir dir;
   std::vector<std::vector<Bytes>> files(3);
@@ -341,14 +342,16 @@ TEST(duplicate_finder_model, a_large_search_as_a_plain_search_finds_it) {
   const PathList paths = {dir / "f0.fil", dir / "f1.fil", dir / "f2.fil"};
   expectAsPlainSearch(paths, files, {});
   expectAsPlainSearch(paths, files, {.aloneUpTo = 10'000});
+  expectAsPlainSearch(paths, files, {.hash = [](CarriedView bytes) {
+                        return hashCarried(bytes) & 0xFFF0'0000'FFFF'FFFF;
+                      }});
   expectAsPlainSearch(
-      paths, files, {.hash = [](CarriedView bytes) { return hashCarried(bytes) & 0xFFF0'0000'FFFF'FFFF; }});
-  expectAsPlainSearch(
-      paths, files, {.hash = [](CarriedView bytes) { return hashCarried(bytes) & 0x00FF'FFFF'FFFF'FFFF; },
-                     .aloneUpTo = 10'000});
+      paths, files,
+      {.hash = [](CarriedView bytes) { return hashCarried(bytes) & 0x00FF'FFFF'FFFF'FFFF; },
+       .aloneUpTo = 10'000});
 }
 
-TEST(duplicate_finder_files, names_files_not_read_and_searches_the_rest) {
+TEST(repeat_finder_files, names_files_not_read_and_searches_the_rest) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(8)));
   std::filesystem::create_directory(dir / "folder.fil");
@@ -411,9 +414,9 @@ struct ChangedCase {
 
 void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.name; }
 
-class duplicate_finder_changed : public ::testing::TestWithParam<ChangedCase> {};
+class repeat_finder_changed : public ::testing::TestWithParam<ChangedCase> {};
 
-TEST_P(duplicate_finder_changed, file_changed_while_searched_is_named_and_takes_no_part) {
+TEST_P(repeat_finder_changed, file_changed_while_searched_is_named_and_takes_no_part) {
   const ChangedCase& c = GetParam();
   test::TempDir dir;
   auto fileNumbered = [&](int f) { return dir / ("f" + std::to_string(f) + ".fil"); };
@@ -436,7 +439,7 @@ TEST_P(duplicate_finder_changed, file_changed_while_searched_is_named_and_takes_
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    table, duplicate_finder_changed,
+    table, repeat_finder_changed,
     ::testing::Values(
         // f1 repeats f0 whole; f0 loses half its records in the first pass, at f1's first.
         ChangedCase{"record_cut_off_on_disk", {20, 20}, {0, 1}, 20, cutToTenRecords, 0, {}, 20, 0},
@@ -468,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A file's runs are held until it is seen unchanged: thousands of them go out whole, in
 // order; a change after the first thousands keeps those that went out, names the file,
 // and shows nothing of it from then on.
-TEST(duplicate_finder_files, many_runs_of_one_file_go_out_once_it_is_seen_unchanged) {
+TEST(repeat_finder_files, many_runs_of_one_file_go_out_once_it_is_seen_unchanged) {
   test::TempDir dir;
   constexpr int kRecords = 6000;
   test::writeFile(dir / "a.fil", amaFile(records(kRecords)));
@@ -497,7 +500,7 @@ TEST(duplicate_finder_files, many_runs_of_one_file_go_out_once_it_is_seen_unchan
 
 // Memory follows the records found: a file of holes as long as a disk, which holds no
 // record (its first byte is 0x00), costs nothing and is no lack of memory.
-TEST(duplicate_finder_files, a_vast_file_of_no_records_takes_no_memory) {
+TEST(repeat_finder_files, a_vast_file_of_no_records_takes_no_memory) {
   test::TempDir dir;
   test::writeFile(dir / "holes.fil", {});
   std::error_code ec;
@@ -510,7 +513,7 @@ TEST(duplicate_finder_files, a_vast_file_of_no_records_takes_no_memory) {
   EXPECT_TRUE(search.report.unread.empty());
 }
 
-TEST(duplicate_finder_files, repeats_in_an_800_file_by_slot) {
+TEST(repeat_finder_files, repeats_in_an_800_file_by_slot) {
   test::TempDir dir;
   auto list = join({records(40), records(30, 5)});
   test::writeFile(dir / "800.fil", test::expectedOutput(list));
@@ -533,7 +536,7 @@ TEST(duplicate_finder_files, repeats_in_an_800_file_by_slot) {
   EXPECT_EQ(cut.repeated, 0);
 }
 
-TEST(duplicate_finder_files, more_records_than_memory_holds_is_an_error) {
+TEST(repeat_finder_files, more_records_than_memory_holds_is_an_error) {
   test::TempDir dir;
   test::writeFile(dir / "800.fil", test::expectedOutput(records(3)));
   auto report = findRepeatedSlots(dir / "800.fil", std::int64_t{1} << 50, {});
@@ -541,7 +544,7 @@ TEST(duplicate_finder_files, more_records_than_memory_holds_is_an_error) {
   EXPECT_EQ(report.records, 0);
 }
 
-TEST(duplicate_finder_places, record_offsets_and_slots) {
+TEST(repeat_finder_places, record_offsets_and_slots) {
   EXPECT_EQ(amaRecordOffset(0), 64);
   EXPECT_EQ(amaRecordOffset(3), 64 + 3 * 62);
   auto check = [](std::int64_t record, std::int64_t block, int slot, std::int64_t offset) {
