@@ -1,6 +1,6 @@
 // The search for repeats that follows the window's run, by hand: the run as the window
-// makes it with the search (its hashes gathered in the run's own pass, then 800.fil read
-// once on a thread of its own to confirm them) against the same run without it, each in
+// makes it with the search (800.fil read twice once it is in place, on a thread of the
+// search's own, by slot as `duplicates` reads it) against the same run without it, each in
 // a process of its own, interleaved round by round. Two times are told: until the run's
 // result, which the window shows at once and which the bound is about, and until the
 // box, which waits for the search; each as the median of the rounds' ratios to the run
@@ -79,6 +79,7 @@ int runOnce(const fs::path& dir, bool search) {
   const auto start = std::chrono::steady_clock::now();
   auto result = vostrel::ConversionRun(std::move(options)).run(paths);
   if (!result.blockCount) return 1;
+  repeats.ran(result);
   const double toResult = since(start);
   std::optional<vostrel::RunRepeats> found;
   std::thread([&] { found = repeats.finish(); }).join();

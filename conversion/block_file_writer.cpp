@@ -10,21 +10,8 @@ namespace vostrel {
 BlockFileWriter::BlockFileWriter(std::size_t bufferSize)
     : buffer_(std::max(bufferSize, kBlockSize)), fill_(buffer_.size()) {}
 
-BlockFileWriter::~BlockFileWriter() { stopShowing(); }
-
-// Two buffers of half the size each, so that a watched run holds no more than another.
-void BlockFileWriter::showTo(OutputWatcher* watcher) {
-  watcher_ = watcher;
-  if (!watcher_) return;
-  const std::size_t half = std::max(buffer_.size() / 2, kBlockSize);
-  buffer_ = Buffer(half);
-  spare_ = Buffer(half);
-  fill_ = buffer_.size();
-}
-
 bool BlockFileWriter::create(const std::filesystem::path& output, IoFaults* faults) {
   written_ = 0;
-  records_ = 0;
   fill_ = 0;
   if (file_.open(output, faults)) return true;
   discard();
@@ -51,35 +38,17 @@ bool BlockFileWriter::flush() {
     discard();
     return false;
   }
-  if (watcher_) show();
   fill_ = 0;
   return true;
 }
 
-// The buffer just written goes to the watcher, and the one it read before, once it is
-// done with it, is filled next.
-void BlockFileWriter::show() {
-  watcher_->wait();
-  const auto offset = written_ - static_cast<std::int64_t>(fill_);
-  watcher_->show(offset, buffer_.span().first(fill_), records_);
-  std::swap(buffer_, spare_);
-}
-
-void BlockFileWriter::stopShowing() {
-  if (watcher_) watcher_->wait();
-  watcher_ = nullptr;
-}
-
 bool BlockFileWriter::commit() {
-  bool ok = file_.isOpen() && flush();
-  if (ok && watcher_) watcher_->ended();
-  ok = ok && file_.commit();
+  bool ok = file_.isOpen() && flush() && file_.commit();
   discard();
   return ok;
 }
 
 void BlockFileWriter::discard() {
-  stopShowing();
   file_.cancel();
   // The buffer counts as full, so that every later append reaches flush() and fails.
   fill_ = buffer_.size();

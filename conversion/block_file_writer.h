@@ -15,23 +15,6 @@
 
 namespace vostrel {
 
-// Shown the output's bytes as the writer sends them to the file, to be read beside the
-// run on a thread of the watcher's own: the writer fills its other buffer meanwhile, so
-// that the bytes are neither copied nor waited for.
-class OutputWatcher {
- public:
-  virtual ~OutputWatcher() = default;
-  // The output's bytes from offset on, whole headers and records; `records` counts the
-  // records written so far, these among them, so that filler is never taken for one.
-  // They stay as they are until wait() returns.
-  virtual void show(std::int64_t offset, std::span<const std::uint8_t> bytes,
-                    std::int64_t records) = 0;
-  // Returns once the bytes last shown are read no longer.
-  virtual void wait() = 0;
-  // Every byte has been shown; the output is put in place next.
-  virtual void ended() = 0;
-};
-
 // Lays out the 800 file: headers, records and filler, held back in a buffer and written
 // through an atomic file, so that the output is replaced whole by commit() or not at
 // all. A writer destroyed before commit() leaves an earlier output as it was.
@@ -42,7 +25,6 @@ class BlockFileWriter {
   explicit BlockFileWriter(std::size_t bufferSize = kDefaultBufferSize);
   BlockFileWriter(const BlockFileWriter&) = delete;
   BlockFileWriter& operator=(const BlockFileWriter&) = delete;
-  ~BlockFileWriter();
 
   // False when an existing output may not be replaced, another run is writing it, or
   // the temporary file cannot be made; error() says why and nothing is written.
@@ -61,15 +43,11 @@ class BlockFileWriter {
     }
     fill_ += count * kCarriedSize;
     written_ += static_cast<std::int64_t>(count * kCarriedSize);
-    records_ += static_cast<std::int64_t>(count);
     return true;
   }
   bool writeFiller(std::size_t count);
   // Takes a digest of each block as it goes to the file, for reading it back.
   void keepDigests(BlockDigests* digests) { digests_ = digests; }
-  // Shows each buffer written to watcher, and fills a second one meanwhile, each half the
-  // size of the one a writer without a watcher holds; before create.
-  void showTo(OutputWatcher* watcher);
   std::int64_t bytesWritten() const { return written_; }
 
   // Writes out what is held back and replaces the output with it. False with error()
@@ -110,17 +88,12 @@ class BlockFileWriter {
     return true;
   }
   bool flush();
-  void show();
-  void stopShowing();
 
   Buffer buffer_;
   std::size_t fill_ = 0;
   std::int64_t written_ = 0;
-  std::int64_t records_ = 0;
   AtomicFile file_;
   BlockDigests* digests_ = nullptr;
-  OutputWatcher* watcher_ = nullptr;
-  Buffer spare_{0};  // the buffer the watcher may be reading
 };
 
 }  // namespace vostrel

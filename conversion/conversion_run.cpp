@@ -147,7 +147,6 @@ RunResult ConversionRun::run(const PathList& paths, const FileStarted& onFileSta
   BlockFileWriter out;
   BlockDigests digests;
   if (options_.verify) out.keepDigests(&digests);
-  out.showTo(options_.watcher);
   if (!out.create(options_.output, options_.faults)) {
     // Known before anything is read, it is still the replacement that is refused.
     auto status = out.error() == RunError::outputOfOtherOwner ? RunStatus::outputNotReplaced

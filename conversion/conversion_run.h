@@ -15,8 +15,6 @@
 
 namespace vostrel {
 
-class OutputWatcher;
-
 using PathList = std::vector<std::filesystem::path>;
 using FileStarted = std::function<void(const std::filesystem::path&)>;
 using Progress = std::function<void()>;
@@ -118,10 +116,6 @@ struct RunOptions {
   bool verify = false;
   // Told what each file gave, on the caller's thread: a report of every file needs it.
   FileTaken onFileTaken = {};
-  // Shown the output's bytes as they go to the file, to read on a thread of its own beside
-  // the run: a search for repeats hashes each record there instead of reading the files
-  // again.
-  OutputWatcher* watcher = nullptr;
 };
 
 // Merges the records of the source files, in list order, into one stream of blocks.

@@ -156,26 +156,6 @@ void passSlots(const std::filesystem::path& path, std::int64_t records, bool aga
 
 std::int64_t slotOffset(std::int64_t record) { return blockSlotOf(record).offset; }
 
-// The second pass over an 800 file's slots, once the candidates are made.
-RepeatReport passSlotsAgain(const std::filesystem::path& path, Search& search) {
-  search.beginFileAgain(0);
-  if (!search.failedSoFar(0)) {
-    passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
-      search.lookUp(bytes);
-      return search.keepHolding();
-    });
-  }
-  search.watch({});
-  search.endFileAgain();
-  return search.takeReport();
-}
-
-// The second pass over an 800 file's slots, once the first has counted them.
-RepeatReport searchSlotsAgain(const std::filesystem::path& path, Search& search) {
-  if (!search.beginSecondPass()) return search.takeReport();
-  return passSlotsAgain(path, search);
-}
-
 }  // namespace
 
 RepeatReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRepeat,
@@ -198,63 +178,17 @@ RepeatReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t r
   passSlots(path, records, false, search,
             [&](CarriedView bytes) { return ++count, search.note(0, bytes); });
   search.counted(0, count);
-  return searchSlotsAgain(path, search);
-}
-
-struct WrittenRepeats::State {
-  State(std::filesystem::path output, RepeatOptions options)
-      : paths{std::move(output)},
-        options(std::move(options)),
-        search(paths, slotOffset, onRepeat, this->options) {}
-  const PathList paths;
-  const RepeatOptions options;
-  RepeatFound onRepeat;  // set by finish, before the search calls it
-  Search search;
-  std::int64_t count = 0;
-  bool full = false;   // out of memory, or more records than the search can count
-  bool ready = false;  // the candidates made
-};
-
-WrittenRepeats::WrittenRepeats(std::filesystem::path output, RepeatOptions options)
-    : state_(std::make_unique<State>(std::move(output), std::move(options))) {}
-
-WrittenRepeats::~WrittenRepeats() = default;
-
-void WrittenRepeats::note(std::int64_t offset, std::span<const std::uint8_t> bytes,
-                          std::int64_t records) {
-  State& s = *state_;
-  constexpr auto kBlock = static_cast<std::int64_t>(kBlockSize);
-  const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
-  for (std::int64_t at = offset; !s.full && at < end;) {
-    const std::int64_t inBlock = at % kBlock;
-    if (inBlock < static_cast<std::int64_t>(kHeaderSize)) {
-      at += static_cast<std::int64_t>(kHeaderSize) - inBlock;
-      continue;
-    }
-    const std::int64_t slot = (inBlock - static_cast<std::int64_t>(kHeaderSize)) / kCarriedSize;
-    const std::int64_t ordinal = at / kBlock * kRecordsPerBlock + slot;
-    // Filler after the last record, or a record cut short: no more records here.
-    if (ordinal >= records || at + static_cast<std::int64_t>(kCarriedSize) > end) return;
-    s.full = ++s.count > Search::kMaxRecords ||
-             !s.search.note(0, CarriedView(bytes.data() + (at - offset), kCarriedSize));
-    at += static_cast<std::int64_t>(kCarriedSize);
+  if (!search.beginSecondPass()) return search.takeReport();
+  search.beginFileAgain(0);
+  if (!search.failedSoFar(0)) {
+    passSlots(path, search.recordsOf(0), true, search, [&](CarriedView bytes) {
+      search.lookUp(bytes);
+      return search.keepHolding();
+    });
   }
-}
-
-void WrittenRepeats::noted() {
-  State& s = *state_;
-  if (!s.search.allows(s.count)) return;
-  s.search.counted(0, s.count);
-  s.ready = s.search.beginSecondPass();
-}
-
-RepeatReport WrittenRepeats::finish(const RepeatFound& onRepeat) {
-  State& s = *state_;
-  s.onRepeat = onRepeat;
-  if (!s.ready) return s.search.takeReport();
-  // The output's stamp as the run left it: the pass that confirms must find it unchanged.
-  passSlots(s.paths[0], 0, false, s.search, [](CarriedView) { return true; });
-  return passSlotsAgain(s.paths[0], s.search);
+  search.watch({});
+  search.endFileAgain();
+  return search.takeReport();
 }
 
 std::int64_t amaRecordOffset(std::int64_t record) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -80,32 +79,6 @@ RepeatReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRep
 // The first `records` slots of an 800 file, as checkBlockFile counts them; all in file 0.
 RepeatReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
                                const RepeatFound& onRepeat, const RepeatOptions& options = {});
-
-// The search of a new 800 file whose first pass is the run that writes it: each record
-// is hashed from the bytes that the run writes (OutputWatcher), so the sources are not
-// read again; after the run, the 800 file's slots are read once and each repeat is
-// confirmed against its bytes there. The memory is the search's own, at most
-// kRepeatBytesPerRecord for each record of the run.
-class WrittenRepeats {
- public:
-  explicit WrittenRepeats(std::filesystem::path output, RepeatOptions options = {});
-  WrittenRepeats(const WrittenRepeats&) = delete;
-  WrittenRepeats& operator=(const WrittenRepeats&) = delete;
-  ~WrittenRepeats();
-
-  // The output's bytes from offset on, as OutputWatcher::show gives them: its records,
-  // the first `records` of the output, are hashed.
-  void note(std::int64_t offset, std::span<const std::uint8_t> bytes, std::int64_t records);
-  // Every record noted: the keys are sorted and the candidates made, which may be done
-  // while the run puts the output in place.
-  void noted();
-  // Once the run has put the output in place: its repeats, by slot, all in file 0.
-  RepeatReport finish(const RepeatFound& onRepeat);
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
 
 // Where a record stands: in an AMA file, and in an 800 file.
 std::int64_t amaRecordOffset(std::int64_t record);

@@ -5,99 +5,47 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/source_file.h"
+
 namespace vostrel {
 
 RunRepeatSearch::RunRepeatSearch(RunOptions& options, std::size_t files, RepeatOptions search)
-    : aloneUpTo_(search.aloneUpTo), search_(options.output, std::move(search)), taken_(files) {
-  options.watcher = this;
+    : output_(options.output), search_(std::move(search)), taken_(files) {
   options.onFileTaken = [this](std::size_t i, const SourceTaken& t) { taken_[i] = t.records; };
 }
 
-RunRepeatSearch::~RunRepeatSearch() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
+// Taken before anything else can have replaced it: no other run may write 800.fil until
+// this one let go of its lock, and none can have written a whole one since.
+void RunRepeatSearch::ran(const RunResult& result) {
+  written_.reset();
+  if (!result.blockCount) return;
+  std::error_code ec;
+  written_ = fileInfo(output_, ec);
+  const auto size = static_cast<std::uint64_t>(*result.blockCount) * kBlockSize;
+  if (written_ && (written_->kind != FileKind::regular || written_->size != size)) {
+    written_.reset();
   }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  records_ = result.records;
 }
 
-// A small output is hashed on the run's own thread, in a few milliseconds: each hand-over
-// to a thread would wait for it to be scheduled, which on a busy machine costs a small run
-// more than the hashing. Once the output proves large, a thread of the search's own takes
-// over, when one can be had.
-void RunRepeatSearch::show(std::int64_t offset, std::span<const std::uint8_t> bytes,
-                           std::int64_t records) {
-  if (!thread_.joinable() && records > aloneUpTo_ && !triedThread_) {
-    triedThread_ = true;
-    try {
-      thread_ = std::thread([this] { work(); });
-    } catch (const std::system_error&) {
-    }
-  }
-  if (!thread_.joinable()) return search_.note(offset, bytes, records);
-  {
-    std::lock_guard lock(mutex_);
-    shown_ = Shown{offset, bytes, records};
-  }
-  changed_.notify_all();
+bool RunRepeatSearch::stillWritten() const {
+  std::error_code ec;
+  const auto now = fileInfo(output_, ec);
+  return written_ && now && now->id == written_->id && stampOf(*now) == stampOf(*written_);
 }
 
-void RunRepeatSearch::wait() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !shown_; });
-}
-
-void RunRepeatSearch::ended() {
-  if (!thread_.joinable()) {
-    search_.noted();
-    sorted_ = true;
-    return;
-  }
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  changed_.notify_all();
-}
-
-void RunRepeatSearch::work() {
-  std::unique_lock lock(mutex_);
-  while (takeNext(lock)) {
-  }
-}
-
-bool RunRepeatSearch::takeNext(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return shown_ || ended_ || stop_; });
-  if (shown_) {
-    const Shown next = *shown_;
-    lock.unlock();
-    search_.note(next.offset, next.bytes, next.records);
-    lock.lock();
-    shown_.reset();
-    changed_.notify_all();
-    return true;
-  }
-  if (stop_) return false;
-  lock.unlock();
-  search_.noted();
-  lock.lock();
-  sorted_ = true;
-  changed_.notify_all();
-  return false;
-}
-
-std::optional<RunRepeats> RunRepeatSearch::finish() {
-  {
-    std::unique_lock lock(mutex_);
-    if (!ended_ && !sorted_) return std::nullopt;  // the run never put 800.fil in place
-    changed_.wait(lock, [this] { return sorted_; });
-  }
+// Looked at before the search and again after it, whose own two passes find the same
+// stamp: the repeats told are those of the file the run wrote, as it wrote it.
+std::optional<RunRepeats> RunRepeatSearch::finish() const {
+  if (!stillWritten()) return std::nullopt;
   std::optional<RepeatRun> first;
-  auto report = search_.finish([&](const RepeatRun& run) {
-    if (!first) first = run;
-  });
-  if (!first || report.error || !report.unread.empty()) return std::nullopt;
+  auto report = findRepeatedSlots(
+      output_, records_,
+      [&](const RepeatRun& run) {
+        if (!first) first = run;
+      },
+      search_);
+  if (!first || report.error || !report.unread.empty() || !stillWritten()) return std::nullopt;
   return RunRepeats{report.repeated, report.records, inSources(*first, taken_)};
 }
 

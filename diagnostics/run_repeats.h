@@ -3,17 +3,15 @@
 // list of files. The run still takes every record; this only tells.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <filesystem>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
-#include "conversion/block_file_writer.h"
 #include "conversion/conversion_run.h"
 #include "diagnostics/repeat_finder.h"
+#include "platform/file.h"
 
 namespace vostrel {
 
@@ -25,48 +23,32 @@ struct RunRepeats {
   RepeatRun first;
 };
 
-// Attached to a run's options before it (it takes watcher and onFileTaken), asked after
-// it. Each record is hashed from the bytes the run writes: on the run's thread while the
-// output is small, then on a thread of the search's own while the run goes on, where the
-// keys are also sorted while the run puts 800.fil in place. After the run, 800.fil is read
-// once to confirm each repeat against its bytes.
-class RunRepeatSearch : public OutputWatcher {
+// Attached to a run's options before it (it takes onFileTaken), told of the run right
+// after it, and asked later, on a thread of the caller's choice. The run itself does
+// nothing more for it: the search reads the new 800.fil once it is in place, its records
+// by slot as `duplicates` reads an 800 file, and only the 800.fil that the run wrote.
+class RunRepeatSearch {
  public:
   RunRepeatSearch(RunOptions& options, std::size_t files, RepeatOptions search = {});
   RunRepeatSearch(const RunRepeatSearch&) = delete;  // the options hold its address
   RunRepeatSearch& operator=(const RunRepeatSearch&) = delete;
-  ~RunRepeatSearch() override;
 
-  // After a completed run: its repeats, or nothing when none repeat or the search could
-  // not be made whole (no memory, 800.fil changed or gone meanwhile).
-  std::optional<RunRepeats> finish();
-
-  void show(std::int64_t offset, std::span<const std::uint8_t> bytes,
-            std::int64_t records) override;
-  void wait() override;
-  void ended() override;
+  // On the run's thread as soon as it returns: the 800.fil that a completed run put in
+  // place, known by its identity and stamp.
+  void ran(const RunResult& result);
+  // Its repeats, or nothing when none repeat or the search could not be made whole: the
+  // run did not complete, no memory, or 800.fil is no longer the file the run wrote,
+  // replaced, changed or gone since.
+  std::optional<RunRepeats> finish() const;
 
  private:
-  struct Shown {
-    std::int64_t offset = 0;
-    std::span<const std::uint8_t> bytes;
-    std::int64_t records = 0;
-  };
-  void work();
-  // Until ended() the thread waits for bytes; then it sorts the keys and stops.
-  bool takeNext(std::unique_lock<std::mutex>& lock);
+  bool stillWritten() const;
 
-  const std::int64_t aloneUpTo_;  // records hashed on the run's thread
-  bool triedThread_ = false;
-  WrittenRepeats search_;
+  const std::filesystem::path output_;
+  const RepeatOptions search_;
   std::vector<std::int64_t> taken_;  // what each file of the list gave the output
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<Shown> shown_;  // bytes the thread has yet to read
-  bool ended_ = false;
-  bool sorted_ = false;
-  bool stop_ = false;
-  std::thread thread_;  // last: started once the rest is made
+  std::int64_t records_ = 0;
+  std::optional<FileInfo> written_;
 };
 
 // A run found by slot in a merge's output, placed in the sources as findRepeatedRecords

@@ -65,15 +65,16 @@ void TfrmMain::btnCloseClick(TObject*) { Close(); }
 
 void TfrmMain::closing() { tellLastRun(); }
 
-// A completed run is followed by the search for repeats, whose hashes the run gathers as
-// it writes each record. The result line does not wait for it: the search goes on on a
-// thread of its own, and the box, which tells its repeats, comes when it ends.
+// A completed run is followed by the search for repeats, which reads the new 800.fil once
+// the run has put it in place. The result line does not wait for it: the search goes on
+// on a thread of its own, and the box, which tells its repeats, comes when it ends.
 void TfrmMain::convert(const vostrel::PathList& paths) {
   tellLastRun();
   vostrel::RunOptions options{.onProgress = [this] { keepPainting(); }};
   auto search = std::make_unique<vostrel::RunRepeatSearch>(options, paths.size());
   auto result = vostrel::ConversionRun(std::move(options))
                     .run(paths, [this](const std::filesystem::path& path) { onFileStarted(path); });
+  search->ran(result);
   for (const auto& file : result.notTaken) markRow(file);
   lbFileNames->repaintNow();
   if (!result.blockCount) return showFailure(result);

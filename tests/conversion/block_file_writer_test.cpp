@@ -4,8 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
-#include <span>
 
 #include "platform/run_error.h"
 #include "support/faults.h"
@@ -40,58 +38,6 @@ TEST(block_file_writer, appends_header_record_bytes_and_filler) {
   expected.resize(expected.size() + 3000, kFiller);
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expected));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"800.fil"});
-}
-
-// Keeps a copy of each buffer shown, and holds the writer to leaving it as it was until
-// the watcher has waited: a watcher reads it on a thread of its own meanwhile.
-class CopyingWatcher final : public OutputWatcher {
- public:
-  void show(std::int64_t offset, std::span<const std::uint8_t> bytes,
-            std::int64_t records) override {
-    EXPECT_FALSE(atEnd) << "nothing is shown after the end";
-    EXPECT_FALSE(last_) << "shown again before waiting";
-    EXPECT_EQ(offset, static_cast<std::int64_t>(seen.size())) << "the output's bytes in order";
-    seen.insert(seen.end(), bytes.begin(), bytes.end());
-    last_ = bytes;
-    copy_.assign(bytes.begin(), bytes.end());
-    recordsShown.push_back(records);
-  }
-  void wait() override {
-    if (last_) {
-      EXPECT_TRUE(std::equal(last_->begin(), last_->end(), copy_.begin()))
-          << "the writer changed bytes shown before the watcher waited";
-    }
-    last_.reset();
-  }
-  void ended() override { atEnd = true; }
-
-  Bytes seen;
-  std::vector<std::int64_t> recordsShown;
-  bool atEnd = false;
-
- private:
-  std::optional<std::span<const std::uint8_t>> last_;
-  Bytes copy_;
-};
-
-// A watcher is shown every byte of the output, in order, each buffer left untouched until
-// it waits, with the records written so far; and told of the end before the output is in
-// place.
-TEST(block_file_writer, shows_each_buffer_to_its_watcher_and_fills_another_meanwhile) {
-  test::TempDir dir;
-  CopyingWatcher watcher;
-  BlockFileWriter out(kBlockSize);
-  out.showTo(&watcher);
-  ASSERT_TRUE(out.create(dir / "800.fil"));
-  ASSERT_TRUE(out.writeHeader(BlockHeader()));
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(out.writeRecord(view(test::record(i))));
-  ASSERT_TRUE(out.writeFiller(100));
-  ASSERT_TRUE(out.commit());
-  EXPECT_TRUE(watcher.atEnd);
-  EXPECT_TRUE(sameBytes(watcher.seen, readFile(dir / "800.fil")));
-  ASSERT_GT(watcher.recordsShown.size(), 2u) << "a buffer of one block fills again and again";
-  EXPECT_EQ(watcher.recordsShown.back(), 100);
-  EXPECT_TRUE(std::is_sorted(watcher.recordsShown.begin(), watcher.recordsShown.end()));
 }
 
 TEST(block_file_writer, replaces_earlier_output_only_on_commit) {

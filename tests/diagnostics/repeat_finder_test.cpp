@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <tuple>
 
@@ -178,11 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                    8}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The search that follows a run, its hashes taken as the run writes and its repeats
-// confirmed against the bytes of 800.fil, finds what a search of the files finds: as many
-// repeats, and the same first range.
-// The search after a run, its keys gathered on the run's thread, or on a thread of the
-// search's own from the first buffer on: each row as a search of the files finds it.
+// The search that follows a run, over the records of the new 800.fil by slot, finds what a
+// search of the files finds: as many repeats, and the same first range. Its keys sorted
+// alone, or by two threads as on a large input.
 void expectFirstRangeAfterRun(const RepeatCase& c, const RepeatOptions& options) {
   test::TempDir dir;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
@@ -196,7 +195,9 @@ void expectFirstRangeAfterRun(const RepeatCase& c, const RepeatOptions& options)
   }
   RunOptions run{.output = dir / "800.fil"};
   RunRepeatSearch search(run, paths.size(), options);
-  ASSERT_TRUE(ConversionRun(std::move(run)).run(paths).blockCount);
+  const auto result = ConversionRun(std::move(run)).run(paths);
+  ASSERT_TRUE(result.blockCount);
+  search.ran(result);
   const auto found = search.finish();
   if (c.runs.empty()) {
     EXPECT_FALSE(found) << "no repeats, nothing to tell";
@@ -215,13 +216,12 @@ TEST_P(repeat_finder, after_a_run_finds_the_same_first_range) {
   expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash});
 }
 
-TEST_P(repeat_finder, after_a_run_hashed_beside_it_finds_the_same_first_range) {
+TEST_P(repeat_finder, after_a_run_sorted_by_two_threads_finds_the_same_first_range) {
   expectFirstRangeAfterRun(GetParam(), {.hash = GetParam().hash, .aloneUpTo = 0});
 }
 
-// An output of a few of the writer's buffers, each hashed beside the run as the next is
-// filled: the repeats and their originals stand in different buffers, the originals
-// across the end of the first.
+// An output of a few of the search's reads: the repeats and their originals stand in
+// different ones, the originals across the end of the first.
 class repeat_finder_buffers : public ::testing::TestWithParam<std::int64_t> {};
 
 TEST_P(repeat_finder_buffers, after_a_run_finds_repeats_across_them) {
@@ -231,7 +231,9 @@ TEST_P(repeat_finder_buffers, after_a_run_finds_repeats_across_them) {
   const PathList paths = {dir / "a.fil", dir / "b.fil"};
   RunOptions options{.output = dir / "800.fil"};
   RunRepeatSearch search(options, paths.size(), {.aloneUpTo = GetParam()});
-  ASSERT_TRUE(ConversionRun(std::move(options)).run(paths).blockCount);
+  const auto result = ConversionRun(std::move(options)).run(paths);
+  ASSERT_TRUE(result.blockCount);
+  search.ran(result);
   const auto found = search.finish();
   ASSERT_TRUE(found);
   EXPECT_EQ(found->repeated, 5000);
@@ -242,13 +244,11 @@ TEST_P(repeat_finder_buffers, after_a_run_finds_repeats_across_them) {
       (Seen{1, 0, 0, 15000, 5000}));
 }
 
-// Hashed on the run's thread, on a thread of the search's own from the first buffer on,
-// and from the second on.
+// The keys sorted by one thread, and by two.
 INSTANTIATE_TEST_SUITE_P(table, repeat_finder_buffers,
-                         ::testing::Values(std::int64_t{1} << 30, 0, 10000), [](const auto& info) {
-                           return info.param == 0       ? std::string("beside_the_run")
-                                  : info.param == 10000 ? std::string("beside_it_later")
-                                                        : std::string("on_the_runs_thread");
+                         ::testing::Values(std::int64_t{1} << 30, 0), [](const auto& info) {
+                           return info.param == 0 ? std::string("sorted_by_two_threads")
+                                                  : std::string("sorted_alone");
                          });
 
 // A run that puts no 800.fil in place tells nothing, and its search ends with it.
@@ -257,9 +257,56 @@ TEST(repeat_finder, after_a_failed_run_tells_nothing) {
   test::writeFile(dir / "a.fil", amaFile(join({records(3), records(3)})));
   RunOptions options{.output = dir / "missing" / "800.fil"};
   RunRepeatSearch search(options, 1);
-  EXPECT_FALSE(ConversionRun(std::move(options)).run({dir / "a.fil"}).blockCount);
+  const auto result = ConversionRun(std::move(options)).run({dir / "a.fil"});
+  EXPECT_FALSE(result.blockCount);
+  search.ran(result);
   EXPECT_FALSE(search.finish());
 }
+
+// What becomes of 800.fil between the run and its search.
+struct AfterRunCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& output)> meanwhile;
+};
+
+void PrintTo(const AfterRunCase& c, std::ostream* os) { *os << c.name; }
+
+class repeat_finder_after_run : public ::testing::TestWithParam<AfterRunCase> {};
+
+// The search tells only of the 800.fil that the run wrote: another put in its place, even
+// with the same records, or the same one written again, is not searched.
+TEST_P(repeat_finder_after_run, tells_nothing_of_another_800_fil) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.fil", amaFile(join({records(3), records(3)})));
+  RunOptions options{.output = dir / "800.fil"};
+  RunRepeatSearch search(options, 1);
+  const auto result = ConversionRun(std::move(options)).run({dir / "a.fil"});
+  ASSERT_TRUE(result.blockCount);
+  search.ran(result);
+  ASSERT_TRUE(search.finish()) << "the file as the run wrote it has repeats";
+  GetParam().meanwhile(dir / "800.fil");
+  EXPECT_FALSE(search.finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, repeat_finder_after_run,
+    ::testing::Values(
+        AfterRunCase{"replaced_by_a_copy",
+                     [](const std::filesystem::path& output) {
+                       const auto bytes = test::readFile(output);
+                       test::writeFile(output.parent_path() / "copy", bytes);
+                       std::filesystem::rename(output.parent_path() / "copy", output);
+                     }},
+        AfterRunCase{"written_again_in_place",
+                     [](const std::filesystem::path& output) {
+                       const auto bytes = test::readFile(output);
+                       const auto before = std::filesystem::last_write_time(output);
+                       test::writeFile(output, bytes);
+                       std::filesystem::last_write_time(output, before + std::chrono::seconds(2));
+                     }},
+        AfterRunCase{"removed",
+                     [](const std::filesystem::path& output) { std::filesystem::remove(output); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each repeat of each run, one by one, against a plain search of every record kept in a
 // map.
