@@ -82,7 +82,7 @@ int runOnce(const fs::path& dir, bool search) {
   repeats.ran(result);
   const double toResult = since(start);
   std::optional<vostrel::RunRepeats> found;
-  std::thread([&] { found = repeats.finish(); }).join();
+  std::thread([&] { found = repeats.findRepeats(); }).join();
   std::printf("%.6f %.6f %lld\n", toResult, since(start),
               found ? static_cast<long long>(found->repeated) : 0LL);
   return 0;

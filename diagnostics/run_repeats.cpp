@@ -36,7 +36,7 @@ bool RunRepeatSearch::stillWritten() const {
 
 // Looked at before the search and again after it, whose own two passes find the same
 // stamp: the repeats told are those of the file the run wrote, as it wrote it.
-std::optional<RunRepeats> RunRepeatSearch::finish() const {
+std::optional<RunRepeats> RunRepeatSearch::findRepeats() const {
   if (!stillWritten()) return std::nullopt;
   std::optional<RepeatRun> first;
   auto report = findRepeatedSlots(

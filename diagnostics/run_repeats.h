@@ -39,7 +39,7 @@ class RunRepeatSearch {
   // Its repeats, or nothing when none repeat or the search could not be made whole: the
   // run did not complete, no memory, or 800.fil is no longer the file the run wrote,
   // replaced, changed or gone since.
-  std::optional<RunRepeats> finish() const;
+  std::optional<RunRepeats> findRepeats() const;
 
  private:
   bool stillWritten() const;

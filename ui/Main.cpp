@@ -93,7 +93,7 @@ void TfrmMain::searchAfter(vostrel::RunResult result, const vostrel::PathList& p
   searching.paths = paths;
   searching.search = std::move(search);
   searching.thread = std::thread([this, &searching] {
-    searching.found = searching.search->finish();
+    searching.found = searching.search->findRepeats();
     queue([this, run = searching.run] {
       if (searching_ && searching_->run == run) tellLastRun();
     });

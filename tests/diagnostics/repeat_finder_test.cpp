@@ -198,7 +198,7 @@ void expectFirstRangeAfterRun(const RepeatCase& c, const RepeatOptions& options)
   const auto result = ConversionRun(std::move(run)).run(paths);
   ASSERT_TRUE(result.blockCount);
   search.ran(result);
-  const auto found = search.finish();
+  const auto found = search.findRepeats();
   if (c.runs.empty()) {
     EXPECT_FALSE(found) << "no repeats, nothing to tell";
     return;
@@ -234,7 +234,7 @@ TEST_P(repeat_finder_buffers, after_a_run_finds_repeats_across_them) {
   const auto result = ConversionRun(std::move(options)).run(paths);
   ASSERT_TRUE(result.blockCount);
   search.ran(result);
-  const auto found = search.finish();
+  const auto found = search.findRepeats();
   ASSERT_TRUE(found);
   EXPECT_EQ(found->repeated, 5000);
   EXPECT_EQ(found->records, 35003);
@@ -260,7 +260,7 @@ TEST(repeat_finder, after_a_failed_run_tells_nothing) {
   const auto result = ConversionRun(std::move(options)).run({dir / "a.fil"});
   EXPECT_FALSE(result.blockCount);
   search.ran(result);
-  EXPECT_FALSE(search.finish());
+  EXPECT_FALSE(search.findRepeats());
 }
 
 // What becomes of 800.fil between the run and its search.
@@ -283,9 +283,9 @@ TEST_P(repeat_finder_after_run, tells_nothing_of_another_800_fil) {
   const auto result = ConversionRun(std::move(options)).run({dir / "a.fil"});
   ASSERT_TRUE(result.blockCount);
   search.ran(result);
-  ASSERT_TRUE(search.finish()) << "the file as the run wrote it has repeats";
+  ASSERT_TRUE(search.findRepeats()) << "the file as the run wrote it has repeats";
   GetParam().meanwhile(dir / "800.fil");
-  EXPECT_FALSE(search.finish());
+  EXPECT_FALSE(search.findRepeats());
 }
 
 INSTANTIATE_TEST_SUITE_P(
