@@ -11,6 +11,8 @@
 #    running vostrel-cli.exe, and a silent uninstall that leaves nothing.
 #   scripts/package_check.sh
 set -euo pipefail
+# A pipe into grep is read to its end (grep >/dev/null, never grep -q): grep -q leaves at
+# the first match, and under pipefail the writer, cut off by SIGPIPE, fails the pipe.
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 install_missing "${PACKAGING_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
@@ -98,7 +100,7 @@ check_deb() {
   check_window_depends "$deb"
   check_manuals "$root"
   for f in "$root"/usr/bin/*; do
-    ! readelf -S "$f" | grep -q '\.symtab' || fail "$f is not stripped"
+    ! readelf -S "$f" | grep '\.symtab' >/dev/null || fail "$f is not stripped"
   done
   [ "$("$root/usr/bin/vostrel-cli" --version)" = "vostrel-cli $version" ] || fail "wrong version"
   linux_output=$(merge_examples deb "$root/usr/bin/vostrel-cli")/800.fil
@@ -199,7 +201,7 @@ check_zip() {
     [ -f "$dir/vostrel-$version-win64/$f" ] || fail "$zip has no $f"
   done
   for f in "${programs[@]}"; do
-    ! x86_64-w64-mingw32-objdump -h "$dir/vostrel-$version-win64/$f" | grep -q '\.debug' ||
+    ! x86_64-w64-mingw32-objdump -h "$dir/vostrel-$version-win64/$f" | grep '\.debug' >/dev/null ||
       fail "$f is not stripped"
   done
   check_windows_guide "$dir/vostrel-$version-win64/README.TXT"
@@ -324,7 +326,7 @@ uninstall_window_opened_meanwhile() {
   for _ in $(seq 120); do
     kill -0 "$uninstaller_pid" 2>/dev/null || break
     # The page may close between the two.
-    visible_windows '^Удаление Vostrel' | grep -qx "$page" &&
+    visible_windows '^Удаление Vostrel' | grep -x "$page" >/dev/null &&
       click_from_corner "$page" 136 21 2>/dev/null || true
     sleep 0.5
   done
@@ -332,7 +334,7 @@ uninstall_window_opened_meanwhile() {
     fail "the uninstaller told to skip the window ended with $(cat "$sandbox/uninstaller_status"), not 3010"
   [ -f "$programs/vostrel.exe" ] || fail "vostrel.exe was removed while the window ran"
   [ ! -f "$programs/vostrel-cli.exe" ] || fail "the uninstaller told to skip left vostrel-cli.exe"
-  pending_removals | grep -qix '.*\\Programs\\Vostrel\\vostrel\.exe' ||
+  pending_removals | grep -ix '.*\\Programs\\Vostrel\\vostrel\.exe' >/dev/null ||
     fail "vostrel.exe is not to be removed at the restart: $(pending_removals)"
   ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller told to skip left $key"
   xdotool windowfocus --sync "$win" key Escape
@@ -352,7 +354,7 @@ uninstall_command_at_work() {
   local status
   status=$(uninstaller_status)
   [ "$status" -eq "$restart_status" ] || fail "the silent uninstall that left vostrel-cli.exe ended with $status"
-  pending_removals | grep -qix '.*\\Programs\\Vostrel\\vostrel-cli\.exe' ||
+  pending_removals | grep -ix '.*\\Programs\\Vostrel\\vostrel-cli\.exe' >/dev/null ||
     fail "vostrel-cli.exe is not to be removed at the restart: $(pending_removals)"
   pkill -P "$holder" sleep || true
   timeout 30 sh -c 'while pgrep -f "vostrel-cli\.exe merge" >/dev/null; do sleep 0.2; done'
@@ -381,7 +383,7 @@ check_installer() {
   [ -f build-windows/ui/vostrel.exe ] && shortcuts+=("Vostrel for S-12")
   for f in "${shortcuts[@]}"; do
     find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/Vostrel for S-12/$f.lnk" |
-      grep -q . || fail "no Start menu shortcut $f"
+      grep . >/dev/null || fail "no Start menu shortcut $f"
   done
   wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall entry in HKCU"
 

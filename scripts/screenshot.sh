@@ -29,7 +29,7 @@ at_exit 'kill $window_pid'
 window=$(main_window)
 choose_files "$window" /home/operator/AMA/ '"ama1.fil" "ama2.fil"'
 for _ in $(seq 50); do
-  xdotool search --onlyvisible --name '.' | grep -qx "$dialog" || break
+  xdotool search --onlyvisible --name '.' | grep -x "$dialog" >/dev/null || break
   sleep 0.1
 done
 sleep 1
