@@ -8,12 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-namespace vostrel::repeats {
+#include "platform/memory.h"
 
-// The candidates are read at random: with 2 MiB pages the processor finds its pages
-// without walking the page tables for almost every record. Only a hint; the kernel may
-// say no.
-void adviseLargePages(void* memory, std::size_t size);
+namespace vostrel::repeats {
 
 inline void prefetch([[maybe_unused]] const void* at) {
 #if defined(__GNUC__)
@@ -21,7 +18,8 @@ inline void prefetch([[maybe_unused]] const void* at) {
 #endif
 }
 
-// Zeroed memory for an array read at random, asked for large pages before any is used.
+// Zeroed memory for an array read at random, as the candidates are, asked for large
+// pages before any is used.
 template <typename T>
 class LargePages {
  public:
@@ -43,9 +41,8 @@ class LargePages {
 };
 
 // Words that grow with the records found, never with the files' lengths: a file of
-// holes, as long as it may be, holds no record and costs nothing. On Linux they live in
-// pages of their own, grown by remapping, never copied, and given back whole when freed,
-// so that many of them leave no holes in the heap; elsewhere realloc serves.
+// holes, as long as it may be, holds no record and costs nothing. They live in pages of
+// their own (resizeOwnPages), so that many of them leave no holes in the heap.
 class Words {
  public:
   Words() = default;
@@ -65,9 +62,6 @@ class Words {
   std::size_t size() const { return size_; }
 
  private:
-  void* remap(std::size_t bytes);
-  void unmap();
-
   std::uint32_t* words_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
