@@ -85,6 +85,23 @@ DWORD finish(Child& child) {
   return status;
 }
 
+struct Ran {
+  DWORD status = 1000;
+  std::string out;  // standard output and error, as one
+};
+
+// The program run to its end, started as start() starts it.
+Ran run(const std::wstring& args, const std::filesystem::path& dir, DWORD flags = 0,
+        const std::optional<std::string>& input = std::nullopt) {
+  Child child = start(args, dir, flags, input);
+  if (!child.out) {
+    ADD_FAILURE() << "vostrel-cli.exe did not start";
+    return {};
+  }
+  std::string out = readAll(child.out);
+  return {finish(child), std::move(out)};
+}
+
 // Written with the system's own call: the test's helpers would convert the name.
 bool writeWide(const std::filesystem::path& path, const Bytes& bytes) {
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -106,10 +123,8 @@ TEST(windows_process, name_that_is_not_utf16_is_taken_as_it_is_and_shown) {
   const std::wstring odd = L"x\xD800y.fil";
   test::writeFile(dir / "a.fil", amaFile(records(2)));
   const bool made = writeWide(dir / odd, amaFile(records(3, 10)));
-  auto child = start(L"merge a.fil \"" + odd + L"\" missing\xDC01.fil", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 3u) << out;
+  auto [status, out] = run(L"merge a.fil \"" + odd + L"\" missing\xDC01.fil", dir.path());
+  EXPECT_EQ(status, 3u) << out;
   const std::string oddNotRead =
       made ? "" : "vostrel-cli: Не прочитан: x\\uD800y.fil: нет такого файла или папки\n";
   EXPECT_EQ(out, "a.fil\nx\\uD800y.fil\nmissing\\uDC01.fil\n" + oddNotRead +
@@ -126,10 +141,8 @@ TEST(windows_process, name_that_is_not_utf16_is_taken_as_it_is_and_shown) {
 TEST(windows_process, json_keeps_a_name_that_is_not_utf16) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(2)));
-  auto child = start(L"inspect --json a.fil missing\xDC01.fil", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 1u) << out;
+  auto [status, out] = run(L"inspect --json a.fil missing\xDC01.fil", dir.path());
+  EXPECT_EQ(status, 1u) << out;
   EXPECT_NE(out.find("\"utf16\": \"006d0069007300730069006e0067dc01002e00660069006c\""),
             std::string::npos)
       << out;
@@ -148,10 +161,8 @@ TEST(windows_process, wildcards_are_expanded_in_name_order) {
   test::writeFile(folder / "A2.FIL", amaFile(records(1, 1)));
   test::writeFile(folder / "a1.fil", amaFile(records(1, 0)));
   test::writeFile(folder / "c.txt", amaFile(records(1, 9)));
-  auto child = start(L"merge Папка\\*.fil x?.fil", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 3u) << out;
+  auto [status, out] = run(L"merge Папка\\*.fil x?.fil", dir.path());
+  EXPECT_EQ(status, 3u) << out;
   EXPECT_TRUE(out.starts_with("Папка\\a1.fil\nПапка\\A2.FIL\nПапка\\b.fil\nx?.fil\n")) << out;
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3))));
 }
@@ -162,10 +173,8 @@ TEST(windows_process, wildcards_are_expanded_in_name_order) {
 TEST(windows_process, refused_names_say_why) {
   test::TempDir dir;
   test::writeFile(dir / "a.fil", amaFile(records(1)));
-  auto child = start(L"merge нет\\*.fil a<b.fil zz*.fil Z: a.fil", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 3u) << out;
+  auto [status, out] = run(L"merge нет\\*.fil a<b.fil zz*.fil Z: a.fil", dir.path());
+  EXPECT_EQ(status, 3u) << out;
   EXPECT_EQ(out,
             "нет\\*.fil\na<b.fil\nzz*.fil\nZ:\na.fil\n"
             "vostrel-cli: Не прочитан: нет\\*.fil: нет такой папки\n"
@@ -200,10 +209,8 @@ TEST(windows_process, description_is_russian_first) {
 TEST(windows_process, slash_question_mark_shows_the_help) {
   test::TempDir dir;
   for (const wchar_t* line : {L"/?", L"merge /?"}) {
-    auto child = start(line, dir.path());
-    ASSERT_TRUE(child.out);
-    std::string out = readAll(child.out);
-    EXPECT_EQ(finish(child), 0u) << out;
+    auto [status, out] = run(line, dir.path());
+    EXPECT_EQ(status, 0u) << out;
     EXPECT_TRUE(out.starts_with("Использование:\n  vostrel-cli merge")) << out;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "800.fil"));
@@ -216,10 +223,8 @@ TEST(windows_process, list_in_utf8_with_a_bom) {
   test::writeFile(dir / L"два.fil", amaFile(records(2, 2)));
   const std::string list = "\xEF\xBB\xBFдва.fil\r\nФайл один.fil\r\n";
   test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
-  auto child = start(L"merge --files-from list.txt", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 0u) << out;
+  auto [status, out] = run(L"merge --files-from list.txt", dir.path());
+  EXPECT_EQ(status, 0u) << out;
   EXPECT_EQ(out, "два.fil\nФайл один.fil\nОбработано блоков: 1\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(test::concat(records(2, 2), records(2)))));
@@ -283,10 +288,8 @@ TEST_P(windows_code_page, list_read_in_the_code_page_that_names_files) {
   std::string list = (row.bom ? "\xEF\xBB\xBF" : "") + *inCodePage(names->second, codePage(row.second)) +
                      "\r\n" + *inCodePage(names->first, codePage(row.first)) + "\r\n";
   test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
-  auto child = start(L"merge --files-from list.txt", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), row.status) << out;
+  auto [status, out] = run(L"merge --files-from list.txt", dir.path());
+  EXPECT_EQ(status, row.status) << out;
   if (row.status == 0) {
     EXPECT_EQ(out, utf::toUtf8(names->second) + "\n" + utf::toUtf8(names->first) +
                        "\nОбработано блоков: 1\n");
@@ -326,10 +329,8 @@ TEST(windows_process, list_in_utf16_from_powershell) {
   test::writeFile(dir / L"Файл один.fil", amaFile(records(2)));
   std::string list = utf16le(L"Файл один.fil\r\nдва.fil\r\n");
   test::writeFile(dir / "list.txt", Bytes(list.begin(), list.end()));
-  auto child = start(L"merge --files-from list.txt", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 0u) << out;
+  auto [status, out] = run(L"merge --files-from list.txt", dir.path());
+  EXPECT_EQ(status, 0u) << out;
   EXPECT_EQ(out, "Файл один.fil\nдва.fil\nОбработано блоков: 1\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(test::concat(records(2), records(2, 2)))));
@@ -342,10 +343,9 @@ TEST(windows_process, list_from_standard_input_is_read_as_bytes) {
   test::TempDir dir;
   test::writeFile(dir / L"Книга.fil", amaFile(records(2)));
   test::writeFile(dir / L"два.fil", amaFile(records(2, 2)));
-  auto child = start(L"merge --files-from -", dir.path(), 0, utf16le(L"Книга.fil\r\nдва.fil\r\n"));
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 0u) << out;
+  auto [status, out] =
+      run(L"merge --files-from -", dir.path(), 0, utf16le(L"Книга.fil\r\nдва.fil\r\n"));
+  EXPECT_EQ(status, 0u) << out;
   EXPECT_EQ(out, "Книга.fil\nдва.fil\nОбработано блоков: 1\n");
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"),
                         expectedOutput(test::concat(records(2), records(2, 2)))));
@@ -431,17 +431,15 @@ TEST(windows_process, the_runs_own_lock_is_skipped) {
   test::writeFile(dir / "b.fil", amaFile(records(3, 10)));
   const Bytes earlier = expectedOutput(records(40, 500));
   test::writeFile(dir / "800.fil", earlier);
-  auto alone = start(L"merge .vostrel-800.lock", dir.path());
-  ASSERT_TRUE(alone.out);
-  std::string out = readAll(alone.out);
-  EXPECT_EQ(finish(alone), 1u) << out;
-  EXPECT_TRUE(out.starts_with(".vostrel-800.lock\nvostrel-cli: Пропущен: .vostrel-800.lock: это "
-                              "файл блокировки самой обработки\n")) << out;
+  Ran alone = run(L"merge .vostrel-800.lock", dir.path());
+  EXPECT_EQ(alone.status, 1u) << alone.out;
+  EXPECT_TRUE(
+      alone.out.starts_with(".vostrel-800.lock\nvostrel-cli: Пропущен: .vostrel-800.lock: это "
+                            "файл блокировки самой обработки\n"))
+      << alone.out;
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), earlier));
-  auto among = start(L"merge .vostrel-800.lock b.fil", dir.path());
-  ASSERT_TRUE(among.out);
-  out = readAll(among.out);
-  EXPECT_EQ(finish(among), 0u) << out;
+  Ran among = run(L"merge .vostrel-800.lock b.fil", dir.path());
+  EXPECT_EQ(among.status, 0u) << among.out;
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(3, 10))));
 }
 
@@ -457,10 +455,8 @@ TEST(windows_process, output_held_open_by_another_program_is_named) {
       ::CreateFileW((dir / "800.fil").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  auto child = start(L"merge a.fil", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 1u) << out;
+  auto [status, out] = run(L"merge a.fil", dir.path());
+  EXPECT_EQ(status, 1u) << out;
   ::CloseHandle(held);
   EXPECT_NE(out.find("vostrel-cli: Не удалось заменить файл 800.fil: файл занят другой программой"),
             std::string::npos)
@@ -476,10 +472,8 @@ TEST(windows_process, replaced_output_keeps_its_attributes) {
   test::writeFile(dir / "a.fil", amaFile(records(2)));
   test::writeFile(dir / "800.fil", {'o', 'l', 'd'});
   ASSERT_TRUE(::SetFileAttributesW((dir / "800.fil").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  auto child = start(L"merge a.fil", dir.path());
-  ASSERT_TRUE(child.out);
-  std::string out = readAll(child.out);
-  EXPECT_EQ(finish(child), 0u) << out;
+  auto [status, out] = run(L"merge a.fil", dir.path());
+  EXPECT_EQ(status, 0u) << out;
   EXPECT_TRUE(sameBytes(readFile(dir / "800.fil"), expectedOutput(records(2))));
   if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
     GTEST_SKIP() << "Wine's ReplaceFileW does not carry attributes over; Windows' does";
