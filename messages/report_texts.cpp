@@ -134,11 +134,9 @@ std::string defect(const Defect& d) {
 std::string moreDefects(std::int64_t count) { return "… и ещё дефектов: " + std::to_string(count); }
 
 std::string RecordNames::operator()(const RecordPlace& place) const {
-  std::string name = "запись " + std::to_string(place.record) + " (смещение " +
-                     std::to_string(amaRecordOffset(place.record)) + ") файла " +
-                     shown_(sources_[place.file]);
-  if (!twice_[place.file]) return name;
-  return name + " (" + std::to_string(place.file + 1) + "-го в списке)";
+  return "запись " + std::to_string(place.record) + " (смещение " +
+         std::to_string(amaRecordOffset(place.record)) + ")" +
+         inFile(shown_(sources_[place.file]), place.file, twice_[place.file]);
 }
 
 std::string matchesLine(std::string_view file, std::int64_t blocks, std::int64_t records) {

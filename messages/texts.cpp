@@ -157,14 +157,19 @@ std::string named(std::string_view text, const std::optional<Obstacle>& whose) {
 
 }  // namespace
 
-std::string reason(std::error_code ec, const std::optional<Obstacle>& whose) {
+const Reason* knownReason(std::error_code ec) {
   // The system's own number for one of our reasons (std::filesystem gives them).
   ec = ourReason(ec);
-  for (const auto& [cause, text] : reasons()) {
-    if (ec == cause) return named(text, whose);
+  for (const auto& known : reasons()) {
+    if (ec == known.cause) return &known;
   }
+  return nullptr;
+}
+
+std::string reason(std::error_code ec, const std::optional<Obstacle>& whose) {
+  if (const Reason* known = knownReason(ec)) return named(known->text, whose);
   // The system's own text may be English: the number says as much to whoever helps.
-  return "системная ошибка " + std::to_string(ec.value());
+  return "системная ошибка " + std::to_string(ourReason(ec).value());
 }
 
 namespace {
@@ -216,14 +221,18 @@ std::string notTakenReason(const SourceNotTaken& file) {
 
 std::string notTakenHint(const SourceNotTaken& file) { return capitalized(notTakenReason(file)); }
 
-namespace {
-
-// What stands at the lock's name can be taken away only by whoever put it there, or the
-// folder's owner: in a sticky folder nobody else may remove it.
 bool lockSquatted(std::error_code reason) {
   return reason == RunError::lockNotRegular || reason == RunError::lockNotReadable ||
          reason == RunError::lockHeldByOther;
 }
+
+bool writingRefused(std::error_code reason) {
+  return reason == RunError::outputNotWritable || reason == RunError::folderNotWritable ||
+         reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted ||
+         reason == std::errc::read_only_file_system;
+}
+
+namespace {
 
 std::string_view notCreatedAdvice(std::error_code reason) {
   if (reason == RunError::outputLocked) {
@@ -241,9 +250,7 @@ std::string_view notCreatedAdvice(std::error_code reason) {
     return "Снимите с файла 800.fil защиту от записи или обработайте файлы в другой папке; "
            "прежний 800.fil не тронут";
   }
-  if (reason == RunError::outputNotWritable || reason == RunError::folderNotWritable ||
-      reason == std::errc::permission_denied || reason == std::errc::operation_not_permitted ||
-      reason == std::errc::read_only_file_system) {
+  if (writingRefused(reason)) {
     return "Скопируйте файлы в свою папку и обработайте их там; прежний 800.fil не тронут";
   }
   if (reason == std::errc::no_lock_available) {

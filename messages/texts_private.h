@@ -20,5 +20,13 @@ struct Reason {
 };
 // The causes that have a Russian reason, in the order reason() tries them.
 std::span<const Reason> reasons();
+// The Russian reason of a cause, or null when it is named by its number.
+const Reason* knownReason(std::error_code ec);
+
+// What stands at the lock's name can be taken away only by whoever put it there, or the
+// folder's owner: in a sticky folder nobody else may remove it.
+bool lockSquatted(std::error_code reason);
+// The output or its folder may not be written by this user, or at all.
+bool writingRefused(std::error_code reason);
 
 }  // namespace vostrel::text

@@ -14,15 +14,6 @@ bool isBusy(std::error_code ec) {
   return ec == RunError::heldByAnotherProgram || ec == std::errc::device_or_resource_busy;
 }
 
-// A cause named by its number, not in words.
-bool hasRussianReason(std::error_code ec) {
-  ec = ourReason(ec);
-  for (const auto& known : reasons()) {
-    if (ec == known.cause) return true;
-  }
-  return false;
-}
-
 // The steps for the causes that the ones above leave: each its own, never a catch-all.
 std::string_view otherStep(std::error_code ec) {
   if (ec == std::errc::io_error) {
@@ -39,7 +30,7 @@ std::string_view otherStep(std::error_code ec) {
     return "Уберите ссылку 800.fil, которая ведёт к одному из выбранных файлов, или выберите "
            "файлы в другой папке.";
   }
-  if (ec && !hasRussianReason(ec)) {
+  if (ec && !knownReason(ec)) {
     return "Повторите. Если ошибка останется, сообщите её номер тому, кто помогает вам с "
            "программой.";
   }
@@ -76,8 +67,7 @@ std::string_view nextStep(const RunResult& result) {
     return "Попросите включить вас в эту группу или скопируйте файлы в свою папку и выберите "
            "их там.";
   }
-  if (ec == RunError::lockNotRegular || ec == RunError::lockNotReadable ||
-      ec == RunError::lockHeldByOther) {
+  if (lockSquatted(ec)) {
     return "Попросите этого пользователя или владельца папки убрать .vostrel-800.lock.";
   }
   if (ec == std::errc::no_lock_available) {
@@ -98,9 +88,7 @@ std::string_view nextStep(const RunResult& result) {
     return "Снимите с файла 800.fil защиту от записи или скопируйте файлы в другую папку и "
            "выберите их там.";
   }
-  if (ec == RunError::outputNotWritable || ec == RunError::folderNotWritable ||
-      ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-      ec == std::errc::read_only_file_system) {
+  if (writingRefused(ec)) {
     return "Скопируйте файлы в свою папку и выберите их там.";
   }
   if (ec == RunError::sourceTooLarge) {

@@ -86,8 +86,9 @@ std::vector<AgainstCase> againstCases() {
        1},
       // Each of the two holds the other's record.
       {"records_swapped", kForty,
-       expectedOutput(concat(concat(records(3), {kFortyRecords[4], kFortyRecords[3]}),
-                             std::vector<Bytes>(kFortyRecords.begin() + 5, kFortyRecords.end()))),
+       expectedOutput(join({records(3),
+                            {kFortyRecords[4], kFortyRecords[3]},
+                            std::vector<Bytes>(kFortyRecords.begin() + 5, kFortyRecords.end())})),
        2,
        FirstDefect{
            SourceDefectKind::wrongRecord, 0, 3, slotAt(0, 3), FoundAs::next, {0, 3}, {0, 4}}},

@@ -300,9 +300,8 @@ TEST_F(main_window, row_painted_before_each_file) {
   EXPECT_EQ(rowsWhenOpened, 2);
   EXPECT_EQ(rows().size(), 3u);
   EXPECT_EQ(rezult(), "Обработано блоков: 1");
-  EXPECT_TRUE(
-      sameBytes(readFile(folder / "800.fil"),
-                expectedOutput(concat(concat(records(2), records(1, 50)), records(2, 20)))));
+  EXPECT_TRUE(sameBytes(readFile(folder / "800.fil"),
+                        expectedOutput(join({records(2), records(1, 50), records(2, 20)}))));
 }
 
 TEST_F(main_window, dismissing_changes_nothing) {
