@@ -77,6 +77,8 @@ int main(int argc, char* argv[]) {
       form->repaintNow();
       form->convert(paths);
     }));
+    // The search that the run left going on ends before the next round's runs begin.
+    form->tellLastRun();
     ratios.push_back(window.back() / bare.back());
   }
   double ratio = median(ratios);

@@ -135,7 +135,8 @@ void passSlots(const std::filesystem::path& path, std::int64_t records, bool aga
   SourceFile file = SourceFile::open(path, ec);
   if (!file.isOpen()) return search.unread(0, ec);
   if (!stampAgrees(search, 0, file.stamp(), again)) return;
-  search.watch([&] { return file.stampNow(); });
+  // Asked only in the second pass, while this file is open.
+  if (again) search.watch([&] { return file.stampNow(); });
   std::vector<std::uint8_t> buffer(256 * kBlockSize);
   while (records > 0) {
     std::size_t got = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -36,19 +37,12 @@ bool RunRepeatSearch::stillWritten() const {
 
 // Looked at before the search and again after it, whose own two passes find the same
 // stamp: the repeats told are those of the file the run wrote, as it wrote it.
-std::optional<RunRepeats> RunRepeatSearch::findRepeats() const {
-  if (!stillWritten()) return std::nullopt;
-  std::optional<RepeatRun> first;
-  auto report = findRepeatedSlots(
-      output_, records_,
-      [&](const RepeatRun& run) {
-        if (!first) first = run;
-      },
-      search_);
-  if (!first || report.error || !report.unread.empty() || !stillWritten()) return std::nullopt;
-  return RunRepeats{report.repeated, report.records, inSources(*first, taken_)};
-}
+namespace {
 
+// A run found by slot in a merge's output, placed in the sources as findRepeatedRecords
+// over them would begin it: records counts what each file of the list gave the output,
+// in list order. Cut where its records or its originals reach the end of a file, since a
+// run of the sources stays within one file.
 RepeatRun inSources(const RepeatRun& run, std::span<const std::int64_t> records) {
   std::vector<std::int64_t> starts(records.size());
   std::exclusive_scan(records.begin(), records.end(), starts.begin(), std::int64_t{0});
@@ -69,6 +63,21 @@ RepeatRun inSources(const RepeatRun& run, std::span<const std::int64_t> records)
     placed.length = std::max<std::int64_t>(1, std::min(placed.length, originalLeft));
   if (placed.length == 1) placed.step = 1;
   return placed;
+}
+
+}  // namespace
+
+std::optional<RunRepeats> RunRepeatSearch::findRepeats() const {
+  if (!stillWritten()) return std::nullopt;
+  std::optional<RepeatRun> first;
+  auto report = findRepeatedSlots(
+      output_, records_,
+      [&](const RepeatRun& run) {
+        if (!first) first = run;
+      },
+      search_);
+  if (!first || report.error || !report.unread.empty() || !stillWritten()) return std::nullopt;
+  return RunRepeats{report.repeated, report.records, inSources(*first, taken_)};
 }
 
 }  // namespace vostrel

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "conversion/conversion_run.h"
@@ -50,11 +49,5 @@ class RunRepeatSearch {
   std::int64_t records_ = 0;
   std::optional<FileInfo> written_;
 };
-
-// A run found by slot in a merge's output, placed in the sources as findRepeatedRecords
-// over them would begin it: records counts what each file of the list gave the output,
-// in list order. Cut where its records or its originals reach the end of a file, since a
-// run of the sources stays within one file.
-RepeatRun inSources(const RepeatRun& run, std::span<const std::int64_t> records);
 
 }  // namespace vostrel

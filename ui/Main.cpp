@@ -31,7 +31,7 @@ TfrmMain::TfrmMain() : TForm(mainLayout().form) {
 
 // A search still going on is waited for; its box is not shown.
 TfrmMain::~TfrmMain() {
-  if (searching_ && searching_->thread.joinable()) searching_->thread.join();
+  if (searching_) searching_->thread.join();
 }
 
 void TfrmMain::showCredits() {
@@ -86,8 +86,8 @@ void TfrmMain::convert(const vostrel::PathList& paths) {
 // closing the window has shown that run's box meanwhile.
 void TfrmMain::searchAfter(vostrel::RunResult result, const vostrel::PathList& paths,
                            std::unique_ptr<vostrel::RunRepeatSearch> search) {
-  searching_ = std::make_unique<Searching>();
-  Searching& searching = *searching_;
+  auto waiting = std::make_unique<Searching>();
+  Searching& searching = *waiting;
   searching.run = ++runs_;
   searching.result = std::move(result);
   searching.paths = paths;
@@ -98,6 +98,8 @@ void TfrmMain::searchAfter(vostrel::RunResult result, const vostrel::PathList& p
       if (searching_ && searching_->run == run) tellLastRun();
     });
   });
+  // Only once its thread goes: a run waiting for the search always has one to join.
+  searching_ = std::move(waiting);
 }
 
 // Taken before the box is shown: the box's own loop handles the queued call, which then
