@@ -16,10 +16,9 @@ namespace vostrel::cli {
 namespace {
 
 std::optional<Command> commandNamed(const Argument& name) {
-  if (isArgument(name, "merge")) return Command::merge;
-  if (isArgument(name, "check")) return Command::check;
-  if (isArgument(name, "inspect")) return Command::inspect;
-  if (isArgument(name, "duplicates")) return Command::duplicates;
+  for (Command command : kCommands) {
+    if (isArgument(name, commandName(command))) return command;
+  }
   return std::nullopt;
 }
 

@@ -153,6 +153,7 @@ void printStatuses(std::FILE* stream, const StatusList& list) {
 static_assert(kRepeatBytesPerRecord == 8, "the usage states the figure");
 
 struct CommandText {
+  std::string_view name;
   std::string_view usage;
   const StatusList& statuses;
 };
@@ -160,15 +161,15 @@ struct CommandText {
 CommandText textOf(Command command) {
   switch (command) {
     case Command::merge:
-      return {kMergeUsage, kMergeStatuses};
+      return {"merge", kMergeUsage, kMergeStatuses};
     case Command::check:
-      return {kCheckUsage, kCheckStatuses};
+      return {"check", kCheckUsage, kCheckStatuses};
     case Command::inspect:
-      return {kInspectUsage, kInspectStatuses};
+      return {"inspect", kInspectUsage, kInspectStatuses};
     case Command::duplicates:
-      return {kDuplicatesUsage, kDuplicatesStatuses};
+      return {"duplicates", kDuplicatesUsage, kDuplicatesStatuses};
   }
-  return {kMergeUsage, kMergeStatuses};
+  return {"merge", kMergeUsage, kMergeStatuses};
 }
 
 constexpr ValueOption kFolder{"-C", text::kFolderMissing};
@@ -215,7 +216,7 @@ bool isHelp(const Argument& arg) {
 
 void printUsage(std::FILE* stream) {
   print(stream, "Использование:\n");
-  for (auto command : {Command::merge, Command::check, Command::inspect, Command::duplicates}) {
+  for (Command command : kCommands) {
     print(stream, textOf(command).usage);
   }
   print(stream,
@@ -245,22 +246,9 @@ namespace {
 // The command whose arguments are being taken: its usage errors point to its own help.
 std::optional<Command> helpTopic;
 
-// "merge", "check", …, as the command line names the command.
-std::string_view commandName(Command command) {
-  switch (command) {
-    case Command::merge:
-      return "merge";
-    case Command::check:
-      return "check";
-    case Command::inspect:
-      return "inspect";
-    case Command::duplicates:
-      return "duplicates";
-  }
-  return {};
-}
-
 }  // namespace
+
+std::string_view commandName(Command command) { return textOf(command).name; }
 
 ExitStatus usageError(std::string_view problem) {
   printError(problem);

@@ -14,6 +14,10 @@
 namespace vostrel::cli {
 
 enum class Command { merge, check, inspect, duplicates };
+inline constexpr Command kCommands[] = {Command::merge, Command::check, Command::inspect,
+                                        Command::duplicates};
+// "merge", "check", …, as the command line names the command.
+std::string_view commandName(Command command);
 
 struct Arguments {
   std::vector<Argument> directories;  // -C, each taken from the one before
