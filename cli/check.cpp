@@ -11,8 +11,6 @@
 namespace vostrel::cli {
 namespace {
 
-std::string shownPath(const std::filesystem::path& path) { return shown(path); }
-
 std::string_view kindName(SourceDefectKind kind) {
   switch (kind) {
     case SourceDefectKind::wrongHeader:
@@ -86,7 +84,7 @@ ExitStatus againstJson(const std::filesystem::path& file, const PathList& agains
   doc["records"] = result.records;
   doc["defectCount"] = result.defectCount;
   Json defects = Json::array();
-  text::RecordNames name(against, namedTwice(against), shownPath);
+  text::RecordNames name(against, namedTwice(against), shown);
   for (const auto& d : result.defects) defects.push_back(defectJson(d, name));
   doc["defects"] = defects;
   const ExitStatus status = result.matches() ? ExitStatus::ok : ExitStatus::failed;
@@ -115,7 +113,7 @@ ExitStatus checkAgainst(const Arguments& args) {
   if (result.defectCount > 0) {
     printLine(stdout, text::differsLine(shown(file), result.defectCount));
   }
-  text::RecordNames name(args.against, namedTwice(args.against), shownPath);
+  text::RecordNames name(args.against, namedTwice(args.against), shown);
   for (const auto& defect : result.defects) {
     printLine(stdout, "  " + text::difference(defect, name));
   }

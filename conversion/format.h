@@ -33,6 +33,18 @@ static_assert(kHeaderSize + kRecordsPerBlock * kCarriedSize == kBlockSize);
 
 using RecordView = std::span<const std::uint8_t, kRecordSize>;
 
+// Where record n of an AMA file begins, and how many whole records a file of size bytes
+// holds after its leading part.
+constexpr std::int64_t amaRecordOffset(std::int64_t record) {
+  return static_cast<std::int64_t>(kLeadingPartSize) +
+         static_cast<std::int64_t>(kRecordSize) * record;
+}
+constexpr std::int64_t recordsInSize(std::uint64_t size) {
+  return size < kLeadingPartSize
+             ? 0
+             : static_cast<std::int64_t>((size - kLeadingPartSize) / kRecordSize);
+}
+
 // ASCII digit to EBCDIC digit: 0x30..0x39 become 0xF0..0xF9.
 constexpr std::uint8_t ebcdicDigit(int digit) {
   return static_cast<std::uint8_t>(('0' + digit + 0xC0) & 0xFF);

@@ -46,8 +46,7 @@ bool stampAgrees(Search& search, std::size_t file, std::optional<FileStamp> now,
 
 std::int64_t recordsIn(std::optional<FileStamp> stamp) {
   if (!stamp) return std::numeric_limits<std::int64_t>::max();
-  if (stamp->size < kLeadingPartSize) return 0;
-  return static_cast<std::int64_t>((stamp->size - kLeadingPartSize) / kRecordSize);
+  return recordsInSize(stamp->size);
 }
 
 // One pass over one AMA file: visit takes each record, at most `most` of them, and
@@ -190,11 +189,6 @@ RepeatReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t r
   search.watch({});
   search.endFileAgain();
   return search.takeReport();
-}
-
-std::int64_t amaRecordOffset(std::int64_t record) {
-  return static_cast<std::int64_t>(kLeadingPartSize) +
-         static_cast<std::int64_t>(kRecordSize) * record;
 }
 
 BlockSlot blockSlotOf(std::int64_t record) {

@@ -80,8 +80,7 @@ RepeatReport findRepeatedRecords(const PathList& paths, const RepeatFound& onRep
 RepeatReport findRepeatedSlots(const std::filesystem::path& path, std::int64_t records,
                                const RepeatFound& onRepeat, const RepeatOptions& options = {});
 
-// Where a record stands: in an AMA file, and in an 800 file.
-std::int64_t amaRecordOffset(std::int64_t record);
+// Where a record stands in an 800 file (in an AMA file: amaRecordOffset).
 struct BlockSlot {
   std::int64_t block = 0;
   int slot = 0;  // from 0

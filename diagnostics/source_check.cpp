@@ -393,8 +393,8 @@ void addTotals(SourceCheck& result) {
 }
 
 // The whole check on the calling thread, the 800 file open.
-SourceCheck checkInOne(File& checked, const PathList& sources, std::size_t maxDefects,
-                       SourceCheck result) {
+SourceCheck checkInOne(File& checked, const PathList& sources, std::size_t maxDefects) {
+  SourceCheck result;
   ExpectedRecords expected(sources, checked.id(), result);
   Comparison comparison(expected, maxDefects, result);
   auto partial = readBlocks(checked, comparison, result.error);
@@ -443,16 +443,15 @@ void checkShare(const std::filesystem::path& file, const PathList& sources, std:
 // none ended early. A folder gives none, as it gives none when it is read.
 std::int64_t predictedCount(const FileInfo& info, std::optional<FileId> output) {
   if (info.kind != FileKind::regular || (output && info.id == *output)) return 0;
-  if (info.size < kLeadingPartSize) return 0;
-  return static_cast<std::int64_t>((info.size - kLeadingPartSize) / kRecordSize);
+  return recordsInSize(info.size);
 }
 
 // Whether the record at index begins with the end mark; false when it cannot be read.
 bool markedAt(File& file, std::int64_t index) {
   std::array<std::uint8_t, 1> first{};
   std::error_code ec;
-  const auto at = kLeadingPartSize + static_cast<std::uint64_t>(index) * kRecordSize;
-  return file.seek(at, ec) && file.readUpTo(first, ec) == 1 && first[0] == kEndMark;
+  return file.seek(static_cast<std::uint64_t>(amaRecordOffset(index)), ec) &&
+         file.readUpTo(first, ec) == 1 && first[0] == kEndMark;
 }
 
 // The count of a source whose last record begins with the end mark, as one that ends its
@@ -612,13 +611,13 @@ std::optional<SourceCheck> checkInShares(const std::filesystem::path& file, cons
 
 SourceCheck checkAgainstSources(const std::filesystem::path& file, const PathList& sources,
                                 std::size_t maxDefects, CheckThreads threads) {
-  SourceCheck result;
-  File checked = File::openForReading(file, result.error);
-  if (!checked.isOpen()) return result;
+  SourceCheck unopened;
+  File checked = File::openForReading(file, unopened.error);
+  if (!checked.isOpen()) return unopened;
   if (auto shared = checkInShares(file, sources, maxDefects, checked.id(), threads)) {
     return std::move(*shared);
   }
-  return checkInOne(checked, sources, maxDefects, std::move(result));
+  return checkInOne(checked, sources, maxDefects);
 }
 
 }  // namespace vostrel

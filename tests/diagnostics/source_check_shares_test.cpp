@@ -117,7 +117,7 @@ std::vector<SharedCase> sharedCases() {
   // Each ends its records with a mark and zeros; b.fil's zeros begin long after its mark.
   auto marksAtTheEnd = [](Records r, int after) {
     Bytes file = amaFile(r, Bytes(62 * 12, 0));
-    file[64 + 62 * after] = 0x00;
+    endMarkAt(after)(file);
     return file;
   };
   const std::vector<Source> endedByMarks = {{"a.fil", marksAtTheEnd(aRecords(), 100)},
