@@ -176,18 +176,23 @@ check_deb_installs() {
   echo "package_check: $deb: installed by apt into a fresh Debian 12 without /usr/share/doc; the menu entry opens $opened"
 }
 
+# Every line of the file ends with CR LF.
+check_crlf() {
+  [ "$(grep -c $'\r$' "$1")" = "$(wc -l <"$1")" ] || fail "$1 has lines without CR"
+}
+
 # README.TXT on Windows: UTF-8 with a BOM, CRLF line ends, the guide's text.
 check_windows_guide() {
   local guide=$1
   [ "$(head -c 3 "$guide" | od -A n -t x1 | tr -d ' ')" = efbbbf ] || fail "$guide has no BOM"
-  [ "$(grep -c $'\r$' "$guide")" = "$(wc -l <"$guide")" ] || fail "$guide has lines without CR"
+  check_crlf "$guide"
   tail -c +4 "$guide" | tr -d '\r' | cmp -s - README.TXT || fail "$guide is not README.TXT"
 }
 
 # LICENSE.TXT on Windows: the licence as it stands, with CRLF line ends.
 check_windows_licence() {
   local licence=$1
-  [ "$(grep -c $'\r$' "$licence")" = "$(wc -l <"$licence")" ] || fail "$licence has lines without CR"
+  check_crlf "$licence"
   tr -d '\r' <"$licence" | cmp -s - LICENSE || fail "$licence is not LICENSE"
 }
 
@@ -215,16 +220,27 @@ drive_files() {
   find "$WINEPREFIX/drive_c" | grep -v '/Temp/~nsu[^/]*\.tmp' | sort
 }
 
+# vostrel.exe started in the sandbox, and its window: sets window_pid and window.
+start_window() {  # PROGRAMS [WHAT-THE-WINDOW-IS-FOR]
+  (cd "$sandbox" && exec wine "$1/vostrel.exe" </dev/null >/dev/null 2>&1) &
+  window_pid=$!
+  window=$(wait_window '^Vostrel for S-12')
+  [ -n "$window" ] || fail "vostrel.exe showed no window${2:-}"
+}
+
+# Esc on the window that start_window opened, and the program ends.
+close_window() {
+  xdotool windowfocus --sync "$window" key Escape || fail "Esc did not reach vostrel.exe"
+  timeout 30 tail --pid="$window_pid" -f /dev/null || fail "vostrel.exe did not end on Esc"
+}
+
 # While the window runs, the uninstaller removes nothing: silent, it ends with status 2
 # (seen in place, with _?=, since NSIS hands the uninstall to a copy of itself and
 # returns at once), and the files, shortcuts and entry all stay.
 uninstall_while_running() {
-  local programs=$1 key=$2 win status=0
+  local programs=$1 key=$2 status=0
   [ -f "$programs/vostrel.exe" ] || return 0
-  (cd "$sandbox" && exec wine "$programs/vostrel.exe" </dev/null >/dev/null 2>&1) &
-  local pid=$!
-  win=$(wait_window '^Vostrel for S-12')
-  [ -n "$win" ] || fail "vostrel.exe showed no window to uninstall beside"
+  start_window "$programs" " to uninstall beside"
   wine "$programs/Uninstall.exe" /S "_?=$(winepath -w "$programs")" || status=$?
   [ "$status" -eq 2 ] || fail "the uninstaller ended with $status while vostrel.exe ran"
   wine "$programs/Uninstall.exe" /S
@@ -237,8 +253,7 @@ uninstall_while_running() {
     [ -f "$programs/$f" ] || fail "the uninstall took $f while vostrel.exe ran"
   done
   wine reg query "$key" >/dev/null 2>&1 || fail "the uninstall took $key while vostrel.exe ran"
-  xdotool windowfocus --sync "$win" key Escape || fail "Esc did not reach vostrel.exe"
-  timeout 30 tail --pid="$pid" -f /dev/null || fail "vostrel.exe did not end on Esc"
+  close_window
   echo "package_check: the uninstaller leaves a running window's program whole"
 }
 
@@ -307,15 +322,12 @@ click_from_corner() {
 # uninstaller looks again and asks for it to be closed; told to skip, it removes the rest,
 # has vostrel.exe removed at the restart and says so by its status, 3010.
 uninstall_window_opened_meanwhile() {
-  local programs=$1 key=$2 page win box pid
+  local programs=$1 key=$2 page box
   [ -f "$programs/vostrel.exe" ] || return 0
   start_uninstaller "$programs"
   page=$(wait_window '^Удаление Vostrel')
   [ -n "$page" ] || fail "the uninstaller showed no confirm page"
-  (cd "$sandbox" && exec wine "$programs/vostrel.exe" </dev/null >/dev/null 2>&1) &
-  pid=$!
-  win=$(wait_window '^Vostrel for S-12')
-  [ -n "$win" ] || fail "vostrel.exe showed no window"
+  start_window "$programs"
   # «Удалить», as «Закрыть» after it.
   click_from_corner "$page" 136 21
   box=$(wait_window '^Удаление Vostrel' "$page")
@@ -337,8 +349,7 @@ uninstall_window_opened_meanwhile() {
   pending_removals | grep -ix '.*\\Programs\\Vostrel\\vostrel\.exe' >/dev/null ||
     fail "vostrel.exe is not to be removed at the restart: $(pending_removals)"
   ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller told to skip left $key"
-  xdotool windowfocus --sync "$win" key Escape
-  timeout 30 tail --pid="$pid" -f /dev/null || fail "vostrel.exe did not end on Esc"
+  close_window
   echo "package_check: the uninstaller asks again for a window opened on its confirm page; skipped, it leaves it to the restart"
 }
 
